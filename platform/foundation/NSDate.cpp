@@ -1,0 +1,5 @@
+#include "NSDate.h"
+
+#include "Clock.h"
+
+NSDate NSDate::date() { return NSDate(Clock::now()); }

@@ -1,0 +1,183 @@
+#include "NSRunLoop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "Clock.h"
+
+NSRunLoop::NSRunLoop() : thread_(std::this_thread::get_id()) {}
+
+NSRunLoop& NSRunLoop::main() {
+  static auto* loop = new NSRunLoop();  // never destroyed: threads may post at exit
+  return *loop;
+}
+
+void NSRunLoop::post(Block block) {
+  {
+    std::lock_guard lock(mutex_);
+    blocks_.push_back(std::move(block));
+  }
+  wake_.notify_all();
+}
+
+NSRunLoop::TimerHandle NSRunLoop::scheduleAt(double fireTime, Block block) {
+  TimerHandle handle;
+  {
+    std::lock_guard lock(mutex_);
+    handle = nextSequence_++;
+    timers_.emplace(std::make_pair(fireTime, handle), std::move(block));
+    timerFireTimes_.emplace(handle, fireTime);
+  }
+  wake_.notify_all();
+  return handle;
+}
+
+bool NSRunLoop::cancelTimer(TimerHandle handle) {
+  Block dropped;  // destroyed outside the lock: captured objects may post
+  std::lock_guard lock(mutex_);
+  auto it = timerFireTimes_.find(handle);
+  if (it == timerFireTimes_.end()) return false;
+  auto timer = timers_.find({it->second, handle});
+  if (timer != timers_.end()) {
+    dropped = std::move(timer->second);
+    timers_.erase(timer);
+  }
+  timerFireTimes_.erase(it);
+  return true;
+}
+
+// Takes the next source to run, alternating between posted blocks and due
+// timers so that neither can starve the other. Caller holds the lock.
+NSRunLoop::Block NSRunLoop::takeReady(double now) {
+  const bool timerDue = !timers_.empty() && timers_.begin()->first.first <= now;
+  const bool blockReady = !blocks_.empty();
+  if (timerDue && (preferTimer_ || !blockReady)) {
+    auto it = timers_.begin();
+    Block block = std::move(it->second);
+    timerFireTimes_.erase(it->first.second);
+    timers_.erase(it);
+    preferTimer_ = false;
+    return block;
+  }
+  if (blockReady) {
+    Block block = std::move(blocks_.front());
+    blocks_.pop_front();
+    preferTimer_ = true;
+    return block;
+  }
+  return nullptr;
+}
+
+bool NSRunLoop::runOnce(double maxWaitSeconds) {
+  using namespace std::chrono;
+  Block block;
+  {
+    std::unique_lock lock(mutex_);
+    block = takeReady(Clock::now());
+    if (!block && maxWaitSeconds > 0) {
+      const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(maxWaitSeconds));
+      while (!block && !stopped_) {
+        auto until = deadline;
+        if (!Clock::isVirtual() && !timers_.empty()) {
+          const double untilTimer = std::max(0.0, timers_.begin()->first.first - Clock::now());
+          until = std::min(until, steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(untilTimer)));
+        }
+        if (wake_.wait_until(lock, until) == std::cv_status::timeout && steady_clock::now() >= deadline) {
+          block = takeReady(Clock::now());
+          break;
+        }
+        block = takeReady(Clock::now());
+      }
+    }
+  }
+  if (!block) return false;
+  block();
+  return true;
+}
+
+void NSRunLoop::run() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = false;
+  }
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) return;
+    }
+    runOnce(1.0);
+  }
+}
+
+void NSRunLoop::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool NSRunLoop::runUntil(const std::function<bool()>& done, double realTimeoutSeconds) {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(realTimeoutSeconds));
+  while (!done()) {
+    const double left = duration<double>(deadline - steady_clock::now()).count();
+    if (left <= 0) return done();
+    runOnce(std::min(left, 0.05));
+  }
+  return true;
+}
+
+void NSRunLoop::drain() {
+  while (runOnce(0.0)) {
+  }
+}
+
+void NSRunLoop::advance(double seconds) {
+  const double target = Clock::now() + seconds;
+  drain();
+  for (;;) {
+    double fireTime;
+    {
+      std::lock_guard lock(mutex_);
+      if (timers_.empty()) break;
+      fireTime = timers_.begin()->first.first;
+    }
+    if (fireTime > target) break;
+    Clock::setVirtualNow(fireTime);
+    drain();
+  }
+  Clock::setVirtualNow(target);
+  drain();
+}
+
+void NSRunLoop::reset() {
+  std::deque<Block> blocks;
+  std::map<std::pair<double, std::uint64_t>, Block> timers;
+  {
+    std::lock_guard lock(mutex_);
+    blocks.swap(blocks_);
+    timers.swap(timers_);
+    timerFireTimes_.clear();
+    stopped_ = false;
+    preferTimer_ = false;
+  }
+  // `blocks` and `timers` are destroyed here, outside the lock.
+}
+
+std::size_t NSRunLoop::pendingBlockCount() const {
+  std::lock_guard lock(mutex_);
+  return blocks_.size();
+}
+
+std::size_t NSRunLoop::scheduledTimerCount() const {
+  std::lock_guard lock(mutex_);
+  return timers_.size();
+}
+
+double NSRunLoop::nextTimerFireTime() const {
+  std::lock_guard lock(mutex_);
+  return timers_.empty() ? std::numeric_limits<double>::infinity() : timers_.begin()->first.first;
+}

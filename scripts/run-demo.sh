@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Starts the demo comic service (when built) and the client pointed at it.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build"
+out="$root/out"
+mkdir -p "$out/screens"
+
+client_args=(--bundle "$root/resources")
+service_pid=""
+cleanup() { [[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+
+if [[ -x "$build/service/kolulumeta-service" ]]; then
+  settings="$out/demo-settings.json"
+  rm -f "$settings"
+  "$build/service/kolulumeta-service" --data "$root/service/data" --settings-out "$settings" &
+  service_pid=$!
+  for _ in $(seq 1 100); do [[ -s "$settings" ]] && break; sleep 0.1; done
+  [[ -s "$settings" ]] && client_args+=(--settings "$settings")
+fi
+
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  client_args+=(--headless --screens "$out/screens")
+fi
+"$build/app/kolulumeta" "${client_args[@]}" "$@"

@@ -1,0 +1,39 @@
+#include "TestEnvironment.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "foundation/Clock.h"
+#include "foundation/DelayedPerform.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/Sandbox.h"
+
+std::filesystem::path makeTempDir(const char* prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+void VirtualClockDriver::advance(double seconds) { NSRunLoop::main().advance(seconds); }
+void VirtualClockDriver::drain() { NSRunLoop::main().drain(); }
+bool VirtualClockDriver::runUntil(const std::function<bool()>& done, double realTimeoutSeconds) {
+  return NSRunLoop::main().runUntil(done, realTimeoutSeconds);
+}
+double VirtualClockDriver::now() const { return Clock::now(); }
+
+void KLTest::SetUp() {
+  NSRunLoop::main().bindToCurrentThread();
+  NSRunLoop::main().reset();
+  DelayedPerform::reset();
+  Clock::useVirtual();
+  home_ = makeTempDir("kl-home");
+  setenv("KOLULUMETA_HOME", home_.c_str(), 1);
+  ASSERT_TRUE(Sandbox::setHome(home_.string()).ok());
+}
+
+void KLTest::TearDown() {
+  NSRunLoop::main().reset();
+  DelayedPerform::reset();
+  std::error_code ec;
+  std::filesystem::remove_all(home_, ec);
+}
