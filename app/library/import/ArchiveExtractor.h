@@ -1,0 +1,39 @@
+#pragma once
+// Extracts every entry of an archive into a folder, overwriting, while
+// keeping everything inside that folder: entries with absolute paths, drive
+// letters or ".." components ("\" counts as a separator too), links, devices
+// and encrypted entries are skipped, and the number of entries and the total
+// size are limited.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ArchiveReader.h"
+
+struct ExtractionLimits {
+  std::size_t maxEntries = 20000;
+  std::uint64_t maxTotalBytes = 4ull << 30;  // 4 GiB
+};
+
+struct ExtractionSummary {
+  std::size_t extracted = 0;
+  std::vector<std::string> skipped;  // names of refused entries
+};
+
+class ArchiveExtractor {
+ public:
+  // The entry name as a safe relative path ("a/b.jpg"), or nullopt when the
+  // name would leave the folder or is not a plain name.
+  static std::optional<std::string> safeRelativePath(const std::string& entryName);
+
+  // Lists the names of all entries.
+  static Result<std::vector<std::string>> listNames(ArchiveReader& reader);
+
+  // Extracts every acceptable entry of a freshly opened reader into `folder`
+  // (created when missing). A damaged archive, an encrypted entry or a limit
+  // overrun fails the whole extraction; skipped entries do not.
+  static Result<ExtractionSummary> extractAll(ArchiveReader& reader, const std::string& folder,
+                                              const ExtractionLimits& limits = {});
+};
