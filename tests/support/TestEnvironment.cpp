@@ -5,7 +5,10 @@
 
 #include "foundation/Clock.h"
 #include "foundation/DelayedPerform.h"
+#include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSTimeZone.h"
+#include "foundation/NSUserDefaults.h"
 #include "foundation/Sandbox.h"
 
 std::filesystem::path makeTempDir(const char* prefix) {
@@ -29,6 +32,10 @@ void KLTest::SetUp() {
   home_ = makeTempDir("kl-home");
   setenv("KOLULUMETA_HOME", home_.c_str(), 1);
   ASSERT_TRUE(Sandbox::setHome(home_.string()).ok());
+  NSBundle::setMainBundlePath(KL_SOURCE_DIR "/resources");
+  NSBundle::mainBundle().setSettingsOverrides(Json::object());
+  NSTimeZone::setDefaultTimeZone(NSTimeZone::timeZoneForSecondsFromGMT(8 * 3600));
+  NSUserDefaults::resetStandardUserDefaults();
 }
 
 void KLTest::TearDown() {

@@ -1,6 +1,11 @@
 #pragma once
 // Per-test environment: a fresh sandbox home, the virtual clock and a clean
 // main run loop. Derive test fixtures from KLTest.
+//
+// Each test also starts with empty user defaults (of its fresh home), the
+// main bundle pointing at the source tree's resources/ with no settings
+// overrides, and the default time zone pinned to UTC+8 (China time, the
+// service's own), so date texts do not depend on the machine.
 
 #include <filesystem>
 #include <functional>

@@ -1,0 +1,28 @@
+#pragma once
+// A retained and an unretained tag object on any object (buttons, cells and
+// gesture targets find their model object in an action through it).
+//
+// Tags are kept in a side table keyed by the owning object; an entry goes
+// when its owner has gone (checked on every call), so a retained tag lives
+// no longer than a little past its owner.
+
+#include <memory>
+
+namespace NSObjectRefTag {
+
+void setStrongRefTag(const std::shared_ptr<const void>& object, std::shared_ptr<void> tag);
+std::shared_ptr<void> strongRefTag(const std::shared_ptr<const void>& object);
+void setWeakRefTag(const std::shared_ptr<const void>& object, const std::shared_ptr<void>& tag);
+// Nullptr once the tag has gone.
+std::shared_ptr<void> weakRefTag(const std::shared_ptr<const void>& object);
+
+template <typename T>
+std::shared_ptr<T> strongRefTagAs(const std::shared_ptr<const void>& object) {
+  return std::static_pointer_cast<T>(strongRefTag(object));
+}
+template <typename T>
+std::shared_ptr<T> weakRefTagAs(const std::shared_ptr<const void>& object) {
+  return std::static_pointer_cast<T>(weakRefTag(object));
+}
+
+}  // namespace NSObjectRefTag

@@ -1,0 +1,15 @@
+#pragma once
+// Code-point views of UTF-8 text for the text additions, which scan by
+// character rather than by byte.
+
+#include <string>
+#include <string_view>
+
+namespace UnicodeText {
+
+// Decodes UTF-8; each invalid byte becomes U+FFFD.
+std::u32string decode(std::string_view utf8);
+void append(std::string& utf8, char32_t codePoint);
+std::string encode(std::u32string_view text);
+
+}  // namespace UnicodeText

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Downloads the 30 page images of a sample comic (about 300 KB each) from the
+# demo service two ways in one run: through the client's HTTP queue
+# (bench_net, four at a time) and through curl --parallel --parallel-max 4 on
+# the same URLs. Prints the median of each and the ratio client / curl.
+# Usage: bench/net/compare-downloads.sh [BUILD_DIR] [REPETITIONS]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${1:-$root/build}"
+repetitions="${2:-7}"
+service_bin="$build/service/kolulumeta-service"
+bench_bin="$build/bench/net/bench_net"
+for bin in "$service_bin" "$bench_bin"; do
+  [[ -x "$bin" ]] || { echo "missing $bin: build kolulumeta-service and bench_net first" >&2; exit 1; }
+done
+command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
+
+work="$(mktemp -d)"
+service_pid=""
+cleanup() {
+  [[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The service prints one "<role> 127.0.0.1:<port>" line per role, then "ready".
+mkfifo "$work/out"
+"$service_bin" --data "$root/service/data" --cache "$build/service-cache" --no-warm >"$work/out" &
+service_pid=$!
+web=""
+while read -r role address; do
+  [[ "$role" == "web" ]] && web="$address"
+  [[ "$role" == "ready" ]] && break
+done <"$work/out"
+exec 3<"$work/out" # keep the pipe open so the service never writes into a closed one
+[[ -n "$web" ]] || { echo "the service did not start" >&2; exit 1; }
+
+urls=()
+for chapter in 100101 100102 100103; do
+  for page in $(seq 0 9); do urls+=("http://$web/images/page/1001/$chapter/$page.jpg"); done
+done
+# Draw the images first so that both runs measure transfers only.
+for url in "${urls[@]}"; do curl -sf -o /dev/null "$url"; done
+bytes=0
+for url in "${urls[@]}"; do bytes=$((bytes + $(curl -s -o /dev/null -w '%{size_download}' "$url"))); done
+
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+KL_BENCH_WEB_HOST="$web" "$bench_bin" --benchmark_repetitions="$repetitions" \
+  --benchmark_format=json --benchmark_out="$work/bench.json" >/dev/null
+client_ms=$(python3 -c '
+import json, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+times = sorted(b["real_time"] for b in runs)
+n = len(times)
+print(times[n // 2] if n % 2 else (times[n // 2 - 1] + times[n // 2]) / 2)' "$work/bench.json")
+
+curl_args=()
+for i in "${!urls[@]}"; do curl_args+=(-o "$work/curl/p$i.bin" "${urls[$i]}"); done
+curl_times=()
+for _ in $(seq 1 "$repetitions"); do
+  rm -rf "$work/curl"; mkdir -p "$work/curl"
+  start=$(date +%s%N)
+  curl -s --no-progress-meter --parallel --parallel-max 4 "${curl_args[@]}" 2>/dev/null
+  end=$(date +%s%N)
+  curl_times+=("$(awk -v s="$start" -v e="$end" 'BEGIN {print (e - s) / 1e6}')")
+done
+curl_ms=$(printf '%s\n' "${curl_times[@]}" | median)
+
+echo "30 pages, $((bytes / 1024)) KB in all, $repetitions runs each (medians):"
+printf '  client queue (bench_net):            %8.1f ms\n' "$client_ms"
+printf '  curl --parallel --parallel-max 4:    %8.1f ms\n' "$curl_ms"
+awk -v c="$client_ms" -v k="$curl_ms" 'BEGIN {printf "  ratio client / curl:                 %8.2f\n", c / k}'

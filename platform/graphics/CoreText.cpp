@@ -1,0 +1,226 @@
+#include "graphics/CoreText.h"
+
+#include <cmath>
+
+#include "graphics/PangoSupport.h"
+
+using namespace PangoSupport;
+
+namespace {
+
+// One laid-out range of a string at a width (width < 0: no wrapping).
+struct TextLayout {
+  GPtr<PangoLayout> layout;
+  std::vector<LineBox> lines;
+  std::string text;
+  CFRange range;
+  double xOffset = 0;
+  bool clipping = false;
+};
+
+double limit(double v) { return std::isfinite(v) && v < 1e7 ? v : -1; }
+
+void addAttribute(PangoAttrList* list, PangoAttribute* attr, size_t start, size_t end) {
+  attr->start_index = guint(start);
+  attr->end_index = guint(end);
+  pango_attr_list_change(list, attr);
+}
+
+guint16 channel(double v) { return guint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+
+void addColor(PangoAttrList* list, const UIColor::Ptr& color, size_t start, size_t end) {
+  const double r = color ? color->red() : 0, g = color ? color->green() : 0, b = color ? color->blue() : 0;
+  const double a = color ? color->alpha() : 1;
+  addAttribute(list, pango_attr_foreground_new(channel(r), channel(g), channel(b)), start, end);
+  addAttribute(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a))), start, end);
+}
+
+TextLayout layOut(const NSAttributedString& full, CFRange range, double width) {
+  if (range.length == 0) range.length = full.length() - std::min(range.location, full.length());
+  const NSAttributedString sub = full.attributedSubstringFromRange(range);
+  TextLayout t;
+  t.range = CFRangeMake(std::min(range.location, full.length()), sub.length());
+  t.text = sub.string();
+  t.layout = createLayout();
+  PangoLayout* layout = t.layout.get();
+  pango_layout_set_text(layout, t.text.data(), int(t.text.size()));
+  // Core Text's defaults: Helvetica 12, black.
+  auto defaultFont = UIFont::systemFontOfSize(12);
+  auto defaultDesc = fontDescription(*defaultFont);
+  pango_layout_set_font_description(layout, defaultDesc.get());
+
+  const auto offsets = utf16ToByteOffsets(t.text);
+  PangoAttrList* list = pango_attr_list_new();
+  addColor(list, UIColor::blackColor(), 0, t.text.size());
+  for (const auto& span : sub.spans()) {
+    const size_t start = offsets[span.range.location], end = offsets[NSMaxRange(span.range)];
+    const bool removed = std::holds_alternative<std::monostate>(span.value);
+    if (span.name == kCTFontAttributeName) {
+      auto* font = std::get_if<std::shared_ptr<UIFont>>(&span.value);
+      auto desc = fontDescription(font && *font ? **font : *defaultFont);
+      if (font || removed) addAttribute(list, pango_attr_font_desc_new(desc.get()), start, end);
+    } else if (span.name == kCTForegroundColorAttributeName || span.name == NSForegroundColorAttributeName) {
+      auto* color = std::get_if<std::shared_ptr<UIColor>>(&span.value);
+      if (color || removed) addColor(list, color && *color ? *color : UIColor::blackColor(), start, end);
+    } else if (span.name == kCTUnderlineStyleAttributeName) {
+      auto* v = std::get_if<double>(&span.value);
+      addAttribute(list, pango_attr_underline_new(v && *v != 0 ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE),
+                   start, end);
+    } else if (span.name == kCTKernAttributeName) {
+      auto* v = std::get_if<double>(&span.value);
+      addAttribute(list, pango_attr_letter_spacing_new(toPango(v ? *v : 0)), start, end);
+    }
+  }
+  pango_layout_set_attributes(layout, list);
+  pango_attr_list_unref(list);
+
+  const CTParagraphStyle style = sub.paragraphStyleAtIndex(0).value_or(CTParagraphStyle{});
+  pango_layout_set_alignment(layout, style.alignment == kCTTextAlignmentRight    ? PANGO_ALIGN_RIGHT
+                                     : style.alignment == kCTTextAlignmentCenter ? PANGO_ALIGN_CENTER
+                                                                                 : PANGO_ALIGN_LEFT);
+  pango_layout_set_justify(layout, style.alignment == kCTTextAlignmentJustified);
+  if (style.lineHeightMultiple > 0) pango_layout_set_line_spacing(layout, float(style.lineHeightMultiple));
+  else pango_layout_set_spacing(layout, toPango(std::max(0.0, style.lineSpacing)));
+  pango_layout_set_auto_dir(layout, style.baseWritingDirection != kCTWritingDirectionLeftToRight);
+
+  // Indents: lines start at min(first, head); the difference is Pango's
+  // (possibly hanging) indent.
+  const double base = std::max(0.0, std::min(style.firstLineHeadIndent, style.headIndent));
+  t.xOffset = base;
+  pango_layout_set_indent(layout, toPango(std::max(0.0, style.firstLineHeadIndent) - std::max(0.0, style.headIndent)));
+  switch (style.lineBreakMode) {
+    case kCTLineBreakByClipping:
+      t.clipping = true;
+      break;
+    case kCTLineBreakByTruncatingHead:
+    case kCTLineBreakByTruncatingTail:
+    case kCTLineBreakByTruncatingMiddle:
+      pango_layout_set_ellipsize(layout, style.lineBreakMode == kCTLineBreakByTruncatingHead ? PANGO_ELLIPSIZE_START
+                                         : style.lineBreakMode == kCTLineBreakByTruncatingMiddle
+                                             ? PANGO_ELLIPSIZE_MIDDLE
+                                             : PANGO_ELLIPSIZE_END);
+      pango_layout_set_height(layout, -1);  // one line per paragraph
+      break;
+    case kCTLineBreakByCharWrapping: pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); break;
+    case kCTLineBreakByWordWrapping: pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR); break;
+  }
+  if (width >= 0 && !t.clipping) {
+    const double rightEdge = style.tailIndent > 0 ? std::min(width, style.tailIndent) : width + style.tailIndent;
+    pango_layout_set_width(layout, toPango(std::max(1.0, rightEdge - base)));
+  }
+  t.lines = lineBoxes(layout);
+  if (t.text.empty()) t.lines.clear();
+  return t;
+}
+
+size_t fittingLines(const TextLayout& t, double height) {
+  size_t n = 0;
+  for (const auto& line : t.lines) {
+    if (height >= 0 && line.top + line.height > height + 1e-3) break;
+    ++n;
+  }
+  return n;
+}
+
+CFRange fitRangeOf(const TextLayout& t, size_t lines) {
+  if (lines == 0) return CFRangeMake(t.range.location, 0);
+  if (lines >= t.lines.size()) return t.range;
+  return CFRangeMake(t.range.location, byteOffsetToUtf16(t.text, size_t(t.lines[lines - 1].nextStartByte)));
+}
+
+}  // namespace
+
+class CTFramesetter {
+ public:
+  explicit CTFramesetter(NSAttributedString s) : string(std::move(s)) {}
+  NSAttributedString string;
+};
+
+class CTFrame {
+ public:
+  TextLayout text;
+  CGRect rect;
+  size_t visibleLines = 0;
+};
+
+CTFramesetterRef CTFramesetterCreateWithAttributedString(const NSAttributedString& string) {
+  return std::make_shared<CTFramesetter>(string);
+}
+
+CGSize CTFramesetterSuggestFrameSizeWithConstraints(const CTFramesetterRef& framesetter, CFRange stringRange,
+                                                    CGSize constraints, CFRange* fitRange) {
+  if (!framesetter) {
+    if (fitRange) *fitRange = CFRangeMake(0, 0);
+    return CGSizeZero;
+  }
+  const double width = limit(constraints.width), height = limit(constraints.height);
+  const TextLayout t = layOut(framesetter->string, stringRange, width);
+  const size_t n = fittingLines(t, height);
+  double right = 0, bottom = 0;
+  for (size_t i = 0; i < n; ++i) {
+    right = std::max(right, t.xOffset + t.lines[i].x + t.lines[i].width);
+    bottom = t.lines[i].top + t.lines[i].height;
+  }
+  if (width >= 0) right = std::min(right, width);
+  if (fitRange) *fitRange = fitRangeOf(t, n);
+  return CGSizeMake(right, bottom);
+}
+
+CTFrameRef CTFramesetterCreateFrame(const CTFramesetterRef& framesetter, CFRange stringRange, CGRect rect) {
+  if (!framesetter) return nullptr;
+  rect = CGRectStandardize(rect);
+  auto frame = std::make_shared<CTFrame>();
+  frame->text = layOut(framesetter->string, stringRange, rect.size.width);
+  frame->rect = rect;
+  frame->visibleLines = fittingLines(frame->text, rect.size.height);
+  return frame;
+}
+
+CTFrameRef CTFramesetterCreateFrame(const CTFramesetterRef& framesetter, CFRange stringRange, const CGPathRef& path) {
+  return CTFramesetterCreateFrame(framesetter, stringRange, CGPathGetBoundingBox(path));
+}
+
+CFRange CTFrameGetVisibleStringRange(const CTFrameRef& frame) {
+  return frame ? fitRangeOf(frame->text, frame->visibleLines) : CFRangeMake(0, 0);
+}
+
+CFRange CTFrameGetStringRange(const CTFrameRef& frame) { return frame ? frame->text.range : CFRangeMake(0, 0); }
+
+std::size_t CTFrameGetLineCount(const CTFrameRef& frame) { return frame ? frame->visibleLines : 0; }
+
+std::vector<CGPoint> CTFrameGetLineOrigins(const CTFrameRef& frame) {
+  std::vector<CGPoint> origins;
+  if (!frame) return origins;
+  for (size_t i = 0; i < frame->visibleLines; ++i) {
+    const auto& line = frame->text.lines[i];
+    origins.push_back({frame->text.xOffset + line.x, frame->rect.size.height - line.baseline});
+  }
+  return origins;
+}
+
+CGRect CTFrameGetFrameRect(const CTFrameRef& frame) { return frame ? frame->rect : CGRectZero; }
+
+void CTFrameDraw(const CTFrameRef& frame, const CGContextRef& context) {
+  if (!frame || !context || frame->visibleLines == 0) return;
+  cairo_t* cr = context->cairo();
+  const CGRect r = frame->rect;
+  const auto& last = frame->text.lines[frame->visibleLines - 1];
+  cairo_save(cr);
+  // Core Text space is y up: go to the frame's top edge and turn y down for Pango.
+  cairo_translate(cr, r.origin.x, r.origin.y + r.size.height);
+  cairo_scale(cr, 1, -1);
+  cairo_new_path(cr);
+  if (frame->text.clipping) cairo_rectangle(cr, 0, 0, r.size.width, last.top + last.height);
+  else cairo_rectangle(cr, -1e4, 0, 2e4 + r.size.width, last.top + last.height);
+  cairo_clip(cr);
+  const double alpha = context->state().alpha;
+  if (alpha < 1) cairo_push_group(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_move_to(cr, frame->text.xOffset, 0);
+  pango_cairo_show_layout(cr, frame->text.layout.get());
+  if (alpha < 1) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+  }
+  cairo_restore(cr);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Decoders and encoders for the image formats the application reads and
+// writes: JPEG (libjpeg-turbo's TurboJPEG API, with DCT-domain scaling),
+// PNG (libpng) and GIF (giflib, every frame with its delay).
+//
+// Every decoder answers nullptr / an empty result for bytes it cannot decode,
+// never crashing, and refuses images above the pixel-count limit.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "foundation/Types.h"
+#include "graphics/CGImage.h"
+
+namespace ImageCodec {
+
+enum class ImageFormat { Unknown, JPEG, PNG, GIF };
+
+// The format told by the leading bytes.
+ImageFormat sniffFormat(const Data& data);
+
+// Largest width * height any decoder accepts (default 64 M pixels).
+void setMaxPixelCount(size_t pixels);
+size_t maxPixelCount();
+
+struct ImageHeader {
+  int width = 0, height = 0;
+};
+// The pixel size from the header alone (JPEG, PNG, GIF); nullopt when unreadable.
+std::optional<ImageHeader> readHeader(const Data& data);
+
+// Any supported format; GIF gives its first frame.
+CGImageRef decode(const Data& data);
+
+// Full-size JPEG. Progressive, grayscale and CMYK/YCCK JPEGs decode; a
+// truncated file decodes as far as its data goes (the rest grey) unless the
+// data is unusable.
+CGImageRef decodeJPEG(const Data& data);
+// JPEG decoded at num/denom of its size with DCT scaling (the factors
+// TurboJPEG offers: n/8 for n in 1..16); nullptr for an unsupported factor.
+CGImageRef decodeJPEGScaled(const Data& data, int num, int denom);
+// The cheapest DCT-scaled decode that is still at least targetWidth pixels
+// wide (full size when the image is narrower than that). Callers then resample
+// to the exact width.
+CGImageRef decodeJPEGScaledToFit(const Data& data, int targetWidth);
+// The scaling factor decodeJPEGScaledToFit would use for an image this wide.
+struct ScalingFactor {
+  int num = 1, denom = 1;
+};
+ScalingFactor jpegScalingFactorToFit(int imageWidth, int targetWidth);
+
+CGImageRef decodePNG(const Data& data);
+
+struct AnimatedFrames {
+  std::vector<CGImageRef> frames;  // each the whole canvas, composed
+  std::vector<double> delays;      // seconds; a delay under 0.02 s counts as 0.1 s
+};
+// Every frame of a GIF composed on its logical screen, with disposal methods
+// (keep, restore to background = clear, restore to previous) honoured.
+// nullopt when no frame decodes.
+std::optional<AnimatedFrames> decodeGIF(const Data& data);
+
+// quality 1..100. Empty on failure.
+Data encodeJPEG(const CGImage& image, int quality);
+Data encodePNG(const CGImage& image);
+
+}  // namespace ImageCodec

@@ -1,0 +1,147 @@
+#include "graphics/NSStringDrawing.h"
+
+#include <cmath>
+
+#include "graphics/CGContext.h"
+#include "graphics/PangoSupport.h"
+
+using namespace PangoSupport;
+
+namespace NSStringDrawing {
+
+namespace {
+
+struct Laid {
+  GPtr<PangoLayout> layout;
+  std::vector<LineBox> lines;
+  size_t fitting = 0;  // lines that fit the height
+  CGSize size;         // unrounded size of the fitting lines
+};
+
+UIFont::Ptr orSystem(const std::shared_ptr<UIFont>& font) { return font ? font : UIFont::systemFontOfSize(UIFont::systemFontSize()); }
+
+bool truncates(NSLineBreakMode mode) {
+  return mode == NSLineBreakByTruncatingHead || mode == NSLineBreakByTruncatingTail ||
+         mode == NSLineBreakByTruncatingMiddle;
+}
+
+// width < 0: no wrapping; height < 0: no height limit; singleLine keeps one line.
+Laid layOut(std::string_view text, const std::shared_ptr<UIFont>& font, double width, double height,
+            NSLineBreakMode mode, NSTextAlignment alignment, bool singleLine) {
+  Laid laid;
+  laid.layout = createLayout();
+  PangoLayout* layout = laid.layout.get();
+  const std::string valid = validUtf8(text);
+  pango_layout_set_text(layout, valid.data(), int(valid.size()));
+  auto desc = fontDescription(*orSystem(font));
+  pango_layout_set_font_description(layout, desc.get());
+  pango_layout_set_alignment(layout, alignment == NSTextAlignmentCenter  ? PANGO_ALIGN_CENTER
+                                     : alignment == NSTextAlignmentRight ? PANGO_ALIGN_RIGHT
+                                                                         : PANGO_ALIGN_LEFT);
+  pango_layout_set_justify(layout, alignment == NSTextAlignmentJustified);
+  if (width >= 0) {
+    pango_layout_set_width(layout, toPango(std::max(1.0, width)));
+    pango_layout_set_wrap(layout, mode == NSLineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    if (truncates(mode)) {
+      pango_layout_set_ellipsize(layout, mode == NSLineBreakByTruncatingHead     ? PANGO_ELLIPSIZE_START
+                                         : mode == NSLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                 : PANGO_ELLIPSIZE_END);
+      // The last line that fits the height carries the ellipsis.
+      if (singleLine) pango_layout_set_height(layout, -1);
+      else if (height >= 0) pango_layout_set_height(layout, toPango(height));
+    }
+  }
+  laid.lines = lineBoxes(layout);
+  double bottom = 0, widest = 0;
+  for (const auto& line : laid.lines) {
+    const double lineBottom = line.top + line.height;
+    const bool fits = height < 0 || lineBottom <= height + 1e-3;
+    if (laid.fitting > 0 && (!fits || singleLine)) break;
+    ++laid.fitting;  // the first line always counts
+    bottom = lineBottom;
+    widest = std::max(widest, line.width);
+  }
+  laid.size = CGSizeMake(width >= 0 ? std::min(widest, width) : widest, bottom);
+  return laid;
+}
+
+CGSize rounded(CGSize s, double maxWidth) {
+  CGSize r{std::ceil(s.width - 1e-6), std::ceil(s.height - 1e-6)};
+  if (maxWidth >= 0) r.width = std::min(r.width, maxWidth);
+  return r;
+}
+
+double limit(double v) { return std::isfinite(v) && v < 1e7 ? v : -1; }
+
+void draw(const Laid& laid, CGPoint origin) {
+  auto c = UIGraphicsGetCurrentContext();
+  if (!c) return;
+  cairo_t* cr = c->cairo();
+  cairo_save(cr);
+  const auto& color = c->state().fillColor;
+  if (color) cairo_set_source_rgba(cr, color->red(), color->green(), color->blue(), color->alpha());
+  else cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  // Only the lines that fit are drawn.
+  cairo_new_path(cr);
+  cairo_rectangle(cr, origin.x - 1e4, origin.y, 2e4 + laid.size.width, laid.size.height);
+  cairo_clip(cr);
+  const double alpha = c->state().alpha;
+  if (alpha < 1) cairo_push_group(cr);
+  cairo_move_to(cr, origin.x, origin.y);
+  pango_cairo_show_layout(cr, laid.layout.get());
+  if (alpha < 1) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+CGSize sizeWithFont(std::string_view text, const std::shared_ptr<UIFont>& font) {
+  if (text.empty()) return CGSizeZero;
+  const auto laid = layOut(text, font, -1, -1, NSLineBreakByWordWrapping, NSTextAlignmentLeft, false);
+  return rounded(laid.size, -1);
+}
+
+CGSize sizeWithFont(std::string_view text, const std::shared_ptr<UIFont>& font, CGSize constrainedSize,
+                    NSLineBreakMode lineBreakMode) {
+  if (text.empty()) return CGSizeZero;
+  const double width = limit(constrainedSize.width), height = limit(constrainedSize.height);
+  const auto laid = layOut(text, font, width, height, lineBreakMode, NSTextAlignmentLeft, false);
+  return rounded(laid.size, width);
+}
+
+CGSize sizeWithFontForWidth(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat width,
+                            NSLineBreakMode lineBreakMode) {
+  if (text.empty()) return CGSizeZero;
+  const double w = limit(width);
+  const auto laid = layOut(text, font, w, -1, truncates(lineBreakMode) ? lineBreakMode : NSLineBreakByTruncatingTail,
+                           NSTextAlignmentLeft, true);
+  return rounded(laid.size, w);
+}
+
+int lineCount(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat width,
+              NSLineBreakMode lineBreakMode) {
+  if (text.empty()) return 0;
+  const auto laid = layOut(text, font, limit(width), -1, lineBreakMode, NSTextAlignmentLeft, false);
+  return int(laid.fitting);
+}
+
+CGSize drawAtPoint(std::string_view text, CGPoint point, const std::shared_ptr<UIFont>& font) {
+  if (text.empty()) return CGSizeZero;
+  const auto laid = layOut(text, font, -1, -1, NSLineBreakByWordWrapping, NSTextAlignmentLeft, false);
+  draw(laid, point);
+  return rounded(laid.size, -1);
+}
+
+CGSize drawInRect(std::string_view text, CGRect rect, const std::shared_ptr<UIFont>& font,
+                  NSLineBreakMode lineBreakMode, NSTextAlignment alignment) {
+  if (text.empty()) return CGSizeZero;
+  rect = CGRectStandardize(rect);
+  const auto laid = layOut(text, font, rect.size.width, rect.size.height, lineBreakMode, alignment, false);
+  draw(laid, rect.origin);
+  return rounded(laid.size, rect.size.width);
+}
+
+}  // namespace NSStringDrawing

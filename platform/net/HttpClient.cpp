@@ -1,0 +1,32 @@
+#include "net/HttpClient.h"
+
+#include "foundation/NSRunLoop.h"
+#include "net/HttpEngine.h"
+#include "net/HttpRequest.h"
+
+HttpClient& HttpClient::shared() {
+  // The run loop is created first so that it outlives the client.
+  NSRunLoop::main();
+  static HttpClient client;
+  return client;
+}
+
+HttpClient::HttpClient() : engine_(std::make_unique<HttpEngine>(kMaxConcurrentRequests)) {}
+HttpClient::~HttpClient() = default;
+
+void HttpClient::start(const std::shared_ptr<HttpRequest>& request) {
+  if (!request || request->started_.exchange(true) || request->isCancelled()) return;
+  engine_->enqueue(request, false);
+}
+
+void HttpClient::startUnqueued(const std::shared_ptr<HttpRequest>& request) {
+  if (!request || request->started_.exchange(true) || request->isCancelled()) return;
+  engine_->enqueue(request, true);
+}
+
+void HttpClient::cancel(const std::shared_ptr<HttpRequest>& request) {
+  if (request && request->started_) engine_->cancel(request);
+}
+
+std::size_t HttpClient::runningCount() const { return engine_->runningCount(); }
+std::size_t HttpClient::waitingCount() const { return engine_->waitingCount(); }

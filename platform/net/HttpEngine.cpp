@@ -1,0 +1,240 @@
+#include "net/HttpEngine.h"
+
+#include <algorithm>
+
+#include "foundation/Log.h"
+#include "foundation/NSRunLoop.h"
+
+namespace {
+struct CurlGlobal {
+  CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+}  // namespace
+
+HttpEngine::HttpEngine(std::size_t maxRunning) : maxRunning_(maxRunning) {
+  static CurlGlobal global;
+  multi_ = curl_multi_init();
+  thread_ = std::thread([this] { run(); });
+}
+
+HttpEngine::~HttpEngine() {
+  stopping_ = true;
+  curl_multi_wakeup(multi_);
+  if (thread_.joinable()) thread_.join();
+  for (auto& [easy, active] : active_) {
+    curl_multi_remove_handle(multi_, easy);
+    active.transfer->abandon();
+  }
+  active_.clear();
+  curl_multi_cleanup(multi_);
+}
+
+void HttpEngine::enqueue(const std::shared_ptr<HttpRequest>& request, bool unqueued) {
+  HttpRequestSnapshot snapshot = HttpRequestSnapshot::of(*request);
+  {
+    std::lock_guard lock(mutex_);
+    if (unqueued) {
+      request->executing_ = true;
+      toStart_.push_back(Starting{request, std::move(snapshot), false});
+    } else {
+      waiting_.push_back(Waiting{request, std::move(snapshot), request->queuePriority(), nextSequence_++});
+      admitLocked();
+    }
+  }
+  curl_multi_wakeup(multi_);
+}
+
+void HttpEngine::admitLocked() {
+  while (countedRunning_ < maxRunning_ && !waiting_.empty()) {
+    auto best = std::min_element(waiting_.begin(), waiting_.end(), [](const Waiting& a, const Waiting& b) {
+      return a.priority != b.priority ? a.priority > b.priority : a.sequence < b.sequence;
+    });
+    Waiting next = std::move(*best);
+    waiting_.erase(best);
+    next.request->executing_ = true;
+    toStart_.push_back(Starting{std::move(next.request), std::move(next.snapshot), true});
+    ++countedRunning_;
+  }
+}
+
+void HttpEngine::cancel(const std::shared_ptr<HttpRequest>& request) {
+  {
+    std::lock_guard lock(mutex_);
+    auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
+                                [&](const Waiting& item) { return item.request == request; });
+    if (waiting != waiting_.end()) {
+      waiting_.erase(waiting);
+      return;
+    }
+    auto starting = std::find_if(toStart_.begin(), toStart_.end(),
+                                 [&](const Starting& item) { return item.request == request; });
+    if (starting != toStart_.end()) {
+      const bool counted = starting->counted;
+      toStart_.erase(starting);
+      request->executing_ = false;
+      if (counted) {
+        --countedRunning_;
+        admitLocked();
+      }
+      return;
+    }
+    toCancel_.push_back(request);
+  }
+  curl_multi_wakeup(multi_);
+}
+
+std::size_t HttpEngine::runningCount() const {
+  std::lock_guard lock(mutex_);
+  return countedRunning_;
+}
+
+std::size_t HttpEngine::waitingCount() const {
+  std::lock_guard lock(mutex_);
+  return waiting_.size();
+}
+
+void HttpEngine::releaseSlot(bool counted) {
+  if (!counted) return;
+  {
+    std::lock_guard lock(mutex_);
+    --countedRunning_;
+    admitLocked();
+  }
+}
+
+void HttpEngine::takeInbox() {
+  std::vector<Starting> starting;
+  std::vector<std::shared_ptr<HttpRequest>> cancelling;
+  {
+    std::lock_guard lock(mutex_);
+    starting.swap(toStart_);
+    cancelling.swap(toCancel_);
+  }
+  for (const auto& request : cancelling) {
+    auto found = std::find_if(active_.begin(), active_.end(),
+                              [&](const auto& entry) { return entry.second.transfer->request() == request; });
+    if (found != active_.end()) dropTransfer(found->first);
+  }
+  for (auto& item : starting) {
+    if (item.request->isCancelled()) {
+      item.request->executing_ = false;
+      releaseSlot(item.counted);
+      continue;
+    }
+    startTransfer(std::move(item), false);
+  }
+}
+
+void HttpEngine::startTransfer(Starting item, bool ignorePartialFile) {
+  auto transfer = std::make_unique<HttpTransfer>(item.request, std::move(item.snapshot), ignorePartialFile);
+  if (Status prepared = transfer->prepare(); !prepared) {
+    transfer.reset();
+    releaseSlot(item.counted);
+    post(std::move(item.request), HttpResponse{}, prepared.error(), 0);
+    return;
+  }
+  CURL* easy = transfer->handle();
+  active_[easy] = Active{std::move(transfer), item.counted, ignorePartialFile};
+  curl_multi_add_handle(multi_, easy);
+}
+
+void HttpEngine::dropTransfer(CURL* easy) {
+  auto found = active_.find(easy);
+  if (found == active_.end()) return;
+  curl_multi_remove_handle(multi_, easy);
+  found->second.transfer->abandon();
+  found->second.transfer->request()->executing_ = false;
+  const bool counted = found->second.counted;
+  active_.erase(found);
+  releaseSlot(counted);
+}
+
+void HttpEngine::finishTransfer(CURL* easy, CURLcode code) {
+  auto found = active_.find(easy);
+  if (found == active_.end()) return;
+  curl_multi_remove_handle(multi_, easy);
+  Active active = std::move(found->second);
+  active_.erase(found);
+  auto& transfer = *active.transfer;
+  auto request = transfer.request();
+  if (request->isCancelled()) {
+    transfer.abandon();
+    request->executing_ = false;
+    releaseSlot(active.counted);
+    return;
+  }
+  const auto outcome = transfer.finish(code);
+  if (outcome == HttpTransfer::Outcome::RestartFromZero && !active.restarted) {
+    // The server cannot serve the rest of the partial file: start over once.
+    startTransfer(Starting{request, transfer.snapshot(), active.counted}, true);
+    return;
+  }
+  std::optional<Error> error = transfer.error();
+  if (outcome == HttpTransfer::Outcome::RestartFromZero) {
+    error = Error::make(HttpRequestErrorDomain, static_cast<int>(HttpErrorCode::BadStatus), "the download answered HTTP 416");
+  }
+  HttpResponse response = transfer.takeResponse();
+  const std::int64_t bytesRead = transfer.bytesRead();
+  // The engine lets go of the request and its slot before the handler can
+  // run, so a handler sees neither.
+  active.transfer.reset();
+  releaseSlot(active.counted);
+  post(std::move(request), std::move(response), std::move(error), bytesRead);
+}
+
+void HttpEngine::checkStalled() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<CURL*> stalled;
+  for (auto& [easy, active] : active_) {
+    if (active.transfer->isStalled(now)) stalled.push_back(easy);
+  }
+  for (CURL* easy : stalled) {
+    auto found = active_.find(easy);
+    curl_multi_remove_handle(multi_, easy);
+    Active active = std::move(found->second);
+    active_.erase(found);
+    auto request = active.transfer->request();
+    releaseSlot(active.counted);
+    if (!request->isCancelled()) {
+      active.transfer->failWithTimeout();
+      HttpResponse response = active.transfer->takeResponse();
+      std::optional<Error> error = active.transfer->error();
+      const std::int64_t bytesRead = active.transfer->bytesRead();
+      active.transfer.reset();
+      post(std::move(request), std::move(response), std::move(error), bytesRead);
+    } else {
+      active.transfer->abandon();
+      request->executing_ = false;
+    }
+  }
+}
+
+void HttpEngine::post(std::shared_ptr<HttpRequest> request, HttpResponse response, std::optional<Error> error,
+                      std::int64_t bytesRead) {
+  // The posted block keeps the request alive until its handler has run; it
+  // holds the engine's last reference (callers move theirs in).
+  NSRunLoop::main().post([request = std::move(request), response = std::move(response), error = std::move(error),
+                          bytesRead]() mutable {
+    request->deliverResult(std::move(response), std::move(error), bytesRead);
+  });
+}
+
+void HttpEngine::run() {
+  while (!stopping_) {
+    takeInbox();
+    int stillRunning = 0;
+    curl_multi_perform(multi_, &stillRunning);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+      if (message->msg == CURLMSG_DONE) finishTransfer(message->easy_handle, message->data.result);
+    }
+    checkStalled();
+    {
+      // Requests admitted by this thread (a slot freed above) start at once.
+      std::lock_guard lock(mutex_);
+      if (!toStart_.empty() || !toCancel_.empty()) continue;
+    }
+    // Waits for socket activity, a wake-up (new work) or 50 ms for time-outs.
+    curl_multi_poll(multi_, nullptr, 0, active_.empty() ? 1000 : 50, nullptr);
+  }
+}

@@ -1,0 +1,216 @@
+#pragma once
+// One HTTP request for the shared client: GET, URL-encoded form POST (fields
+// in the order given), raw and multipart bodies, ordered headers, a tag and
+// user info, a queue priority, a time-out (120 s of silence unless set), and
+// downloads to a file through a temporary path with optional resume.
+//
+// Requests live in shared_ptr. Start one with startAsynchronous(); the
+// shared client keeps it alive while it waits and runs. Completion, failure
+// and progress blocks run on the main run loop. After cancel() no block runs.
+// A finished or cancelled request drops its blocks, so blocks may capture
+// what they need without keeping it alive for ever (capture weak_ptr to
+// owners all the same).
+//
+// Completion means an HTTP response arrived (any status) for plain requests.
+// A download to a file also needs a 2xx status: anything else is a failure
+// and leaves the destination untouched.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Result.h"
+#include "foundation/Types.h"
+#include "net/HttpResponse.h"
+
+// Error codes of the domain "HttpRequest".
+enum class HttpErrorCode : int {
+  ConnectionFailure = 1,
+  TimedOut = 2,
+  Cancelled = 4,
+  UnsupportedScheme = 5,
+  BadStatus = 6,       // a download answered with a status outside 2xx
+  FileWrite = 7,       // the download could not be written or moved in place
+  InvalidRequest = 8,  // unusable URL or request
+};
+inline constexpr char HttpRequestErrorDomain[] = "HttpRequest";
+
+// Queue priorities (higher runs first; equal priorities run in start order).
+enum HttpQueuePriority : int {
+  HttpPriorityVeryLow = -8,
+  HttpPriorityLow = -4,
+  HttpPriorityNormal = 0,
+  HttpPriorityHigh = 4,
+  HttpPriorityVeryHigh = 8,
+};
+
+struct HttpProgress {
+  // Bytes of the body received so far, counting a resumed file's earlier part.
+  std::int64_t received = 0;
+  // The whole length: the announced length of this response plus the resumed
+  // part; -1 when the server announced none.
+  std::int64_t expected = -1;
+  // Bytes that were already in the temporary file when this response began.
+  std::int64_t resumedFrom = 0;
+};
+
+struct HttpFilePart {
+  std::string fieldName;
+  std::string fileName;
+  std::string contentType;
+  Data bytes;
+};
+
+class HttpClient;
+
+class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
+ public:
+  using Block = std::function<void(const std::shared_ptr<HttpRequest>&)>;
+  using ProgressBlock = std::function<void(const std::shared_ptr<HttpRequest>&, const HttpProgress&)>;
+
+  static std::shared_ptr<HttpRequest> requestWithURL(const std::string& url);
+  ~HttpRequest();
+
+  // --- What to send (set before starting) ---
+  const std::string& url() const { return url_; }
+  void setURL(std::string url) { url_ = std::move(url); }
+  // "GET" unless set; becomes "POST" when a body or form fields are set and
+  // the method is still "GET".
+  std::string requestMethod() const;
+  void setRequestMethod(std::string method) { method_ = std::move(method); }
+
+  // Adds a header, or replaces the value of one of the same name in place.
+  void addRequestHeader(const std::string& name, const std::string& value);
+  const HttpHeaders& requestHeaders() const { return requestHeaders_; }
+
+  // Form fields, sent in the order given (URL-encoded, or multipart when a
+  // file part exists or multipart is asked for).
+  void addPostValue(const std::string& name, const std::string& value);
+  // Replaces every field of that name (keeps the first one's place).
+  void setPostValue(const std::string& name, const std::string& value);
+  const HttpHeaders& postValues() const { return postValues_; }
+  void addFilePart(HttpFilePart part);
+  void setUseMultipartForm(bool multipart) { multipart_ = multipart; }
+  // A raw body (replaces form fields).
+  void setPostBody(Data body);
+  void appendPostData(const Data& bytes);
+  const Data& postBody() const { return rawBody_; }
+  // The body and its content type as they will go out.
+  std::pair<Data, std::string> buildBody() const;
+
+  int tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
+  const Json& userInfo() const { return userInfo_; }
+  void setUserInfo(Json info) { userInfo_ = std::move(info); }
+  // Kept for callers that set it; there is no background mode here.
+  bool shouldContinueWhenAppEntersBackground() const { return continueInBackground_; }
+  void setShouldContinueWhenAppEntersBackground(bool value) { continueInBackground_ = value; }
+
+  // Seconds without any data before the request fails (default 120).
+  double timeOutSeconds() const { return timeOutSeconds_; }
+  void setTimeOutSeconds(double seconds) { timeOutSeconds_ = seconds; }
+  int queuePriority() const { return priority_; }
+  void setQueuePriority(int priority) { priority_ = priority; }
+  // Cookies of the shared cookie store go out and come back (default on).
+  bool useCookiePersistence() const { return useCookies_; }
+  void setUseCookiePersistence(bool value) { useCookies_ = value; }
+  // Redirects are followed (http and https only, at most 10 hops) unless
+  // turned off; then a 3xx answer completes the request as it stands, with
+  // its Location header, so that the caller can take each hop itself.
+  bool followRedirects() const { return followRedirects_; }
+  void setFollowRedirects(bool follow) { followRedirects_ = follow; }
+
+  // Download to a file: the body goes to the temporary path (default
+  // destination + ".download") and is moved to the destination when it has
+  // arrived completely with a 2xx status.
+  const std::string& downloadDestinationPath() const { return destinationPath_; }
+  void setDownloadDestinationPath(std::string path) { destinationPath_ = std::move(path); }
+  std::string temporaryFileDownloadPath() const;
+  void setTemporaryFileDownloadPath(std::string path) { temporaryPath_ = std::move(path); }
+  // With resume, bytes already in the temporary file are kept and the rest
+  // asked for with a Range header; a 200 answer starts over, a 416 answer
+  // drops the temporary file and asks again from the start.
+  bool allowResumeForFileDownloads() const { return allowResume_; }
+  void setAllowResumeForFileDownloads(bool value) { allowResume_ = value; }
+
+  // --- Handlers (run on the main run loop) ---
+  void setCompletionBlock(Block block) { completionBlock_ = std::move(block); }
+  void setFailedBlock(Block block) { failedBlock_ = std::move(block); }
+  void setDownloadProgressBlock(ProgressBlock block) { progressBlock_ = std::move(block); }
+
+  // --- Running ---
+  // Queues the request on the shared client (at most 4 run at once).
+  void startAsynchronous();
+  // Stops the request; no block runs after this, even one already queued.
+  void cancel();
+  // Drops the blocks without cancelling (the request runs on, silently).
+  void clearDelegatesAndCancel() { cancel(); }
+  bool isCancelled() const { return cancelled_.load(); }
+  bool isExecuting() const { return executing_.load(); }
+  bool isFinished() const { return finished_.load(); }
+
+  // --- Results (read on the main thread after a block runs) ---
+  int responseStatusCode() const { return response_.statusCode; }
+  const HttpResponse& response() const { return response_; }
+  const HttpHeaders& responseHeaders() const { return response_.headers; }
+  std::optional<std::string> responseHeader(const std::string& name) const { return response_.header(name); }
+  const Data& responseData() const { return response_.body; }
+  std::string responseString() const { return std::string(response_.body.begin(), response_.body.end()); }
+  // Set when the request failed.
+  const std::optional<Error>& error() const { return error_; }
+  // Bytes received for this request (downloads: the whole file after success).
+  std::int64_t totalBytesRead() const { return totalBytesRead_; }
+
+ private:
+  friend class HttpClient;
+  friend class HttpTransfer;
+  friend class HttpEngine;
+  explicit HttpRequest(std::string url) : url_(std::move(url)) {}
+
+  // Main thread: runs the completion or failure block once, then drops blocks.
+  void deliverResult(HttpResponse response, std::optional<Error> error, std::int64_t bytesRead);
+  void deliverProgress();
+  void releaseBlocks();
+
+  std::string url_;
+  std::string method_ = "GET";
+  HttpHeaders requestHeaders_;
+  HttpHeaders postValues_;
+  std::vector<HttpFilePart> fileParts_;
+  bool multipart_ = false;
+  Data rawBody_;
+  bool hasRawBody_ = false;
+  int tag_ = 0;
+  Json userInfo_;
+  bool continueInBackground_ = false;
+  double timeOutSeconds_ = 120.0;
+  int priority_ = HttpPriorityNormal;
+  bool useCookies_ = true;
+  bool followRedirects_ = true;
+  std::string destinationPath_;
+  std::string temporaryPath_;
+  bool allowResume_ = false;
+
+  Block completionBlock_;
+  Block failedBlock_;
+  ProgressBlock progressBlock_;
+
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> executing_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> started_{false};
+
+  // Progress handed over from the engine thread; one post in flight at most.
+  std::mutex progressMutex_;
+  HttpProgress pendingProgress_;
+  bool progressPosted_ = false;
+
+  HttpResponse response_;
+  std::optional<Error> error_;
+  std::int64_t totalBytesRead_ = 0;
+};

@@ -1,0 +1,321 @@
+#include "net/HttpTransfer.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/NSRunLoop.h"
+#include "net/NSHTTPCookieStorage.h"
+
+namespace fs = std::filesystem;
+
+HttpRequestSnapshot HttpRequestSnapshot::of(const HttpRequest& request) {
+  HttpRequestSnapshot s;
+  s.url = request.url();
+  s.method = request.requestMethod();
+  s.headers = request.requestHeaders();
+  auto [body, contentType] = request.buildBody();
+  s.hasBody = !body.empty() || s.method == "POST" || s.method == "PUT" || s.method == "PATCH";
+  s.body = std::move(body);
+  s.contentType = std::move(contentType);
+  s.timeOutSeconds = request.timeOutSeconds() > 0 ? request.timeOutSeconds() : 120.0;
+  s.destinationPath = request.downloadDestinationPath();
+  s.temporaryPath = request.temporaryFileDownloadPath();
+  s.allowResume = request.allowResumeForFileDownloads();
+  s.useCookies = request.useCookiePersistence();
+  s.followRedirects = request.followRedirects();
+  return s;
+}
+
+static Error makeError(HttpErrorCode code, std::string message) {
+  return Error::make(HttpRequestErrorDomain, static_cast<int>(code), std::move(message));
+}
+
+static bool hasHeader(const HttpHeaders& headers, const char* name) {
+  for (const auto& entry : headers) {
+    if (httpHeaderNameEquals(entry.first, name)) return true;
+  }
+  return false;
+}
+
+static bool isHttpUrl(const std::string& url) {
+  auto lower = [](std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string head = lower(url.substr(0, 8));
+  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+}
+
+HttpTransfer::HttpTransfer(std::shared_ptr<HttpRequest> request, HttpRequestSnapshot snapshot, bool ignorePartialFile)
+    : request_(std::move(request)), snapshot_(std::move(snapshot)) {
+  lastActivity_ = std::chrono::steady_clock::now();
+  if (snapshot_.isDownload() && ignorePartialFile) {
+    std::error_code ec;
+    fs::remove(snapshot_.temporaryPath, ec);
+  }
+}
+
+HttpTransfer::~HttpTransfer() {
+  closeFile();
+  if (easy_) curl_easy_cleanup(easy_);
+  if (headerList_) curl_slist_free_all(headerList_);
+}
+
+Status HttpTransfer::prepare() {
+  if (!isHttpUrl(snapshot_.url)) {
+    return makeError(HttpErrorCode::UnsupportedScheme, "only http and https URLs are fetched: " + snapshot_.url);
+  }
+  easy_ = curl_easy_init();
+  if (!easy_) return makeError(HttpErrorCode::InvalidRequest, "cannot create a transfer");
+
+  curl_easy_setopt(easy_, CURLOPT_URL, snapshot_.url.c_str());
+  curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, snapshot_.followRedirects ? 1L : 0L);
+  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy_, CURLOPT_USERAGENT, "KoluLumeta");
+  const long timeoutMs = static_cast<long>(snapshot_.timeOutSeconds * 1000.0);
+  curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs > 0 ? timeoutMs : 1L);
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::onProgress);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+
+  if (snapshot_.isDownload()) {
+    std::error_code ec;
+    fs::create_directories(fs::path(snapshot_.temporaryPath).parent_path(), ec);
+    if (snapshot_.allowResume) {
+      const auto size = fs::file_size(snapshot_.temporaryPath, ec);
+      partialSize_ = ec ? 0 : static_cast<std::int64_t>(size);
+    }
+    if (partialSize_ > 0) {
+      // A plain Range header: curl's own resume refuses a 200 answer, which
+      // here simply starts the file over.
+      rangeText_ = std::to_string(partialSize_) + "-";
+      curl_easy_setopt(easy_, CURLOPT_RANGE, rangeText_.c_str());
+    } else {
+      // A resumed body must arrive as stored; whole downloads may be compressed.
+      curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+    }
+  } else {
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+  }
+
+  const std::string& method = snapshot_.method;
+  if (method == "HEAD") {
+    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+  } else if (method != "GET" || snapshot_.hasBody) {
+    if (snapshot_.hasBody) {
+      curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(snapshot_.body.size()));
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, snapshot_.body.empty() ? "" : reinterpret_cast<const char*>(snapshot_.body.data()));
+    }
+    if (method != "POST" && method != "GET") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  for (const auto& [name, value] : snapshot_.headers) {
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    headerList_ = curl_slist_append(headerList_, line.c_str());
+  }
+  if (snapshot_.hasBody && !hasHeader(snapshot_.headers, "Content-Type")) {
+    const std::string line =
+        snapshot_.contentType.empty() ? std::string("Content-Type:") : "Content-Type: " + snapshot_.contentType;
+    headerList_ = curl_slist_append(headerList_, line.c_str());
+  }
+  if (snapshot_.hasBody) headerList_ = curl_slist_append(headerList_, "Expect:");
+  if (snapshot_.useCookies && !hasHeader(snapshot_.headers, "Cookie")) {
+    const std::string cookies = NSHTTPCookieStorage::sharedHTTPCookieStorage().cookieHeaderForURL(snapshot_.url);
+    if (!cookies.empty()) headerList_ = curl_slist_append(headerList_, ("Cookie: " + cookies).c_str());
+  }
+  if (headerList_) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+  return Status::success();
+}
+
+std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* transfer = static_cast<HttpTransfer*>(self);
+  const std::size_t length = size * count;
+  transfer->lastActivity_ = std::chrono::steady_clock::now();
+  std::string line(data, length);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new response (after a redirect or an interim answer) starts over.
+    transfer->response_.headers.clear();
+    const auto firstSpace = line.find(' ');
+    const auto secondSpace = firstSpace == std::string::npos ? std::string::npos : line.find(' ', firstSpace + 1);
+    transfer->response_.statusMessage = secondSpace == std::string::npos ? "" : line.substr(secondSpace + 1);
+    return length;
+  }
+  const auto colon = line.find(':');
+  if (colon == std::string::npos) return length;
+  std::string name = line.substr(0, colon);
+  std::string value = line.substr(colon + 1);
+  const auto start = value.find_first_not_of(" \t");
+  value = start == std::string::npos ? std::string() : value.substr(start);
+  transfer->response_.headers.emplace_back(std::move(name), std::move(value));
+  return length;
+}
+
+bool HttpTransfer::beginBody() {
+  bodyStarted_ = true;
+  long status = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+  if (!snapshot_.isDownload() || status < 200 || status >= 300) return true;  // body kept in memory
+
+  // A 206 continues the partial file; any other 2xx starts from zero.
+  bool append = false;
+  if (status == 206 && partialSize_ > 0) {
+    const auto range = response_.header("Content-Range");
+    const std::string expected = "bytes " + std::to_string(partialSize_) + "-";
+    if (!range || range->rfind(expected, 0) != 0) {
+      error_ = makeError(HttpErrorCode::BadStatus, "the server resumed at another offset");
+      return false;
+    }
+    append = true;
+  }
+  file_ = std::fopen(snapshot_.temporaryPath.c_str(), append ? "ab" : "wb");
+  if (!file_) {
+    error_ = makeError(HttpErrorCode::FileWrite, "cannot write " + snapshot_.temporaryPath + ": " + std::strerror(errno));
+    return false;
+  }
+  fileOpenedByUs_ = true;
+  bodyToFile_ = true;
+  resumedFrom_ = append ? partialSize_ : 0;
+  return true;
+}
+
+std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* transfer = static_cast<HttpTransfer*>(self);
+  const std::size_t length = size * count;
+  transfer->lastActivity_ = std::chrono::steady_clock::now();
+  if (!transfer->bodyStarted_ && !transfer->beginBody()) return 0;  // aborts the transfer
+  if (transfer->bodyToFile_) {
+    if (std::fwrite(data, 1, length, transfer->file_) != length) {
+      transfer->writeFailed_ = true;
+      return 0;
+    }
+  } else {
+    transfer->response_.body.insert(transfer->response_.body.end(), data, data + length);
+  }
+  transfer->bodyBytes_ += static_cast<std::int64_t>(length);
+  return length;
+}
+
+int HttpTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {
+  auto* transfer = static_cast<HttpTransfer*>(self);
+  if (ulNow != transfer->lastUploaded_) {
+    transfer->lastUploaded_ = ulNow;
+    transfer->lastActivity_ = std::chrono::steady_clock::now();
+  }
+  if (dlNow > 0 && transfer->bodyStarted_) {
+    const std::int64_t base = transfer->resumedFrom_;
+    transfer->postProgress(base + dlNow, dlTotal > 0 ? base + dlTotal : -1);
+  }
+  return 0;
+}
+
+void HttpTransfer::postProgress(std::int64_t received, std::int64_t expected) {
+  auto& request = *request_;
+  {
+    std::lock_guard lock(request.progressMutex_);
+    if (request.pendingProgress_.received == received && request.pendingProgress_.expected == expected) return;
+    request.pendingProgress_ = HttpProgress{received, expected, resumedFrom_};
+    if (request.progressPosted_) return;
+    request.progressPosted_ = true;
+  }
+  std::weak_ptr<HttpRequest> weak = request_;
+  NSRunLoop::main().post([weak] {
+    if (auto strong = weak.lock()) strong->deliverProgress();
+  });
+}
+
+bool HttpTransfer::isStalled(std::chrono::steady_clock::time_point now) const {
+  return std::chrono::duration<double>(now - lastActivity_).count() > snapshot_.timeOutSeconds;
+}
+
+void HttpTransfer::failWithTimeout() {
+  timedOut_ = true;
+  finish(CURLE_OPERATION_TIMEDOUT);
+}
+
+void HttpTransfer::closeFile() {
+  if (file_) {
+    if (std::fclose(file_) != 0) writeFailed_ = true;
+    file_ = nullptr;
+  }
+}
+
+void HttpTransfer::removeTemporaryIfOurs() {
+  // A resumable partial file stays for the next attempt.
+  if (!snapshot_.isDownload() || snapshot_.allowResume || !fileOpenedByUs_) return;
+  std::error_code ec;
+  fs::remove(snapshot_.temporaryPath, ec);
+}
+
+void HttpTransfer::abandon() {
+  closeFile();
+  removeTemporaryIfOurs();
+}
+
+Status HttpTransfer::moveIntoPlace() {
+  closeFile();
+  if (writeFailed_) return makeError(HttpErrorCode::FileWrite, "cannot write " + snapshot_.temporaryPath);
+  if (!fileOpenedByUs_) {
+    // An empty body still gives an (empty) file.
+    std::FILE* empty = std::fopen(snapshot_.temporaryPath.c_str(), "wb");
+    if (!empty || std::fclose(empty) != 0) return makeError(HttpErrorCode::FileWrite, "cannot write " + snapshot_.temporaryPath);
+  }
+  std::error_code ec;
+  fs::create_directories(fs::path(snapshot_.destinationPath).parent_path(), ec);
+  fs::rename(snapshot_.temporaryPath, snapshot_.destinationPath, ec);
+  if (ec) return makeError(HttpErrorCode::FileWrite, "cannot move the download into place: " + ec.message());
+  return Status::success();
+}
+
+HttpTransfer::Outcome HttpTransfer::finish(CURLcode code) {
+  long status = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+  response_.statusCode = static_cast<int>(status);
+  char* effectiveUrl = nullptr;
+  curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+  response_.url = effectiveUrl ? effectiveUrl : snapshot_.url;
+  if (snapshot_.useCookies && status > 0) {
+    NSHTTPCookieStorage::sharedHTTPCookieStorage().setCookiesFromResponseHeaders(response_.headers, response_.url);
+  }
+
+  if (timedOut_ || code == CURLE_OPERATION_TIMEDOUT) {
+    error_ = makeError(HttpErrorCode::TimedOut, "the request timed out");
+  } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    error_ = makeError(HttpErrorCode::UnsupportedScheme, std::string("refused: ") + errorBuffer_);
+  } else if (code == CURLE_WRITE_ERROR && error_) {
+    // Set by beginBody.
+  } else if (code != CURLE_OK) {
+    error_ = makeError(writeFailed_ ? HttpErrorCode::FileWrite : HttpErrorCode::ConnectionFailure,
+                       errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code));
+  }
+
+  if (!error_ && snapshot_.isDownload()) {
+    if (status == 416 && snapshot_.allowResume && partialSize_ > 0) {
+      closeFile();
+      return Outcome::RestartFromZero;
+    }
+    if (status < 200 || status >= 300) {
+      error_ = makeError(HttpErrorCode::BadStatus, "the download answered HTTP " + std::to_string(status));
+    } else if (Status moved = moveIntoPlace(); !moved) {
+      error_ = moved.error();
+    } else {
+      return Outcome::Finished;
+    }
+  }
+  if (error_) {
+    abandon();
+    return Outcome::Failed;
+  }
+  return Outcome::Finished;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// One libcurl transfer of a request, owned by the engine thread: builds the
+// easy handle from a snapshot of the request, collects headers and body,
+// writes downloads to the temporary file only once a 2xx status is known,
+// and turns the outcome into a response or an error.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <curl/curl.h>
+
+#include "foundation/Result.h"
+#include "net/HttpRequest.h"
+
+// What the engine needs of a request, copied on the main thread at start.
+struct HttpRequestSnapshot {
+  std::string url;
+  std::string method;
+  HttpHeaders headers;
+  Data body;
+  std::string contentType;
+  bool hasBody = false;
+  double timeOutSeconds = 120.0;
+  std::string destinationPath;
+  std::string temporaryPath;
+  bool allowResume = false;
+  bool useCookies = true;
+  bool followRedirects = true;
+
+  static HttpRequestSnapshot of(const HttpRequest& request);
+  bool isDownload() const { return !destinationPath.empty(); }
+};
+
+class HttpTransfer {
+ public:
+  enum class Outcome { Finished, Failed, RestartFromZero };
+
+  HttpTransfer(std::shared_ptr<HttpRequest> request, HttpRequestSnapshot snapshot, bool ignorePartialFile);
+  ~HttpTransfer();
+  HttpTransfer(const HttpTransfer&) = delete;
+  HttpTransfer& operator=(const HttpTransfer&) = delete;
+
+  // Builds the easy handle; an error when the request cannot be sent at all.
+  Status prepare();
+  CURL* handle() const { return easy_; }
+  const std::shared_ptr<HttpRequest>& request() const { return request_; }
+  HttpRequestSnapshot& snapshot() { return snapshot_; }
+
+  // Called once curl reports the transfer done.
+  Outcome finish(CURLcode code);
+  // The transfer stops without a result (cancelled or engine stopping).
+  void abandon();
+  // True when no data moved for longer than the time-out.
+  bool isStalled(std::chrono::steady_clock::time_point now) const;
+  void failWithTimeout();
+
+  HttpResponse takeResponse() { return std::move(response_); }
+  const std::optional<Error>& error() const { return error_; }
+  std::int64_t bytesRead() const { return resumedFrom_ + bodyBytes_; }
+
+ private:
+  static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+  static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
+
+  bool beginBody();
+  void closeFile();
+  void removeTemporaryIfOurs();
+  Status moveIntoPlace();
+  void postProgress(std::int64_t received, std::int64_t expected);
+
+  std::shared_ptr<HttpRequest> request_;
+  HttpRequestSnapshot snapshot_;
+  CURL* easy_ = nullptr;
+  curl_slist* headerList_ = nullptr;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+  std::string rangeText_;
+
+  HttpResponse response_;
+  std::optional<Error> error_;
+  bool timedOut_ = false;
+
+  // Downloads.
+  std::int64_t partialSize_ = 0;   // bytes in the temporary file before we began
+  std::int64_t resumedFrom_ = 0;   // bytes kept from it (0 after a restart)
+  std::FILE* file_ = nullptr;
+  bool fileOpenedByUs_ = false;
+  bool bodyStarted_ = false;
+  bool bodyToFile_ = false;
+  bool writeFailed_ = false;
+  std::int64_t bodyBytes_ = 0;
+  curl_off_t lastUploaded_ = 0;
+  std::chrono::steady_clock::time_point lastActivity_;
+};

@@ -1,0 +1,149 @@
+#include "net/RemoteImageLoader.h"
+
+#include <filesystem>
+
+#include "foundation/Crypto.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/Sandbox.h"
+#include "net/HttpRequest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool sameRequester(const std::weak_ptr<RemoteImageRequester>& a, const std::shared_ptr<RemoteImageRequester>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
+
+Error loaderError(int code, std::string message) { return Error::make("RemoteImageLoader", code, std::move(message)); }
+
+}  // namespace
+
+RemoteImageLoader& RemoteImageLoader::shared() {
+  static RemoteImageLoader loader;
+  return loader;
+}
+
+std::string RemoteImageLoader::cacheFolder() const { return NSFileManager::join(Sandbox::cachesPath(), "RemoteImageCache"); }
+
+std::string RemoteImageLoader::cachePathForURL(const std::string& url) const {
+  return NSFileManager::join(cacheFolder(), Crypto::md5Hex(url));
+}
+
+UIImage::Ptr RemoteImageLoader::imageFromMemoryCache(const std::string& url) const {
+  auto found = memory_.find(url);
+  return found == memory_.end() ? nullptr : found->second;
+}
+
+UIImage::Ptr RemoteImageLoader::imageFromCache(const std::string& url) {
+  if (auto image = imageFromMemoryCache(url)) return image;
+  auto bytes = NSFileManager::defaultManager().contentsAtPath(cachePathForURL(url));
+  if (!bytes) return nullptr;
+  auto image = UIImage::imageWithData(*bytes);
+  if (image) memory_[url] = image;
+  return image;
+}
+
+void RemoteImageLoader::downloadWithURL(const std::string& url, const std::shared_ptr<RemoteImageRequester>& requester,
+                                        unsigned options, SuccessBlock success, FailureBlock failure) {
+  if (url.empty()) return;
+  if (failedURLs_.count(url) && !(options & RemoteImageRetryFailed)) return;
+
+  if (auto image = imageFromCache(url)) {
+    if (requester) requester->remoteImageDidFinishWithImage(image, url);
+    if (success) success(image, true);
+    return;
+  }
+
+  Load& load = loads_[url];
+  load.waiters.push_back(Waiter{requester, requester != nullptr, std::move(success), std::move(failure)});
+  if (!(options & RemoteImageCacheMemoryOnly)) load.memoryOnly = false;
+  if (load.request) return;  // one download serves every requester of the URL
+
+  auto request = HttpRequest::requestWithURL(url);
+  request->setUseCookiePersistence(false);
+  request->setQueuePriority((options & RemoteImageLowPriority) ? HttpPriorityLow : HttpPriorityNormal);
+  // The loader is a never-destroyed singleton, so the blocks may reach it.
+  request->setCompletionBlock([url](const std::shared_ptr<HttpRequest>& done) { shared().finish(url, done, false); });
+  request->setFailedBlock([url](const std::shared_ptr<HttpRequest>& done) { shared().finish(url, done, true); });
+  load.request = request;
+  request->startAsynchronous();
+}
+
+void RemoteImageLoader::finish(const std::string& url, const std::shared_ptr<HttpRequest>& request, bool failed) {
+  auto found = loads_.find(url);
+  if (found == loads_.end() || found->second.request != request) return;
+  Load load = std::move(found->second);
+  loads_.erase(found);
+
+  UIImage::Ptr image;
+  std::optional<Error> error;
+  if (failed) {
+    error = request->error().value_or(loaderError(1, "the download failed"));
+  } else if (request->responseStatusCode() < 200 || request->responseStatusCode() >= 300) {
+    error = loaderError(2, "the image answered HTTP " + std::to_string(request->responseStatusCode()));
+  } else if (!(image = UIImage::imageWithData(request->responseData()))) {
+    error = loaderError(3, "the image does not decode");
+  }
+
+  if (error) {
+    failedURLs_.insert(url);
+  } else {
+    failedURLs_.erase(url);
+    memory_[url] = image;
+    if (!load.memoryOnly) {
+      (void)NSFileManager::defaultManager().createDirectoryAtPath(cacheFolder(), true);
+      (void)NSFileManager::defaultManager().writeAtomically(cachePathForURL(url), request->responseData());
+    }
+  }
+
+  for (auto& waiter : load.waiters) {
+    auto requester = waiter.requester.lock();
+    // A requester that went away gets nothing; a load without one still runs its blocks.
+    if (!requester && waiter.hasRequester) continue;
+    if (error) {
+      if (waiter.failure) waiter.failure(*error);
+    } else {
+      if (requester) requester->remoteImageDidFinishWithImage(image, url);
+      if (waiter.success) waiter.success(image, false);
+    }
+  }
+}
+
+void RemoteImageLoader::cancelForRequester(const std::shared_ptr<RemoteImageRequester>& requester) {
+  if (!requester) return;
+  for (auto it = loads_.begin(); it != loads_.end();) {
+    auto& waiters = it->second.waiters;
+    std::erase_if(waiters, [&](const Waiter& waiter) { return sameRequester(waiter.requester, requester); });
+    if (waiters.empty()) {
+      it->second.request->cancel();
+      it = loads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::size_t RemoteImageLoader::pendingLoadCount() const { return loads_.size(); }
+
+void RemoteImageLoader::removeImageForURL(const std::string& url) {
+  memory_.erase(url);
+  (void)NSFileManager::defaultManager().removeItemAtPath(cachePathForURL(url));
+}
+
+void RemoteImageLoader::clearMemory() { memory_.clear(); }
+
+void RemoteImageLoader::clearDisk() {
+  (void)NSFileManager::defaultManager().removeItemAtPath(cacheFolder());
+  (void)NSFileManager::defaultManager().createDirectoryAtPath(cacheFolder(), true);
+}
+
+std::uint64_t RemoteImageLoader::diskSize() const {
+  std::uint64_t total = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(cacheFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code sizeError;
+    if (it->is_regular_file(sizeError)) total += it->file_size(sizeError);
+  }
+  return total;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The shared remote-image loader: images by URL for a requester, from a
+// memory cache, a disk cache (Library/Caches/RemoteImageCache, one file per
+// URL named by the MD5 of the URL) or the network through the shared HTTP
+// client. It sends plain requests: no account headers, no cookies.
+//
+// A requester is an identity held weakly; all of its loads can be cancelled
+// at once, after which none of its callbacks or blocks runs. Everything runs
+// and calls back on the main thread. An image already in memory or on disk
+// is answered at once, before downloadWithURL returns.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/Result.h"
+#include "foundation/Types.h"
+#include "graphics/UIImage.h"
+
+class HttpRequest;
+
+// Option bits, passed through unchanged by callers.
+enum RemoteImageOptions : unsigned {
+  RemoteImageRetryFailed = 1u << 0,     // try again a URL whose download failed before
+  RemoteImageLowPriority = 1u << 1,     // runs behind other requests in the shared queue
+  RemoteImageCacheMemoryOnly = 1u << 2, // keeps the image out of the disk cache
+};
+
+// What a requester hears besides the blocks.
+class RemoteImageRequester {
+ public:
+  virtual ~RemoteImageRequester() = default;
+  // An image of the bytes received so far (only for images that decode while
+  // still incomplete; most callers never see one).
+  virtual void remoteImageDidProgressWithPartialImage(const UIImage::Ptr&, const std::string& /*url*/) {}
+  // The finished image; runs before the success block.
+  virtual void remoteImageDidFinishWithImage(const UIImage::Ptr&, const std::string& /*url*/) {}
+};
+
+class RemoteImageLoader {
+ public:
+  using SuccessBlock = std::function<void(const UIImage::Ptr& image, bool fromCache)>;
+  using FailureBlock = std::function<void(const Error& error)>;
+
+  static RemoteImageLoader& shared();
+
+  // Loads `url` for the requester. An empty URL does nothing. A URL that
+  // failed before is ignored silently unless RemoteImageRetryFailed is set.
+  void downloadWithURL(const std::string& url, const std::shared_ptr<RemoteImageRequester>& requester,
+                       unsigned options = 0, SuccessBlock success = {}, FailureBlock failure = {});
+  // Cancels every load of the requester; none of its callbacks or blocks runs.
+  void cancelForRequester(const std::shared_ptr<RemoteImageRequester>& requester);
+  std::size_t pendingLoadCount() const;
+
+  // The cached image (memory first, then disk), or nullptr.
+  UIImage::Ptr imageFromCache(const std::string& url);
+  UIImage::Ptr imageFromMemoryCache(const std::string& url) const;
+  void removeImageForURL(const std::string& url);
+  void clearMemory();
+  void clearDisk();
+  // Bytes of the disk cache.
+  std::uint64_t diskSize() const;
+  // The disk cache file of the URL (it may not exist).
+  std::string cachePathForURL(const std::string& url) const;
+  std::string cacheFolder() const;
+
+ private:
+  struct Waiter {
+    std::weak_ptr<RemoteImageRequester> requester;
+    bool hasRequester = false;
+    SuccessBlock success;
+    FailureBlock failure;
+  };
+  struct Load {
+    std::shared_ptr<HttpRequest> request;
+    std::vector<Waiter> waiters;
+    bool memoryOnly = true;
+  };
+
+  RemoteImageLoader() = default;
+  void finish(const std::string& url, const std::shared_ptr<HttpRequest>& request, bool failed);
+
+  std::map<std::string, UIImage::Ptr> memory_;
+  std::map<std::string, Load> loads_;
+  std::set<std::string> failedURLs_;
+};

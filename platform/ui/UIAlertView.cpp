@@ -1,0 +1,137 @@
+#include "ui/UIAlertView.h"
+
+#include <algorithm>
+
+#include "graphics/UIColor.h"
+#include "ui/UIApplication.h"
+#include "ui/UITextField.h"
+#include "ui/UIWindow.h"
+
+namespace {
+std::vector<UIAlertView::Ptr>& shownAlerts() {
+  static auto* list = new std::vector<UIAlertView::Ptr>();
+  return *list;
+}
+}  // namespace
+
+UIAlertView::Ptr UIAlertView::create(const std::string& title, const std::string& message,
+                                     std::weak_ptr<UIAlertViewDelegate> delegate, const std::string& cancelButtonTitle,
+                                     const std::vector<std::string>& otherButtonTitles) {
+  auto alert = makeView<UIAlertView>();
+  alert->title_ = title;
+  alert->message_ = message;
+  alert->delegate_ = std::move(delegate);
+  if (!cancelButtonTitle.empty()) alert->cancelIndex_ = alert->addButtonWithTitle(cancelButtonTitle);
+  for (const auto& t : otherButtonTitles) alert->addButtonWithTitle(t);
+  return alert;
+}
+
+UIAlertView::UIAlertView() : UIView(CGRectZero) {}
+
+int UIAlertView::addButtonWithTitle(const std::string& title) {
+  buttons_.push_back(title);
+  return static_cast<int>(buttons_.size()) - 1;
+}
+
+std::string UIAlertView::buttonTitleAtIndex(int index) const {
+  if (index < 0 || index >= numberOfButtons()) return "";
+  return buttons_[static_cast<std::size_t>(index)];
+}
+
+int UIAlertView::firstOtherButtonIndex() const {
+  for (int i = 0; i < numberOfButtons(); ++i)
+    if (i != cancelIndex_) return i;
+  return -1;
+}
+
+void UIAlertView::setAlertViewStyle(UIAlertViewStyle style) {
+  style_ = style;
+  textFields_.clear();
+  auto add = [this](bool secure) {
+    auto field = UITextField::create(CGRectMake(12, 0, 260, 29));
+    field->setSecureTextEntry(secure);
+    addSubview(field);
+    textFields_.push_back(field);
+  };
+  switch (style) {
+    case UIAlertViewStylePlainTextInput: add(false); break;
+    case UIAlertViewStyleSecureTextInput: add(true); break;
+    case UIAlertViewStyleLoginAndPasswordInput: add(false); add(true); break;
+    default: break;
+  }
+}
+
+std::shared_ptr<UITextField> UIAlertView::textFieldAtIndex(int index) const {
+  if (index < 0 || index >= static_cast<int>(textFields_.size())) return nullptr;
+  return textFields_[static_cast<std::size_t>(index)];
+}
+
+void UIAlertView::show() {
+  if (visible_) return;
+  auto self = std::static_pointer_cast<UIAlertView>(sharedView());
+  if (auto d = delegate()) d->willPresentAlertView(*this);
+  visible_ = true;
+  shownAlerts().push_back(self);
+  if (auto window = UIApplication::sharedApplication()->keyWindow()) {
+    setFrame(window->bounds());
+    setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+    window->addSubview(self);
+  }
+  setAlpha(0);
+  std::weak_ptr<UIAlertView> weak = self;
+  UIView::animateWithDuration(kAnimationDuration, 0, 0, [self] { self->setAlpha(1); }, [weak](bool) {
+    auto alert = weak.lock();
+    if (!alert || !alert->visible_) return;
+    if (auto d = alert->delegate()) d->didPresentAlertView(*alert);
+  });
+  if (!textFields_.empty()) textFields_.front()->becomeFirstResponder();
+}
+
+void UIAlertView::pressButtonAtIndex(int index) { dismissWithClickedButtonIndex(index, true); }
+
+void UIAlertView::dismissWithClickedButtonIndex(int index, bool animated) {
+  if (!visible_) return;
+  auto self = sharedView();
+  if (auto d = delegate()) d->clickedButtonAtIndex(*this, index);
+  if (clickedBlock_) clickedBlock_(*this, index);
+  finishDismiss(index, true, animated);
+}
+
+void UIAlertView::dismissAnimated(bool animated) {
+  if (!visible_) return;
+  finishDismiss(-1, false, animated);
+}
+
+void UIAlertView::finishDismiss(int index, bool report, bool animated) {
+  if (!visible_) return;
+  auto self = std::static_pointer_cast<UIAlertView>(sharedView());
+  visible_ = false;
+  for (const auto& f : textFields_) f->resignFirstResponder();
+  if (report) {
+    if (auto d = delegate()) d->willDismissWithButtonIndex(*this, index);
+  }
+  auto done = [self, index, report] {
+    self->removeFromSuperview();
+    std::erase(shownAlerts(), self);
+    if (!report) return;
+    if (auto d = self->delegate()) d->didDismissWithButtonIndex(*self, index);
+    if (self->didDismissBlock_) self->didDismissBlock_(*self, index);
+  };
+  if (animated) {
+    UIView::animateWithDuration(kAnimationDuration, 0, 0, [self] { self->setAlpha(0); }, [done](bool) { done(); });
+  } else {
+    done();
+  }
+}
+
+std::vector<UIAlertView::Ptr> UIAlertView::visibleAlerts() {
+  std::vector<Ptr> out;
+  for (const auto& a : shownAlerts())
+    if (a->visible_) out.push_back(a);
+  return out;
+}
+
+UIAlertView::Ptr UIAlertView::topVisibleAlert() {
+  auto list = visibleAlerts();
+  return list.empty() ? nullptr : list.back();
+}

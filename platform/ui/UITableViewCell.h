@@ -1,0 +1,138 @@
+#pragma once
+// UITableViewCell: one row of a table view. Its labels and image view are
+// made on first use and live in the content view; the accessory stands at the
+// right; the selected background shows while the cell is selected or
+// highlighted (unless the selection style is none).
+
+#include <memory>
+#include <string>
+
+#include "ui/UIImageView.h"
+#include "ui/UILabel.h"
+#include "ui/UIView.h"
+
+enum UITableViewCellStyle : int {
+  UITableViewCellStyleDefault = 0,
+  UITableViewCellStyleValue1 = 1,
+  UITableViewCellStyleValue2 = 2,
+  UITableViewCellStyleSubtitle = 3,
+};
+
+enum UITableViewCellAccessoryType : int {
+  UITableViewCellAccessoryNone = 0,
+  UITableViewCellAccessoryDisclosureIndicator = 1,
+  UITableViewCellAccessoryDetailDisclosureButton = 2,
+  UITableViewCellAccessoryCheckmark = 3,
+};
+
+enum UITableViewCellSelectionStyle : int {
+  UITableViewCellSelectionStyleNone = 0,
+  UITableViewCellSelectionStyleBlue = 1,
+  UITableViewCellSelectionStyleGray = 2,
+};
+
+enum UITableViewCellEditingStyle : int {
+  UITableViewCellEditingStyleNone = 0,
+  UITableViewCellEditingStyleDelete = 1,
+  UITableViewCellEditingStyleInsert = 2,
+};
+
+class UITableViewCell : public UIView {
+ public:
+  using Ptr = std::shared_ptr<UITableViewCell>;
+
+  static Ptr create(UITableViewCellStyle style, std::string reuseIdentifier) {
+    return makeView<UITableViewCell>(style, std::move(reuseIdentifier));
+  }
+  UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier);
+  // For cells loaded from layout files: default style, no reuse identifier.
+  explicit UITableViewCell(CGRect frame = CGRectMake(0, 0, 320, 44));
+
+  UITableViewCellStyle style() const { return style_; }
+  const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+  void setReuseIdentifier(std::string identifier) { reuseIdentifier_ = std::move(identifier); }
+  // Called when the table hands the cell out again from its reuse pool.
+  virtual void prepareForReuse();
+
+  // Holds the cell's content; made with the cell and sized in layout.
+  const UIView::Ptr& contentView();
+  // Made on first use (subtitle, value1 and value2 have a detail label).
+  const UILabel::Ptr& textLabel();
+  // nullptr for the default style.
+  UILabel::Ptr detailTextLabel();
+  const UIImageView::Ptr& imageView();
+  bool hasTextLabel() const { return textLabel_ != nullptr; }
+
+  const UIView::Ptr& backgroundView() const { return backgroundView_; }
+  void setBackgroundView(UIView::Ptr view);
+  const UIView::Ptr& selectedBackgroundView() const { return selectedBackgroundView_; }
+  void setSelectedBackgroundView(UIView::Ptr view);
+
+  UITableViewCellAccessoryType accessoryType() const { return accessoryType_; }
+  void setAccessoryType(UITableViewCellAccessoryType type);
+  // A custom accessory replaces the accessory type's own.
+  const UIView::Ptr& accessoryView() const { return accessoryView_; }
+  void setAccessoryView(UIView::Ptr view);
+  UITableViewCellAccessoryType editingAccessoryType() const { return editingAccessoryType_; }
+  void setEditingAccessoryType(UITableViewCellAccessoryType type) { editingAccessoryType_ = type; setNeedsLayout(); }
+  const UIView::Ptr& editingAccessoryView() const { return editingAccessoryView_; }
+  void setEditingAccessoryView(UIView::Ptr view);
+
+  UITableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
+  void setSelectionStyle(UITableViewCellSelectionStyle style) { selectionStyle_ = style; }
+  bool isSelected() const { return selected_; }
+  void setSelected(bool selected) { setSelected(selected, false); }
+  virtual void setSelected(bool selected, bool animated);
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted) { setHighlighted(highlighted, false); }
+  virtual void setHighlighted(bool highlighted, bool animated);
+  bool isEditing() const { return editing_; }
+  void setEditing(bool editing) { setEditing(editing, false); }
+  virtual void setEditing(bool editing, bool animated);
+  // True while the swipe-to-delete confirmation shows on this cell.
+  bool showingDeleteConfirmation() const { return showingDeleteConfirmation_; }
+  void setShowingDeleteConfirmation(bool on);
+  bool showsReorderControl() const { return showsReorderControl_; }
+  void setShowsReorderControl(bool on) { showsReorderControl_ = on; }
+  long indentationLevel() const { return indentationLevel_; }
+  void setIndentationLevel(long level) { indentationLevel_ = level; setNeedsLayout(); }
+  CGFloat indentationWidth() const { return indentationWidth_; }
+  void setIndentationWidth(CGFloat width) { indentationWidth_ = width; setNeedsLayout(); }
+  bool shouldIndentWhileEditing() const { return shouldIndentWhileEditing_; }
+  void setShouldIndentWhileEditing(bool on) { shouldIndentWhileEditing_ = on; }
+
+  // Set by the table: the editing style the cell shows while editing.
+  UITableViewCellEditingStyle editingStyle() const { return editingStyle_; }
+  void setEditingStyle(UITableViewCellEditingStyle style) { editingStyle_ = style; setNeedsLayout(); }
+
+  void layoutSubviews() override;
+
+ private:
+  void setUp();
+  void updateSelectionViews();
+  UILabel::Ptr makeLabel(double fontSize, bool bold);
+
+  UITableViewCellStyle style_ = UITableViewCellStyleDefault;
+  std::string reuseIdentifier_;
+  UIView::Ptr contentView_;
+  UILabel::Ptr textLabel_;
+  UILabel::Ptr detailTextLabel_;
+  UIImageView::Ptr imageView_;
+  UIView::Ptr backgroundView_;
+  UIView::Ptr selectedBackgroundView_;
+  UIView::Ptr accessoryView_;
+  UIView::Ptr editingAccessoryView_;
+  UIView::Ptr builtInAccessory_;
+  UITableViewCellAccessoryType accessoryType_ = UITableViewCellAccessoryNone;
+  UITableViewCellAccessoryType editingAccessoryType_ = UITableViewCellAccessoryNone;
+  UITableViewCellSelectionStyle selectionStyle_ = UITableViewCellSelectionStyleBlue;
+  UITableViewCellEditingStyle editingStyle_ = UITableViewCellEditingStyleNone;
+  bool selected_ = false;
+  bool highlighted_ = false;
+  bool editing_ = false;
+  bool showingDeleteConfirmation_ = false;
+  bool showsReorderControl_ = false;
+  bool shouldIndentWhileEditing_ = true;
+  long indentationLevel_ = 0;
+  CGFloat indentationWidth_ = 10;
+};

@@ -1,0 +1,95 @@
+#include "ui/UITextField.h"
+
+#include "foundation/NSNotificationCenter.h"
+#include "foundation/TextEncoding.h"
+
+UITextField::UITextField(CGRect frame) : UIControl(frame) {
+  font_ = UIFont::systemFontOfSize(UIFont::systemFontSize());
+  textColor_ = UIColor::blackColor();
+}
+
+void UITextField::setText(const std::string& text) {
+  text_ = text;
+  setNeedsDisplay();
+}
+
+std::string UITextField::displayText() const {
+  if (!secure_) return text_;
+  std::string out;
+  for (std::size_t i = 0, n = TextEncoding::toUtf16(text_).size(); i < n; ++i) out += "\xE2\x80\xA2";
+  return out;
+}
+
+bool UITextField::becomeFirstResponder() {
+  if (isFirstResponder()) return true;
+  if (!canBecomeFirstResponder()) return false;
+  if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
+  auto self = sharedView();
+  UIKeyboard::shared().beginHandOver();
+  const bool became = UIControl::becomeFirstResponder();
+  UIKeyboard::shared().endHandOver();
+  if (!became) return false;
+  editing_ = true;
+  if (clearsOnBeginEditing_) text_.clear();
+  UIKeyboard::shared().show();
+  if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
+  sendActionsForControlEvents(UIControlEventEditingDidBegin);
+  NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidBeginEditingNotification, this);
+  return true;
+}
+
+bool UITextField::resignFirstResponder() {
+  if (!isFirstResponder()) return UIControl::resignFirstResponder();
+  if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) return false;
+  auto self = sharedView();
+  if (!UIControl::resignFirstResponder()) return false;
+  editing_ = false;
+  UIKeyboard::shared().hide();
+  if (auto d = delegate()) d->textFieldDidEndEditing(*this);
+  sendActionsForControlEvents(UIControlEventEditingDidEnd);
+  NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidEndEditingNotification, this);
+  return true;
+}
+
+void UITextField::touchesEnded(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) {
+  UIControl::touchesEnded(touches, event);
+  if (isEnabled()) becomeFirstResponder();
+}
+
+void UITextField::replace(UITextRange16 range, const std::string& replacement) {
+  if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, replacement)) return;
+  const std::size_t total = TextEncoding::utf16Length(text_);
+  const std::string before = TextEncoding::utf16Substring(text_, 0, range.location);
+  const std::string after = TextEncoding::utf16Substring(text_, range.location + range.length, total);
+  text_ = before + replacement + after;
+  setNeedsDisplay();
+  sendActionsForControlEvents(UIControlEventEditingChanged);
+  NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);
+}
+
+void UITextField::insertText(const std::string& text) {
+  if (text == "\n") {
+    auto self = sharedView();
+    if (auto d = delegate()) d->textFieldShouldReturn(*this);
+    sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
+    return;
+  }
+  replace({TextEncoding::utf16Length(text_), 0}, text);
+}
+
+void UITextField::deleteBackward() {
+  if (text_.empty()) return;
+  const auto units = TextEncoding::toUtf16(text_);
+  std::size_t n = 1;
+  // A character outside the basic plane is two units: delete both.
+  if (units.size() >= 2 && units.back() >= 0xDC00 && units.back() <= 0xDFFF) n = 2;
+  replace({units.size() - n, n}, "");
+}
+
+void UITextField::clearText() {
+  if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
+  text_.clear();
+  setNeedsDisplay();
+  sendActionsForControlEvents(UIControlEventEditingChanged);
+  NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);
+}

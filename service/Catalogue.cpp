@@ -1,0 +1,50 @@
+#include "Catalogue.h"
+
+#include <fstream>
+
+bool Catalogue::load(const std::string& dataDir, std::string& message) {
+  dataDir_ = dataDir;
+  std::ifstream file(dataDir + "/comics.json");
+  if (!file) {
+    message = "cannot read " + dataDir + "/comics.json";
+    return false;
+  }
+  const ServiceJson root = ServiceJson::parse(file, nullptr, false);
+  if (root.is_discarded() || !root.contains("comics") || !root["comics"].is_array()) {
+    message = dataDir + "/comics.json is not a catalogue";
+    return false;
+  }
+  comics_.clear();
+  for (const auto& entry : root["comics"]) {
+    CatalogueComic comic;
+    comic.id = entry.value("id", "");
+    comic.title = entry.value("title", "");
+    comic.author = entry.value("author", "");
+    comic.summary = entry.value("summary", "");
+    comic.extra = entry;
+    if (entry.contains("chapters")) {
+      for (const auto& chapterEntry : entry["chapters"]) {
+        comic.chapters.push_back(CatalogueChapter{chapterEntry.value("id", ""), chapterEntry.value("title", ""),
+                                                  chapterEntry.value("pages", 0)});
+      }
+    }
+    if (!comic.id.empty()) comics_.push_back(std::move(comic));
+  }
+  return true;
+}
+
+const CatalogueComic* Catalogue::comic(const std::string& id) const {
+  for (const auto& comic : comics_) {
+    if (comic.id == id) return &comic;
+  }
+  return nullptr;
+}
+
+const CatalogueChapter* Catalogue::chapter(const std::string& comicId, const std::string& chapterId) const {
+  const CatalogueComic* found = comic(comicId);
+  if (!found) return nullptr;
+  for (const auto& chapter : found->chapters) {
+    if (chapter.id == chapterId) return &chapter;
+  }
+  return nullptr;
+}

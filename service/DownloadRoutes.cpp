@@ -1,0 +1,192 @@
+#include "DownloadRoutes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+// What the download routes received, for /test/downloads.
+class DownloadLog {
+ public:
+  void add(const char* kind, ServiceJson entry) {
+    std::lock_guard lock(mutex_);
+    log_[kind].push_back(std::move(entry));
+  }
+  ServiceJson snapshot() {
+    std::lock_guard lock(mutex_);
+    return log_;
+  }
+
+ private:
+  std::mutex mutex_;
+  ServiceJson log_ = ServiceJson{{"descriptions", ServiceJson::array()},
+                                 {"pages", ServiceJson::array()},
+                                 {"statistics", ServiceJson::array()}};
+};
+
+DownloadLog& downloadLog() {
+  static DownloadLog log;
+  return log;
+}
+
+ServiceJson wireHeaders() {
+  ServiceJson headers = ServiceJson::array();
+  for (const auto& [name, value] : RecordingServer::orderedHeaders()) headers.push_back({name, value});
+  return headers;
+}
+
+std::string percentDecode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out.push_back(' ');
+    } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// Form fields in the order they were sent.
+ServiceJson formFields(const std::string& body) {
+  ServiceJson pairs = ServiceJson::array();
+  size_t start = 0;
+  while (start < body.size()) {
+    size_t end = body.find('&', start);
+    if (end == std::string::npos) end = body.size();
+    const std::string piece = body.substr(start, end - start);
+    if (!piece.empty()) {
+      const auto eq = piece.find('=');
+      pairs.push_back({percentDecode(piece.substr(0, eq)),
+                       eq == std::string::npos ? "" : percentDecode(piece.substr(eq + 1))});
+    }
+    start = end + 1;
+  }
+  return pairs;
+}
+
+int intParam(const httplib::Request& req, const char* name, int fallback) {
+  if (!req.has_param(name)) return fallback;
+  try {
+    return std::stoi(req.get_param_value(name));
+  } catch (...) {
+    return fallback;
+  }
+}
+
+std::int64_t fileSize(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+// The description of a sample chapter, in the format the reader parses.
+void describeChapter(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
+  const std::string comicId = req.matches[1];
+  const std::string chapterId = req.matches[2];
+  downloadLog().add("descriptions", ServiceJson{{"method", req.method}, {"path", req.path}, {"headers", wireHeaders()}});
+  const CatalogueChapter* chapter = context.catalogue.chapter(comicId, chapterId);
+  if (!chapter || chapter->pageCount <= 0) {
+    res.status = 404;
+    res.set_content(R"({"code":0,"msg":"no such chapter"})", "application/json");
+    return;
+  }
+  const int pageCount = std::clamp(intParam(req, "repeat", chapter->pageCount), 1, 500);
+  const int brokenPage = intParam(req, "brokenPage", -1);
+  const int shortPage = intParam(req, "shortPage", -1);
+  const std::string pageBase = context.baseUrlOf(ServiceRole::Web) + "/comic/page/" + comicId + "/" + chapterId + "/";
+
+  ServiceJson pages = ServiceJson::array();
+  for (int i = 0; i < pageCount; ++i) {
+    const int image = i % chapter->pageCount;
+    const auto path = context.images.pagePath(comicId, chapterId, image);
+    std::int64_t size = path ? fileSize(*path) : 0;
+    if (i == shortPage) size += 4096;
+    const std::string url = pageBase + std::to_string(i == brokenPage ? 9999 : i) + ".jpg" +
+                            (pageCount != chapter->pageCount ? "?of=" + std::to_string(chapter->pageCount) : "");
+    pages.push_back(ServiceJson{{"frameNum", 1},
+                                {"fileName", std::to_string(i) + ".jpg"},
+                                {"mobileImgUrl", url},
+                                {"mobileFileSize", size},
+                                {"image_id", i + 1},
+                                {"style", 0},
+                                {"background", "0,0,0"},
+                                {"mobileImgWidth", 1600},
+                                {"mobileImgHeight", 2400},
+                                {"imgWidth", 1600},
+                                {"imgHeight", 2400},
+                                {"frame", ServiceJson::array({ServiceJson{{"rect", "0,0,1,1"}, {"background", "0,0,0"}}})}});
+  }
+  ServiceJson description{
+      {"header", ServiceJson{{"pageNum", pageCount}, {"comicId", comicId}, {"chapterId", chapterId},
+                             {"chapterName", chapter->title}, {"editorCfg", ServiceJson{{"disPlayStyle", 0}}}}},
+      {"page", pages}};
+  res.set_content(description.dump(), "application/json");
+}
+
+void servePage(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
+  const std::string comicId = req.matches[1];
+  const std::string chapterId = req.matches[2];
+  downloadLog().add("pages", ServiceJson{{"path", req.path}, {"headers", wireHeaders()}});
+  const CatalogueChapter* chapter = context.catalogue.chapter(comicId, chapterId);
+  int index = -1;
+  try {
+    index = std::stoi(req.matches[3]);
+  } catch (...) {
+  }
+  // Pages of a repeated chapter cycle through the chapter's images.
+  const int limit = chapter ? (req.has_param("of") ? 500 : chapter->pageCount) : 0;
+  if (!chapter || index < 0 || index >= limit) {
+    res.status = 404;
+    res.set_content("no such page", "text/plain");
+    return;
+  }
+  const auto path = context.images.pagePath(comicId, chapterId, index % chapter->pageCount);
+  if (!path) {
+    res.status = 500;
+    return;
+  }
+  std::ifstream file(*path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  res.set_content(bytes.str(), "image/jpeg");
+}
+
+}  // namespace
+
+std::string chapterDescriptionUrl(const ServiceContext& context, const std::string& comicId,
+                                  const std::string& chapterId) {
+  return context.baseUrlOf(ServiceRole::Web) + "/comic/desc/" + comicId + "/" + chapterId + ".json";
+}
+
+void addDownloadRoutes(RecordingServer& server, ServiceContext& context, ServiceRole role) {
+  server.Get("/test/downloads", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(downloadLog().snapshot().dump(), "application/json");
+  });
+
+  if (role == ServiceRole::Web) {
+    const char* descPattern = R"(/comic/desc/([A-Za-z0-9_-]+)/([0-9]+)\.json)";
+    auto describe = [&context](const httplib::Request& req, httplib::Response& res) {
+      describeChapter(context, req, res);
+    };
+    server.Get(descPattern, describe);
+    server.Post(descPattern, describe);
+    server.Get(R"(/comic/page/([A-Za-z0-9_-]+)/([0-9]+)/([0-9]+)\.jpg)",
+               [&context](const httplib::Request& req, httplib::Response& res) { servePage(context, req, res); });
+  }
+
+  if (role == ServiceRole::Statistics) {
+    server.Post("/index.php/phclient/setDownload", [](const httplib::Request& req, httplib::Response& res) {
+      downloadLog().add("statistics", ServiceJson{{"fields", formFields(req.body)}, {"headers", wireHeaders()}});
+      res.set_content(R"({"sta":1})", "application/json");
+    });
+  }
+}

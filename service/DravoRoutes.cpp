@@ -1,0 +1,273 @@
+// The Dravo open API (under /2/): the OAuth 2 authorization page and token
+// exchange, and the comment and repost endpoints of the boutique feed.
+//
+// The authorization page signs in the demo reader at once: it redirects to
+// the redirect URI with a one-time code and the "state" it was given. The
+// code buys an access token that is also the reader's comic-service token.
+// The open-API endpoints take that token as "access_token" in the query
+// (POST parameters travel in the query too) and answer in the network's
+// shapes; error replies carry "error" and "error_code".
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "Routes.h"
+
+namespace {
+
+constexpr char kDemoUid[] = "2001000001";
+constexpr char kDemoName[] = "KoluReader";
+constexpr char kCreatedAt[] = "Sat Mar 02 20:30:00 +0800 2013";
+
+struct Grant {
+  std::string clientId;
+  std::string redirectUri;
+};
+
+class DravoState {
+ public:
+  std::string issueCode(Grant grant) {
+    std::lock_guard lock(mutex_);
+    std::string code = randomHex();
+    codes_[code] = std::move(grant);
+    return code;
+  }
+  // The grant of an unused code; the code is spent either way.
+  std::optional<Grant> spendCode(const std::string& code) {
+    std::lock_guard lock(mutex_);
+    auto found = codes_.find(code);
+    if (found == codes_.end()) return std::nullopt;
+    Grant grant = found->second;
+    codes_.erase(found);
+    return grant;
+  }
+  void addToken(const std::string& token, const std::string& uid) {
+    std::lock_guard lock(mutex_);
+    tokens_[token] = uid;
+  }
+  std::optional<std::string> uidForToken(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    auto found = tokens_.find(token);
+    if (found == tokens_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  // Comments of a post, newest first; two sample comments to begin with.
+  ServiceJson comments(const std::string& statusId) {
+    std::lock_guard lock(mutex_);
+    return ServiceJson(commentsLocked(statusId));
+  }
+  ServiceJson addComment(const std::string& statusId, const std::string& text, const std::string& uid) {
+    std::lock_guard lock(mutex_);
+    auto& list = commentsLocked(statusId);
+    ServiceJson comment = makeComment(nextId_++, text, uid, uid == kDemoUid ? kDemoName : "Reader " + uid, statusId);
+    list.insert(list.begin(), comment);
+    return comment;
+  }
+  long long nextId() {
+    std::lock_guard lock(mutex_);
+    return nextId_++;
+  }
+
+  static ServiceJson user(const std::string& uid, const std::string& name) {
+    return ServiceJson{{"id", std::stoll(uid)},
+                       {"idstr", uid},
+                       {"screen_name", name},
+                       {"name", name},
+                       {"profile_image_url", "http://tp.dravo.example/" + uid + "/50"}};
+  }
+
+ private:
+  static ServiceJson makeComment(long long id, const std::string& text, const std::string& uid,
+                                 const std::string& name, const std::string& statusId) {
+    return ServiceJson{{"created_at", kCreatedAt},
+                       {"id", id},
+                       {"idstr", std::to_string(id)},
+                       {"text", text},
+                       {"source", "KoluLumeta"},
+                       {"user", user(uid, name)},
+                       {"status", {{"id", statusId}, {"idstr", statusId}}}};
+  }
+  std::vector<ServiceJson>& commentsLocked(const std::string& statusId) {
+    auto found = comments_.find(statusId);
+    if (found != comments_.end()) return found->second;
+    auto& list = comments_[statusId];
+    list.push_back(makeComment(nextId_++, "这一话太好看了！", "2001000101", "漫画迷", statusId));
+    list.push_back(makeComment(nextId_++, "坐等更新", "2001000102", "追更小队", statusId));
+    return list;
+  }
+  static std::string randomHex() {
+    static std::random_device device;
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < 32; ++i) text.push_back(digits[device() % 16]);
+    return text;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, Grant> codes_;
+  std::map<std::string, std::string> tokens_;
+  std::map<std::string, std::vector<ServiceJson>> comments_;
+  long long nextId_ = 3550000000000001;
+};
+
+void sendJson(httplib::Response& res, const ServiceJson& body, int status = 200) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json");
+}
+
+void sendError(httplib::Response& res, const httplib::Request& req, int status, const std::string& error,
+               int errorCode) {
+  sendJson(res, ServiceJson{{"request", req.path}, {"error_code", errorCode}, {"error", error}}, status);
+}
+
+// The text of "%XX" escapes for a redirect query.
+std::string escapeQueryValue(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+bool isHttpUrl(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
+// The reader behind "access_token", or an error reply already sent.
+std::optional<std::string> authorizedUid(DravoState& state, const httplib::Request& req, httplib::Response& res) {
+  const std::string token = req.get_param_value("access_token");
+  if (token.empty()) {
+    sendError(res, req, 403, "source paramter(appkey) is missing", 10006);
+    return std::nullopt;
+  }
+  auto uid = state.uidForToken(token);
+  if (!uid) sendError(res, req, 401, "invalid_access_token", 21332);
+  return uid;
+}
+
+}  // namespace
+
+void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
+  auto state = std::make_shared<DravoState>();
+
+  server.Get("/2/ping", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"result":true})", "application/json");
+  });
+
+  // /2/oauth2/authorize?client_id=K&response_type=code&redirect_uri=U[&state=S][&deny=1]
+  // Redirects at once: with a code, or with the user's refusal (deny=1).
+  server.Get("/2/oauth2/authorize", [state](const httplib::Request& req, httplib::Response& res) {
+    const std::string clientId = req.get_param_value("client_id");
+    const std::string redirectUri = req.get_param_value("redirect_uri");
+    if (clientId.empty() || !isHttpUrl(redirectUri) || req.get_param_value("response_type") != "code") {
+      sendError(res, req, 400, "invalid_request", 21323);
+      return;
+    }
+    std::string location = redirectUri + (redirectUri.find('?') == std::string::npos ? "?" : "&");
+    if (req.get_param_value("deny") == "1") {
+      location += "error_uri=" + escapeQueryValue(req.path) + "&error=access_denied&error_description=" +
+                  escapeQueryValue("user denied your request.") + "&error_code=21330";
+    } else {
+      location += "code=" + state->issueCode(Grant{clientId, redirectUri});
+    }
+    if (req.has_param("state")) location += "&state=" + escapeQueryValue(req.get_param_value("state"));
+    res.status = 302;
+    res.set_header("Location", location);
+  });
+
+  // POST /2/oauth2/access_token?client_id&client_secret&grant_type=authorization_code&redirect_uri&code
+  server.Post("/2/oauth2/access_token", [state, &context](const httplib::Request& req, httplib::Response& res) {
+    if (req.get_param_value("grant_type") != "authorization_code") {
+      sendError(res, req, 400, "unsupported_grant_type", 21329);
+      return;
+    }
+    if (req.get_param_value("client_secret").empty()) {
+      sendError(res, req, 401, "invalid_client", 21324);
+      return;
+    }
+    auto grant = state->spendCode(req.get_param_value("code"));
+    if (!grant || grant->clientId != req.get_param_value("client_id") ||
+        grant->redirectUri != req.get_param_value("redirect_uri")) {
+      sendError(res, req, 400, "invalid_grant", 21325);
+      return;
+    }
+    const ServiceAccount account = context.store.signIn(kDemoUid, kDemoName);
+    state->addToken(account.token, account.uid);
+    sendJson(res, ServiceJson{{"access_token", account.token},
+                              {"remind_in", "157679999"},
+                              {"expires_in", 157679999},
+                              {"uid", account.uid}});
+  });
+
+  // /2/comments/show.json?access_token&id=STATUS[&page=P&count=C]
+  server.Get("/2/comments/show.json", [state](const httplib::Request& req, httplib::Response& res) {
+    if (!authorizedUid(*state, req, res)) return;
+    const std::string statusId = req.get_param_value("id");
+    if (statusId.empty()) {
+      sendError(res, req, 400, "miss required parameter (id)", 10016);
+      return;
+    }
+    const ServiceJson all = state->comments(statusId);
+    int count = 50;
+    int page = 1;
+    try {
+      if (req.has_param("count")) count = std::clamp(std::stoi(req.get_param_value("count")), 1, 200);
+      if (req.has_param("page")) page = std::max(1, std::stoi(req.get_param_value("page")));
+    } catch (...) {
+    }
+    ServiceJson pageComments = ServiceJson::array();
+    const std::size_t first = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(count);
+    for (std::size_t i = first; i < all.size() && i < first + static_cast<std::size_t>(count); ++i) {
+      pageComments.push_back(all[i]);
+    }
+    sendJson(res, ServiceJson{{"comments", pageComments},
+                              {"previous_cursor", 0},
+                              {"next_cursor", 0},
+                              {"total_number", all.size()}});
+  });
+
+  // POST /2/comments/create.json?access_token&id=STATUS&comment=TEXT
+  server.Post("/2/comments/create.json", [state](const httplib::Request& req, httplib::Response& res) {
+    auto uid = authorizedUid(*state, req, res);
+    if (!uid) return;
+    const std::string statusId = req.get_param_value("id");
+    const std::string text = req.get_param_value("comment");
+    if (statusId.empty() || text.empty()) {
+      sendError(res, req, 400, "miss required parameter (id, comment)", 10016);
+      return;
+    }
+    sendJson(res, state->addComment(statusId, text, *uid));
+  });
+
+  // POST /2/statuses/repost.json?access_token&id=STATUS[&status=TEXT][&is_comment=0|1|2|3]
+  server.Post("/2/statuses/repost.json", [state](const httplib::Request& req, httplib::Response& res) {
+    auto uid = authorizedUid(*state, req, res);
+    if (!uid) return;
+    const std::string statusId = req.get_param_value("id");
+    if (statusId.empty()) {
+      sendError(res, req, 400, "miss required parameter (id)", 10016);
+      return;
+    }
+    std::string text = req.get_param_value("status");
+    if (text.empty()) text = "转发微博";
+    const std::string isComment = req.get_param_value("is_comment");
+    if (isComment == "1" || isComment == "3") state->addComment(statusId, text, *uid);
+    const long long id = state->nextId();
+    sendJson(res, ServiceJson{{"created_at", kCreatedAt},
+                              {"id", id},
+                              {"idstr", std::to_string(id)},
+                              {"text", text},
+                              {"source", "KoluLumeta"},
+                              {"user", DravoState::user(*uid, *uid == kDemoUid ? kDemoName : "Reader " + *uid)},
+                              {"retweeted_status", {{"id", statusId}, {"idstr", statusId}}}});
+  });
+}

@@ -1,0 +1,135 @@
+#include "RecordingServer.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+thread_local OrderedHeaders currentHeaders;
+
+// A buffered socket stream that keeps the bytes read since the last reset,
+// so the header block of a request can be read back after httplib parsed it.
+class RecordingStream : public httplib::Stream {
+ public:
+  RecordingStream(socket_t sock, int readTimeoutMs, int writeTimeoutMs)
+      : sock_(sock), readTimeoutMs_(readTimeoutMs), writeTimeoutMs_(writeTimeoutMs) {}
+
+  bool is_readable() const override { return start_ < end_ || waitFor(POLLIN, readTimeoutMs_); }
+  bool is_writable() const override { return waitFor(POLLOUT, writeTimeoutMs_); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (start_ == end_) {
+      if (!waitFor(POLLIN, readTimeoutMs_)) return -1;
+      const ssize_t got = ::recv(sock_, buffer_, sizeof(buffer_), 0);
+      if (got <= 0) return got;
+      start_ = 0;
+      end_ = static_cast<size_t>(got);
+    }
+    const size_t count = std::min(size, end_ - start_);
+    std::memcpy(ptr, buffer_ + start_, count);
+    if (recording_) recorded_.append(buffer_ + start_, count);
+    start_ += count;
+    return static_cast<ssize_t>(count);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!waitFor(POLLOUT, writeTimeoutMs_)) return -1;
+    return ::send(sock_, ptr, size, MSG_NOSIGNAL);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { describe(false, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { describe(true, ip, port); }
+  socket_t socket() const override { return sock_; }
+
+  bool hasBufferedBytes() const { return start_ < end_; }
+  void startRecording() {
+    recorded_.clear();
+    recording_ = true;
+  }
+  // Parses the recorded request head into ordered header lines.
+  OrderedHeaders takeHeaders() {
+    recording_ = false;
+    OrderedHeaders headers;
+    const auto end = recorded_.find("\r\n\r\n");
+    const std::string head = recorded_.substr(0, end);
+    size_t lineStart = head.find("\r\n");
+    while (lineStart != std::string::npos) {
+      lineStart += 2;
+      const size_t lineEnd = head.find("\r\n", lineStart);
+      const std::string line = head.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
+      const auto colon = line.find(':');
+      if (colon != std::string::npos) {
+        std::string value = line.substr(colon + 1);
+        const auto first = value.find_first_not_of(" \t");
+        headers.emplace_back(line.substr(0, colon), first == std::string::npos ? "" : value.substr(first));
+      }
+      lineStart = lineEnd;
+    }
+    recorded_.clear();
+    return headers;
+  }
+
+ private:
+  bool waitFor(short events, int timeoutMs) const {
+    pollfd fd{sock_, events, 0};
+    return ::poll(&fd, 1, timeoutMs) > 0 && (fd.revents & (events | POLLHUP | POLLERR));
+  }
+  void describe(bool local, std::string& ip, int& port) const {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    const int rc = local ? ::getsockname(sock_, reinterpret_cast<sockaddr*>(&address), &length)
+                         : ::getpeername(sock_, reinterpret_cast<sockaddr*>(&address), &length);
+    if (rc != 0 || address.ss_family != AF_INET) return;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
+    ip = text;
+    port = ntohs(in->sin_port);
+  }
+
+  socket_t sock_;
+  int readTimeoutMs_;
+  int writeTimeoutMs_;
+  char buffer_[16384];
+  size_t start_ = 0;
+  size_t end_ = 0;
+  bool recording_ = false;
+  std::string recorded_;
+};
+
+}  // namespace
+
+const OrderedHeaders& RecordingServer::orderedHeaders() { return currentHeaders; }
+
+bool RecordingServer::process_and_close_socket(socket_t sock) {
+  RecordingStream stream(sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
+                         static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
+  bool ok = true;
+  for (size_t count = keep_alive_max_count_; count > 0 && accepting(); --count) {
+    // Waits for the next request on a kept-alive connection, in short steps
+    // so that stop() is not held up by idle connections.
+    if (!stream.hasBufferedBytes()) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+      bool readable = false;
+      while (!readable && accepting() && std::chrono::steady_clock::now() < deadline) {
+        pollfd fd{sock, POLLIN, 0};
+        readable = ::poll(&fd, 1, 100) > 0;
+      }
+      if (!readable) break;
+    }
+    stream.startRecording();
+    bool closed = false;
+    ok = process_request(stream, count == 1, closed, [&stream](httplib::Request&) {
+      currentHeaders = stream.takeHeaders();
+    });
+    currentHeaders.clear();
+    if (!ok || closed) break;
+  }
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+  return ok;
+}

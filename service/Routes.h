@@ -1,0 +1,15 @@
+#pragma once
+// Route groups, one file each. Every role's server gets the test routes and
+// its own group.
+
+#include "RecordingServer.h"
+#include "ServiceContext.h"
+
+void addTestRoutes(RecordingServer& server, ServiceContext& context);
+void addApiRoutes(RecordingServer& server, ServiceContext& context);
+void addStatisticsRoutes(RecordingServer& server, ServiceContext& context);
+void addWebRoutes(RecordingServer& server, ServiceContext& context);
+void addDravoRoutes(RecordingServer& server, ServiceContext& context);
+void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context);
+// Covers and page images (on the web role).
+void addImageRoutes(RecordingServer& server, ServiceContext& context);

@@ -1,0 +1,32 @@
+#pragma once
+// What every route group shares: the ports of the roles, the sample
+// catalogue, the in-memory store of accounts, shelves and histories, and
+// the generated images.
+
+#include <array>
+#include <atomic>
+#include <string>
+
+#include "Catalogue.h"
+#include "ImageFactory.h"
+#include "MemoryStore.h"
+
+enum class ServiceRole { Api = 0, Statistics, Web, DravoOpenApi, Analytics };
+inline constexpr std::size_t kServiceRoleCount = 5;
+
+// "api", "statistics", "web", "dravo", "analytics".
+const char* serviceRoleName(ServiceRole role);
+
+struct ServiceContext {
+  std::array<int, kServiceRoleCount> ports{};
+  Catalogue catalogue;
+  MemoryStore store;
+  ImageFactory images;
+  std::atomic<bool> stopping{false};
+
+  int port(ServiceRole role) const { return ports[static_cast<std::size_t>(role)]; }
+  // "127.0.0.1:PORT"
+  std::string hostOf(ServiceRole role) const;
+  // "http://127.0.0.1:PORT"
+  std::string baseUrlOf(ServiceRole role) const { return "http://" + hostOf(role); }
+};

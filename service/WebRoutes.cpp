@@ -1,0 +1,9 @@
+// The comic service's own web pages.
+
+#include "Routes.h"
+
+void addWebRoutes(RecordingServer& server, ServiceContext&) {
+  server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><head><title>KoluLumeta</title></head><body>KoluLumeta</body></html>", "text/html");
+  });
+}

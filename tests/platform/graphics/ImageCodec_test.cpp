@@ -1,0 +1,203 @@
+// Decoding real files (progressive, CMYK, palette PNG with alpha, animated
+// GIF), refusing bad bytes, DCT-scaled decoding and encode round trips.
+#include "graphics/ImageCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "GraphicsTestSupport.h"
+
+using namespace ImageCodec;
+
+struct FixtureCase {
+  const char* file;
+  ImageFormat format;
+  int width, height;
+  bool hasAlpha;
+};
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
+
+class DecodeFixture : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(DecodeFixture, DecodesToItsHeaderSize) {
+  const auto& c = GetParam();
+  const Data data = readFixture(c.file);
+  ASSERT_FALSE(data.empty()) << c.file;
+  EXPECT_EQ(sniffFormat(data), c.format);
+  const auto header = readHeader(data);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->width, c.width);
+  EXPECT_EQ(header->height, c.height);
+  const auto image = decode(data);
+  ASSERT_TRUE(image) << c.file;
+  EXPECT_EQ(image->width(), c.width);
+  EXPECT_EQ(image->height(), c.height);
+  EXPECT_EQ(image->hasAlpha(), c.hasAlpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeFixture,
+                         ::testing::Values(FixtureCase{"progressive.jpg", ImageFormat::JPEG, 800, 1200, false},
+                                           FixtureCase{"cmyk.jpg", ImageFormat::JPEG, 200, 300, false},
+                                           FixtureCase{"alpha.png", ImageFormat::PNG, 300, 300, true},
+                                           FixtureCase{"animated.gif", ImageFormat::GIF, 120, 80, false}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+TEST(ImageCodec, CmykJpegComesOutInColourNotBlack) {
+  const auto image = decodeJPEG(readFixture("cmyk.jpg"));
+  ASSERT_TRUE(image);
+  // An inverted-CMYK mistake turns the picture into its negative or black;
+  // a real picture has pixels that are neither all dark nor all the same.
+  int bright = 0;
+  for (int y = 0; y < image->height(); y += 10)
+    for (int x = 0; x < image->width(); x += 10) {
+      const auto p = image->pixelAt(x, y);
+      if (p.r + p.g + p.b > 200) ++bright;
+    }
+  EXPECT_GT(bright, 0);
+}
+
+TEST(ImageCodec, PngKeepsTransparencyPremultiplied) {
+  const auto image = decodePNG(readFixture("alpha.png"));
+  ASSERT_TRUE(image);
+  int transparent = 0, opaque = 0;
+  for (uint32_t p : image->pixelVector()) {
+    const uint32_t a = p >> 24;
+    if (a == 0) ++transparent;
+    if (a == 255) ++opaque;
+    // Premultiplied: no channel exceeds alpha.
+    ASSERT_LE((p >> 16) & 0xFF, a);
+    ASSERT_LE((p >> 8) & 0xFF, a);
+    ASSERT_LE(p & 0xFF, a);
+  }
+  EXPECT_GT(transparent + opaque, 0);
+  EXPECT_LT(opaque, image->width() * image->height());
+}
+
+TEST(ImageCodec, AnimatedGifHasEveryFrameWithItsDelay) {
+  const auto gif = decodeGIF(readFixture("animated.gif"));
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->frames.size(), 3u);
+  ASSERT_EQ(gif->delays.size(), 3u);
+  EXPECT_NEAR(gif->delays[0], 0.1, 1e-9);
+  EXPECT_NEAR(gif->delays[1], 0.2, 1e-9);
+  EXPECT_NEAR(gif->delays[2], 0.3, 1e-9);
+  for (const auto& f : gif->frames) {
+    EXPECT_EQ(f->width(), 120);
+    EXPECT_EQ(f->height(), 80);
+  }
+  // The frames differ from one another (each is its own picture, not frame 0 again).
+  EXPECT_NE(gif->frames[0]->pixelVector(), gif->frames[1]->pixelVector());
+  EXPECT_NE(gif->frames[1]->pixelVector(), gif->frames[2]->pixelVector());
+}
+
+TEST(ImageCodec, GarbageAndEmptyBytesGiveNoImage) {
+  for (const Data& bad : {readFixture("garbage.jpg"), Data{}, Data{0xFF, 0xD8, 0xFF}, Data{0x89, 'P', 'N', 'G'},
+                          Data{'G', 'I', 'F', '8', '9', 'a'}}) {
+    EXPECT_FALSE(decode(bad));
+    EXPECT_FALSE(decodeJPEG(bad));
+    EXPECT_FALSE(decodePNG(bad));
+    EXPECT_FALSE(decodeGIF(bad));
+  }
+}
+
+TEST(ImageCodec, TruncatedProgressiveJpegDoesNotCrashAndKeepsItsSize) {
+  const auto image = decodeJPEG(readFixture("truncated.jpg"));
+  // Whether a partial picture comes back is the decoder's call; if it does, it has the header's size.
+  if (image) {
+    EXPECT_EQ(image->width(), 800);
+    EXPECT_EQ(image->height(), 1200);
+  }
+}
+
+// Every prefix of every fixture must decode to nothing or to a sane image: no
+// crash, no read past the end (run under ASan to see the latter).
+TEST(ImageCodec, EveryTruncationOfEveryFixtureIsSafe) {
+  for (const char* file : {"alpha.png", "animated.gif", "cmyk.jpg"}) {
+    const Data full = readFixture(file);
+    for (size_t len = 0; len < full.size(); len += std::max<size_t>(1, full.size() / 97)) {
+      const Data prefix(full.begin(), full.begin() + std::ptrdiff_t(len));
+      if (auto image = decode(prefix)) {
+        EXPECT_GT(image->width(), 0);
+        EXPECT_EQ(image->pixelVector().size(), size_t(image->width()) * size_t(image->height()));
+      }
+    }
+  }
+}
+
+TEST(ImageCodec, RefusesImagesAboveThePixelLimit) {
+  const size_t saved = maxPixelCount();
+  setMaxPixelCount(800 * 1200 - 1);
+  EXPECT_FALSE(decodeJPEG(readFixture("progressive.jpg")));
+  setMaxPixelCount(saved);
+  EXPECT_TRUE(decodeJPEG(readFixture("progressive.jpg")));
+}
+
+struct ScaleCase {
+  int imageWidth, target, num, denom;
+};
+
+TEST(ImageCodec, ScalingFactorIsTheSmallestThatStaysAtLeastTheTarget) {
+  for (const auto& c : {ScaleCase{1600, 640, 1, 2}, ScaleCase{800, 640, 7, 8}, ScaleCase{800, 400, 1, 2},
+                        ScaleCase{800, 100, 1, 8}, ScaleCase{800, 50, 1, 8}, ScaleCase{640, 640, 1, 1},
+                        ScaleCase{300, 640, 1, 1}, ScaleCase{1600, 1000, 5, 8}}) {
+    const auto f = jpegScalingFactorToFit(c.imageWidth, c.target);
+    EXPECT_EQ(f.num * c.denom, c.num * f.denom) << c.imageWidth << " -> " << c.target << ": got " << f.num << "/"
+                                                << f.denom;
+  }
+}
+
+TEST(ImageCodec, DctScaledDecodeGivesTheScaledSize) {
+  const Data data = readFixture("progressive.jpg");
+  const auto half = decodeJPEGScaled(data, 1, 2);
+  ASSERT_TRUE(half);
+  EXPECT_EQ(half->width(), 400);
+  EXPECT_EQ(half->height(), 600);
+  EXPECT_FALSE(decodeJPEGScaled(data, 1, 3));  // not a DCT factor
+
+  const auto fit = decodeJPEGScaledToFit(data, 300);  // 3/8 gives 300 exactly
+  ASSERT_TRUE(fit);
+  EXPECT_EQ(fit->width(), 300);
+  EXPECT_EQ(fit->height(), 450);
+  const auto cmyk = decodeJPEGScaledToFit(readFixture("cmyk.jpg"), 100);
+  ASSERT_TRUE(cmyk);
+  EXPECT_EQ(cmyk->width(), 100);
+  EXPECT_EQ(cmyk->height(), 150);
+}
+
+TEST(ImageCodec, JpegRoundTripKeepsSizeAndColour) {
+  const auto source = makeGradient(64, 48);
+  const Data jpeg = encodeJPEG(*source, 90);
+  ASSERT_FALSE(jpeg.empty());
+  EXPECT_EQ(sniffFormat(jpeg), ImageFormat::JPEG);
+  const auto back = decodeJPEG(jpeg);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->width(), 64);
+  EXPECT_EQ(back->height(), 48);
+  const auto a = source->pixelAt(32, 24), b = back->pixelAt(32, 24);
+  EXPECT_TRUE(near(a, b.r, b.g, b.b, b.a, 16));
+  // Lower quality makes a smaller file.
+  EXPECT_LT(encodeJPEG(*source, 20).size(), jpeg.size());
+}
+
+TEST(ImageCodec, PngRoundTripIsExactIncludingAlpha) {
+  const auto source = decodePNG(readFixture("alpha.png"));
+  ASSERT_TRUE(source);
+  const Data png = encodePNG(*source);
+  ASSERT_FALSE(png.empty());
+  const auto back = decodePNG(png);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->width(), source->width());
+  // Premultiplying after unpremultiplying is exact only to rounding; compare unpremultiplied where opaque enough.
+  int mismatches = 0;
+  for (int y = 0; y < source->height(); y += 3)
+    for (int x = 0; x < source->width(); x += 3) {
+      const auto p = source->pixelAt(x, y), q = back->pixelAt(x, y);
+      if (p.a != q.a || (p.a > 32 && !near(p, q.r, q.g, q.b, q.a, 4))) ++mismatches;
+    }
+  EXPECT_EQ(mismatches, 0);
+}

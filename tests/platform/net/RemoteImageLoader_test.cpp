@@ -1,0 +1,132 @@
+// The remote-image loader: its caches, requesters and failed URLs.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "NetTestSupport.h"
+#include "foundation/Crypto.h"
+#include "net/RemoteImageLoader.h"
+
+namespace {
+
+class Requester : public RemoteImageRequester {
+ public:
+  void remoteImageDidFinishWithImage(const UIImage::Ptr& image, const std::string&) override {
+    finished = image;
+    events.push_back("finished");
+  }
+  UIImage::Ptr finished;
+  std::vector<std::string> events;
+};
+
+struct Answer {
+  int successes = 0;
+  int failures = 0;
+  bool fromCache = false;
+  UIImage::Ptr image;
+};
+
+class RemoteImageLoaderTest : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    loader.clearMemory();
+    loader.clearDisk();
+  }
+  // Starts a load whose blocks record into the answer.
+  void load(const std::string& url, const std::shared_ptr<Requester>& requester, Answer& answer, unsigned options = 0) {
+    loader.downloadWithURL(
+        url, requester, options,
+        [&answer, requester](const UIImage::Ptr& image, bool fromCache) {
+          if (requester) requester->events.push_back("success");
+          answer.successes++;
+          answer.fromCache = fromCache;
+          answer.image = image;
+        },
+        [&answer](const Error&) { answer.failures++; });
+  }
+  RemoteImageLoader& loader = RemoteImageLoader::shared();
+};
+
+}  // namespace
+
+TEST_F(RemoteImageLoaderTest, AnImageComesFromTheNetworkThenFromMemoryThenFromDisk) {
+  const std::string url = service->url(DemoRole::Web, "/test/image?seed=5");
+  auto requester = std::make_shared<Requester>();
+  Answer first;
+  load(url, requester, first);
+  ASSERT_TRUE(clock.runUntil([&] { return first.successes == 1; }));
+  EXPECT_FALSE(first.fromCache);
+  ASSERT_TRUE(first.image);
+  EXPECT_EQ(first.image->pixelWidth(), 64);
+  EXPECT_EQ(requester->events, (std::vector<std::string>{"finished", "success"}));
+  EXPECT_TRUE(std::filesystem::exists(loader.cacheFolder() + "/" + Crypto::md5Hex(url)));
+  EXPECT_GT(loader.diskSize(), 0u);
+
+  Answer fromMemory;
+  load(url, requester, fromMemory);  // answered before it returns
+  EXPECT_EQ(fromMemory.successes, 1);
+  EXPECT_TRUE(fromMemory.fromCache);
+  EXPECT_EQ(fromMemory.image, first.image);
+
+  loader.clearMemory();
+  Answer fromDisk;
+  load(url, nullptr, fromDisk);
+  EXPECT_EQ(fromDisk.successes, 1);
+  EXPECT_TRUE(fromDisk.fromCache);
+
+  loader.removeImageForURL(url);
+  EXPECT_FALSE(loader.imageFromCache(url));
+  EXPECT_EQ(loader.diskSize(), 0u);
+}
+
+TEST_F(RemoteImageLoaderTest, CancellingARequesterSilencesOnlyItsLoads) {
+  const std::string url = service->url(DemoRole::Web, "/test/image?seed=9&hold=img");
+  auto cancelled = std::make_shared<Requester>();
+  auto kept = std::make_shared<Requester>();
+  Answer cancelledAnswer, keptAnswer;
+  load(url, cancelled, cancelledAnswer);
+  load(url, kept, keptAnswer);
+  ASSERT_TRUE(clock.runUntil([&] { return held("img") == 1; }));  // one download serves both
+  loader.cancelForRequester(cancelled);
+  release("img");
+  ASSERT_TRUE(clock.runUntil([&] { return keptAnswer.successes == 1; }));
+  clock.drain();
+  EXPECT_EQ(cancelledAnswer.successes + cancelledAnswer.failures, 0);
+  EXPECT_TRUE(cancelled->events.empty());
+  EXPECT_TRUE(kept->finished);
+
+  // The last requester of a URL cancelled stops its download.
+  auto alone = std::make_shared<Requester>();
+  Answer aloneAnswer;
+  load(service->url(DemoRole::Web, "/test/image?seed=10&hold=img2"), alone, aloneAnswer);
+  ASSERT_EQ(loader.pendingLoadCount(), 1u);
+  loader.cancelForRequester(alone);
+  EXPECT_EQ(loader.pendingLoadCount(), 0u);
+  release("img2");
+}
+
+TEST_F(RemoteImageLoaderTest, AFailedURLIsIgnoredUnlessARetryIsAsked) {
+  const std::string url = service->url(DemoRole::Web, "/test/status?code=404");
+  auto requester = std::make_shared<Requester>();
+  Answer first;
+  load(url, requester, first);
+  ASSERT_TRUE(clock.runUntil([&] { return first.failures == 1; }));
+
+  Answer ignored;
+  load(url, requester, ignored);
+  EXPECT_EQ(loader.pendingLoadCount(), 0u);  // silently nothing
+
+  Answer retried;
+  load(url, requester, retried, RemoteImageRetryFailed);
+  EXPECT_EQ(loader.pendingLoadCount(), 1u);
+  ASSERT_TRUE(clock.runUntil([&] { return retried.failures == 1; }));
+  EXPECT_EQ(ignored.successes + ignored.failures, 0);
+
+  // Bytes that are not an image fail too, and are not cached.
+  Answer notImage;
+  load(service->url(DemoRole::Web, "/test/echo"), nullptr, notImage);
+  ASSERT_TRUE(clock.runUntil([&] { return notImage.failures == 1; }));
+  EXPECT_EQ(loader.diskSize(), 0u);
+}

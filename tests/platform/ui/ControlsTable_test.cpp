@@ -1,0 +1,226 @@
+// Table views: visible cells only, reuse, batches, selection and deletion.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "TestEnvironment.h"
+#include "foundation/Log.h"
+#include "ui/UITableView.h"
+
+namespace {
+
+class ListSource : public UITableViewDataSource, public UITableViewDelegate {
+ public:
+  explicit ListSource(int rows) {
+    for (int i = 0; i < rows; ++i) items.push_back("item " + std::to_string(i));
+  }
+  long numberOfRowsInSection(UITableView&, long) override { return reportedRows ? *reportedRows : long(items.size()); }
+  std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) override {
+    auto cell = table.dequeueReusableCellWithIdentifier("cell");
+    if (!cell) {
+      cell = UITableViewCell::create(UITableViewCellStyleDefault, "cell");
+      made.insert(cell.get());
+    } else {
+      ++reused;
+    }
+    cell->textLabel()->setText(items[path.row]);
+    asked.push_back(path.row);
+    return cell;
+  }
+  void commitEditingStyle(UITableView& table, UITableViewCellEditingStyle style, const NSIndexPath& path) override {
+    commits.emplace_back(style, path);
+    if (style == UITableViewCellEditingStyleDelete && deleteOnCommit) {
+      items.erase(items.begin() + path.row);
+      table.deleteRowsAtIndexPaths({path}, UITableViewRowAnimationFade);
+    }
+  }
+  void didSelectRowAtIndexPath(UITableView&, const NSIndexPath& path) override { selections.push_back(path); }
+  void willBeginEditingRowAtIndexPath(UITableView&, const NSIndexPath&) override { editingEvents.push_back("begin"); }
+  void didEndEditingRowAtIndexPath(UITableView&, const NSIndexPath&) override { editingEvents.push_back("end"); }
+  UITableViewCellEditingStyle editingStyleForRowAtIndexPath(UITableView&, const NSIndexPath&) override {
+    return style;
+  }
+
+  std::vector<std::string> items;
+  std::optional<long> reportedRows;
+  std::set<UITableViewCell*> made;
+  int reused = 0;
+  std::vector<long> asked;
+  std::vector<std::pair<UITableViewCellEditingStyle, NSIndexPath>> commits;
+  std::vector<NSIndexPath> selections;
+  std::vector<std::string> editingEvents;
+  bool deleteOnCommit = true;
+  UITableViewCellEditingStyle style = UITableViewCellEditingStyleDelete;
+};
+
+class ControlsTableTest : public KLTest {
+ protected:
+  void build(int rows) {
+    source = std::make_shared<ListSource>(rows);
+    table = UITableView::create(CGRectMake(0, 0, 320, 440));
+    table->setDataSource(source);
+    table->setDelegate(source);
+    table->reloadData();
+  }
+  std::string textAt(long row) {
+    auto cell = table->cellForRowAtIndexPath({0, row});
+    return cell ? cell->textLabel()->text() : "<off screen>";
+  }
+  std::shared_ptr<ListSource> source;
+  UITableView::Ptr table;
+};
+
+TEST_F(ControlsTableTest, AsksOnlyForVisibleCellsAndReusesThemWhileScrolling) {
+  build(1000);
+  EXPECT_EQ(table->contentSize().height, 44000);
+  EXPECT_EQ(source->asked.size(), 10u);  // 440 / 44
+  EXPECT_EQ(table->visibleCells().size(), 10u);
+
+  for (int step = 1; step <= 100; ++step) table->setContentOffset({0, step * 22.0});
+  EXPECT_EQ(table->indexPathsForVisibleRows().front(), (NSIndexPath{0, 50}));
+  EXPECT_LE(source->made.size(), 11u);  // never more than a screen and one row
+  EXPECT_GT(source->reused, 40);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), nullptr);
+  EXPECT_EQ(textAt(55), "item 55");
+  // Each row entering the screen was asked for once.
+  EXPECT_EQ(source->asked.size(), 60u);  // rows 0 to 59
+  EXPECT_EQ(table->indexPathForRowAtPoint({10, 50 * 44 + 1}), (NSIndexPath{0, 50}));
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 3}), CGRectMake(0, 132, 320, 44));
+}
+
+TEST_F(ControlsTableTest, ConsistentBatchKeepsSurvivingCellsUnderTheirNewRows) {
+  build(5);
+  auto row0 = table->cellForRowAtIndexPath({0, 0});
+  auto row2 = table->cellForRowAtIndexPath({0, 2});
+  const auto askedBefore = source->asked.size();
+  table->selectRowAtIndexPath(NSIndexPath{0, 3}, false, UITableViewScrollPositionNone);
+
+  source->items.erase(source->items.begin() + 1);
+  source->items.insert(source->items.begin(), "new");
+  table->beginUpdates();
+  table->deleteRowsAtIndexPaths({{0, 1}}, UITableViewRowAnimationFade);
+  table->insertRowsAtIndexPaths({{0, 0}}, UITableViewRowAnimationFade);
+  table->endUpdates();
+
+  EXPECT_EQ(table->numberOfRowsInSection(0), 5);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 1}), row0);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 2}), row2);
+  EXPECT_EQ(textAt(0), "new");
+  EXPECT_EQ(source->asked.size(), askedBefore + 1);  // only the inserted row
+  EXPECT_EQ(table->indexPathForSelectedRow(), (NSIndexPath{0, 3}));  // row 3 stayed at 3
+}
+
+TEST_F(ControlsTableTest, BatchWhoseCountsDoNotAddUpReloadsInsteadOfAborting) {
+  build(5);
+  std::vector<std::string> logged;
+  Log::setSink([&](LogLevel, std::string_view line) { logged.emplace_back(line); });
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    long rowsAfter;
+  };
+  const Case cases[] = {
+      {"delete without model change", [&] { table->deleteRowsAtIndexPaths({{0, 0}}, UITableViewRowAnimationFade); }, 5},
+      {"delete of a missing row", [&] {
+         source->items.pop_back();
+         table->deleteRowsAtIndexPaths({{0, 9}}, UITableViewRowAnimationFade);
+       }, 4},
+      {"insert beyond the end", [&] {
+         source->items.push_back("x");
+         table->insertRowsAtIndexPaths({{0, 7}}, UITableViewRowAnimationFade);
+       }, 5},
+      {"missing section", [&] { table->deleteSections({3}, UITableViewRowAnimationFade); }, 5},
+  };
+  for (const auto& c : cases) {
+    logged.clear();
+    c.change();
+    EXPECT_EQ(table->numberOfRowsInSection(0), c.rowsAfter) << c.name;
+    EXPECT_EQ(table->visibleCells().size(), size_t(c.rowsAfter)) << c.name;
+    ASSERT_FALSE(logged.empty()) << c.name;
+    EXPECT_NE(logged.back().find("inconsistent batch update"), std::string::npos) << c.name;
+  }
+  Log::setSink(nullptr);
+}
+
+TEST_F(ControlsTableTest, SwipeToDeleteReachesCommitEditingStyle) {
+  build(5);
+  ASSERT_TRUE(table->simulateSwipeToDelete({0, 2}));
+  EXPECT_TRUE(table->isEditing());
+  EXPECT_TRUE(table->cellForRowAtIndexPath({0, 2})->showingDeleteConfirmation());
+  EXPECT_EQ(table->deleteConfirmationTitleForRow({0, 2}), "Delete");
+
+  table->tapDeleteConfirmation();
+  ASSERT_EQ(source->commits.size(), 1u);
+  EXPECT_EQ(source->commits[0].first, UITableViewCellEditingStyleDelete);
+  EXPECT_EQ(source->commits[0].second, (NSIndexPath{0, 2}));
+  EXPECT_EQ(table->numberOfRowsInSection(0), 4);
+  EXPECT_EQ(textAt(2), "item 3");
+  EXPECT_FALSE(table->isEditing());
+  EXPECT_EQ(source->editingEvents, (std::vector<std::string>{"begin", "end"}));
+
+  // A row whose editing style is not delete cannot be swiped; a tap while a
+  // confirmation shows only hides it.
+  source->style = UITableViewCellEditingStyleNone;
+  EXPECT_FALSE(table->simulateSwipeToDelete({0, 1}));
+  source->style = UITableViewCellEditingStyleDelete;
+  ASSERT_TRUE(table->simulateSwipeToDelete({0, 1}));
+  table->simulateTapOnRow({0, 0});
+  EXPECT_TRUE(source->selections.empty());
+  EXPECT_FALSE(table->rowShowingDeleteConfirmation());
+  EXPECT_EQ(source->commits.size(), 1u);
+}
+
+TEST_F(ControlsTableTest, TapSelectsAndEditingModeGatesSelection) {
+  build(5);
+  table->simulateTapOnRow({0, 1});
+  EXPECT_EQ(source->selections, (std::vector<NSIndexPath>{{0, 1}}));
+  EXPECT_TRUE(table->cellForRowAtIndexPath({0, 1})->isSelected());
+  table->deselectRowAtIndexPath({0, 1}, true);
+  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 1})->isSelected());
+  EXPECT_FALSE(table->indexPathForSelectedRow());
+
+  table->setEditing(true, true);
+  EXPECT_TRUE(table->cellForRowAtIndexPath({0, 0})->isEditing());
+  table->simulateTapOnRow({0, 2});
+  EXPECT_EQ(source->selections.size(), 1u);
+  table->simulateTapEditingControl({0, 4});
+  table->tapDeleteConfirmation();
+  EXPECT_EQ(source->commits.size(), 1u);
+  EXPECT_EQ(table->numberOfRowsInSection(0), 4);
+  EXPECT_TRUE(table->isEditing());  // the table stays in editing mode
+}
+
+class SectionedSource : public UITableViewDataSource, public UITableViewDelegate {
+ public:
+  long numberOfSectionsInTableView(UITableView&) override { return sections; }
+  long numberOfRowsInSection(UITableView&, long) override { return 3; }
+  std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&, const NSIndexPath&) override {
+    return nullptr;  // a faulty source: the table must cope
+  }
+  std::optional<std::string> titleForHeaderInSection(UITableView&, long s) override { return "S" + std::to_string(s); }
+  CGFloat heightForRowAtIndexPath(UITableView&, const NSIndexPath& p) override { return p.row == 0 ? 60 : -1; }
+  long sections = 2;
+};
+
+TEST_F(ControlsTableTest, SectionsHaveHeadersHeightsAndSurviveNullCells) {
+  auto src = std::make_shared<SectionedSource>();
+  auto t = UITableView::create(CGRectMake(0, 0, 320, 480));
+  t->setDataSource(src);
+  t->setDelegate(src);
+  t->reloadData();
+  // header 22 + 60 + 44 + 44 per section
+  EXPECT_EQ(t->contentSize().height, 2 * (22 + 60 + 44 + 44));
+  EXPECT_EQ(t->rectForRowAtIndexPath({1, 0}), CGRectMake(0, 170 + 22, 320, 60));
+  EXPECT_EQ(t->visibleCells().size(), 6u);
+  ASSERT_TRUE(t->headerViewForSection(1));
+  EXPECT_EQ(t->headerViewForSection(1)->frame().origin.y, 170);
+
+  src->sections = 1;
+  t->deleteSections({0}, UITableViewRowAnimationFade);
+  EXPECT_EQ(t->numberOfSections(), 1);
+  EXPECT_EQ(t->visibleCells().size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "InteractionTestSupport.h"
+#include "foundation/NSNotificationCenter.h"
+
+namespace {
+
+struct RecordingTextViewDelegate : UITextViewDelegate {
+  std::vector<std::string> events;
+  std::vector<UITextRange16> ranges;
+  bool allowBegin = true;
+  std::string refuse;  // replacement text to refuse
+  bool textViewShouldBeginEditing(UITextView&) override {
+    events.push_back("shouldBegin");
+    return allowBegin;
+  }
+  void textViewDidBeginEditing(UITextView&) override { events.push_back("didBegin"); }
+  void textViewDidEndEditing(UITextView&) override { events.push_back("didEnd"); }
+  bool shouldChangeTextInRange(UITextView&, UITextRange16 range, const std::string& text) override {
+    ranges.push_back(range);
+    return text != refuse;
+  }
+  void textViewDidChange(UITextView& tv) override { events.push_back("change:" + tv.text()); }
+};
+
+class TextViewTest : public InteractionTest {
+ protected:
+  void SetUp() override {
+    InteractionTest::SetUp();
+    textView = UITextView::create(CGRectMake(10, 30, 300, 100));
+    window->addSubview(textView);
+    delegate = std::make_shared<RecordingTextViewDelegate>();
+    textView->setDelegate(delegate);
+  }
+  UITextView::Ptr textView;
+  std::shared_ptr<RecordingTextViewDelegate> delegate;
+};
+
+TEST_F(TextViewTest, TapStartsEditingWithTheKeyboardAndResignEndsIt) {
+  int shown = 0;
+  auto token = NSNotificationCenter::defaultCenter().addObserver(UIKeyboardWillShowNotification,
+                                                                 [&](const NSNotification&) { ++shown; });
+  UIDriver::tap(textView);
+  EXPECT_TRUE(textView->isFirstResponder());
+  EXPECT_TRUE(textView->isEditing());
+  EXPECT_TRUE(UIKeyboard::shared().isVisible());
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(textView->resignFirstResponder());
+  EXPECT_FALSE(UIKeyboard::shared().isVisible());
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"shouldBegin", "didBegin", "didEnd"}));
+
+  delegate->allowBegin = false;
+  EXPECT_FALSE(textView->becomeFirstResponder());
+  textView->setEditable(false);
+  delegate->allowBegin = true;
+  UIDriver::tap(textView);
+  EXPECT_FALSE(textView->isFirstResponder());
+}
+
+TEST_F(TextViewTest, TypingAsksInUtf16RangesAndReplacesTheSelection) {
+  ASSERT_TRUE(textView->becomeFirstResponder());
+  UIDriver::typeText("a😀");  // the emoji is two UTF-16 units
+  UIDriver::typeText("b");
+  EXPECT_EQ(textView->text(), "a😀b");
+  EXPECT_EQ(delegate->ranges.back(), (UITextRange16{3, 0}));
+  EXPECT_EQ(textView->selectedRange(), (UITextRange16{4, 0}));
+
+  // The return key is text for a text view, and the delegate may refuse it.
+  delegate->refuse = "\n";
+  EXPECT_TRUE(UIDriver::pressReturn());
+  EXPECT_EQ(textView->text(), "a😀b");
+
+  // Replacing a selection; a range inside the pair widens to the whole pair.
+  textView->setSelectedRange({2, 1});
+  EXPECT_EQ(textView->selectedRange(), (UITextRange16{1, 2}));
+  UIDriver::typeText("x");
+  EXPECT_EQ(textView->text(), "axb");
+  EXPECT_EQ(textView->selectedRange(), (UITextRange16{2, 0}));
+
+  textView->setText("你😀");
+  UIKeyboard::shared().pressDelete();
+  EXPECT_EQ(delegate->ranges.back(), (UITextRange16{1, 2}));
+  EXPECT_EQ(textView->text(), "你");
+  EXPECT_EQ(delegate->events.back(), "change:你");
+}
+
+TEST_F(TextViewTest, ContentSizeFollowsTheTextSoItScrolls) {
+  EXPECT_LE(textView->contentSize().height, 100);
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "line of comment text\n";
+  textView->setText(longText);
+  EXPECT_GT(textView->contentSize().height, 400);
+  EXPECT_EQ(textView->contentSize().width, 300);
+  textView->setContentOffset({0, 200});
+  EXPECT_EQ(textView->contentOffset().y, 200);
+
+  // Typing at the end scrolls the caret's line into view.
+  textView->setContentOffset({0, 0});
+  ASSERT_TRUE(textView->becomeFirstResponder());
+  UIDriver::typeText("end");
+  EXPECT_GT(textView->contentOffset().y, 300);
+}
+
+TEST_F(TextViewTest, DelegateIsHeldWeakly) {
+  std::weak_ptr<RecordingTextViewDelegate> weak = delegate;
+  delegate.reset();
+  EXPECT_TRUE(weak.expired());
+  ASSERT_TRUE(textView->becomeFirstResponder());
+  UIDriver::typeText("still works");
+  EXPECT_EQ(textView->text(), "still works");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// Starts kolulumeta-service on free loopback ports for a test, waits until it
+// listens, tells where each role is, points the client's build settings at it
+// and stops it when destroyed.
+//
+//   auto service = DemoService::start();
+//   ASSERT_TRUE(service.ok()) << service.error().message;
+//   (*service)->applySettings();        // KLApiHost etc. now name the service
+//   auto url = (*service)->url(DemoRole::Api, "/test/echo");
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "foundation/Result.h"
+#include "foundation/Types.h"
+
+enum class DemoRole { Api = 0, Statistics, Web, DravoOpenApi, Analytics };
+
+struct DemoReply {
+  int status = 0;
+  std::string body;
+};
+
+class DemoService {
+ public:
+  // Starts the service built with this tree (extra command-line arguments may
+  // be added). Images are drawn on demand into the build tree's cache folder.
+  static Result<std::unique_ptr<DemoService>> start(const std::vector<std::string>& extraArguments = {});
+  ~DemoService();
+  DemoService(const DemoService&) = delete;
+  DemoService& operator=(const DemoService&) = delete;
+
+  int port(DemoRole role) const { return ports_[static_cast<int>(role)]; }
+  // "127.0.0.1:PORT"
+  std::string host(DemoRole role) const;
+  // "http://127.0.0.1:PORT"
+  std::string baseUrl(DemoRole role) const { return "http://" + host(role); }
+  // baseUrl + path (path starts with "/").
+  std::string url(DemoRole role, const std::string& path) const { return baseUrl(role) + path; }
+
+  // The client build-setting overrides the service wrote (KLApiHost...).
+  const Json& settings() const { return settings_; }
+  // Installs them as the main bundle's settings overrides.
+  void applySettings() const;
+
+  // A blocking GET outside the client under test (probes such as
+  // "/test/held?key=K"). An error when the service cannot be reached.
+  Result<DemoReply> get(DemoRole role, const std::string& pathAndQuery) const;
+
+  // Stops the service now (the destructor does it otherwise).
+  void stop();
+
+ private:
+  DemoService() = default;
+
+  pid_t pid_ = -1;
+  int ports_[5] = {};
+  Json settings_ = Json::object();
+  std::string workDir_;
+};
