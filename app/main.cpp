@@ -4,15 +4,26 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/Log.h"
+#include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSUserDefaults.h"
 #include "foundation/Sandbox.h"
+#include "host/ControlChannel.h"
+#include "host/HeadlessDriver.h"
+#include "host/HostWindow.h"
+#include "host/LaunchEvents.h"
 #include "host/LaunchOptions.h"
+#include "host/ScriptRunner.h"
+#include "services/PushService.h"
+#include "services/URLOpener.h"
+#include "ui/UIApplication.h"
 
 namespace {
 // Blocks SIGINT and SIGTERM in every thread and waits for them on one thread,
@@ -43,6 +54,11 @@ int main(int argc, char** argv) {
     std::cout << LaunchOptions::usage(argv[0]);
     return 0;
   }
+  // The bundle and its settings come first: everything after reads them.
+  if (auto status = options->applyBundleAndSettings(); !status) {
+    std::cerr << status.error().message << "\n";
+    return 2;
+  }
   installSignalStop();
 
   if (auto status = Sandbox::setHome(Sandbox::resolveHome(options->home)); !status) {
@@ -50,8 +66,76 @@ int main(int argc, char** argv) {
     return 1;
   }
   Log::info() << "home " << Sandbox::home();
+  Log::info() << "bundle " << NSBundle::mainBundle().resourcePath() << " version "
+              << NSBundle::mainBundle().bundleVersion();
+
+  // --open-url and --push: handed to a client already running in this home
+  // when there is one, else they are this launch's options.
+  auto launchOptions = LaunchEvents::launchOptions(*options);
+  if (!launchOptions) {
+    std::cerr << launchOptions.error().message << "\n";
+    return 2;
+  }
+  if (LaunchEvents::forwardToRunningClient(*launchOptions, ControlChannel::defaultSocketPath())) return 0;
+  std::shared_ptr<ScriptRunner> script;
+  if (options->script) {
+    auto actions = ScriptRunner::load(*options->script);
+    if (!actions) {
+      std::cerr << actions.error().message << "\n";
+      return 2;
+    }
+    script = ScriptRunner::create(std::move(actions.value()), [](const std::string& name) -> Status {
+      auto driver = HeadlessDriver::shared();
+      if (!driver) return Error::make("script", 0, "screenshots need --screens DIR");
+      auto shot = driver->takeScreenshot(name);
+      if (!shot) return shot.error();
+      return Status::success();
+    });
+  }
+
+  // --screens writes a PNG of the screen after start-up and whenever the
+  // start-up road asks; with a display and without --headless, the screen
+  // shows in an SDL window whose close button ends the run.
+  if (options->screens) {
+    HeadlessDriver::setShared(std::make_shared<HeadlessDriver>(*options->screens));
+    HeadlessDriver::shared()->scheduleStartupScreenshot();
+  }
+  std::unique_ptr<HostWindow> window;
+  if (!options->headless && HostWindow::displayAvailable()) {
+    if (auto opened = HostWindow::open()) {
+      window = std::move(opened.value());
+      window->attachToMainRunLoop();
+    } else {
+      Log::error() << opened.error().message << "; running without a window";
+    }
+  }
+
+  // URLs opened by the program: http(s) to the browser (only recorded without
+  // a window), the program's own schemes back to its delegate.
+  URLOpener::install(/*headless=*/!window);
+  // Later URLs and pushes arrive through the control channel.
+  std::unique_ptr<ControlChannel> control;
+  auto channel = ControlChannel::start(
+      ControlChannel::defaultSocketPath(),
+      {[](const std::string& text) {
+         if (auto url = NSURL::URLWithString(text))
+           UIApplication::sharedApplication()->handleIncomingURL(*url, LaunchEvents::kSourceApplication);
+       },
+       [](const Json& payload) { PushService::deliver(payload, /*tapped=*/true); }});
+  if (channel) control = std::move(channel.value());
+  else Log::warn() << channel.error().message;
+  NSRunLoop::main().post([launch = *launchOptions, script] {
+    LaunchEvents::launch(*UIApplication::sharedApplication(), launch);
+    if (script) script->start([](const Status& status) {
+      if (status) Log::info() << "script finished";
+    });
+  });
 
   NSRunLoop::main().run();
+  control.reset();
+  window.reset();
+  HeadlessDriver::setShared(nullptr);
+  (void)NSUserDefaults::standardUserDefaults().synchronize();
   Log::info() << "stopped";
   return 0;
 }

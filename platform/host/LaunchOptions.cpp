@@ -1,6 +1,9 @@
 #include "LaunchOptions.h"
 
 #include <map>
+#include <sys/stat.h>
+
+#include "foundation/NSBundle.h"
 
 Result<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& arguments) {
   LaunchOptions options;
@@ -28,6 +31,22 @@ Result<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>& argum
   return options;
 }
 
+Status LaunchOptions::applyBundleAndSettings() const {
+  if (bundle) {
+    struct stat info {};
+    if (::stat(bundle->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      return Error::make("usage", 2, "--bundle " + *bundle + ": not a folder");
+    }
+    NSBundle::setMainBundlePath(*bundle);
+  }
+  if (settings) {
+    auto overrides = NSBundle::readSettingsFile(*settings);
+    if (!overrides) return Error::make("usage", 2, "--settings: " + overrides.error().message);
+    NSBundle::mainBundle().setSettingsOverrides(*overrides);
+  }
+  return Status::success();
+}
+
 std::string LaunchOptions::usage(const std::string& program) {
   return "Usage: " + program +
          " [options]\n"
@@ -35,10 +54,12 @@ std::string LaunchOptions::usage(const std::string& program) {
          "  --home DIR        application home (default $KOLULUMETA_HOME, else $XDG_DATA_HOME/kolulumeta)\n"
          "  --bundle DIR      resources folder (default: the build's resources/)\n"
          "  --settings FILE   property list or JSON overriding Info.plist build settings (hosts, keys)\n"
-         "  --open-url URL    launch with a URL (kl-invoke:, kolu-lumeta:, ...)\n"
-         "  --push JSON       launch with a push notification payload\n"
+         "  --open-url URL    launch with a URL (kl-invoke:, kolu-lumeta:, ...); a client\n"
+         "                    already running in the same home receives it instead\n"
+         "  --push JSON       launch with a push notification payload (likewise)\n"
          "  --headless        run without a window\n"
          "  --screens DIR     headless: write a PNG of each screen passed\n"
-         "  --script FILE     headless: follow a list of actions\n"
+         "  --script FILE     follow a list of actions: tap tag N, tap label TEXT,\n"
+         "                    wait SECONDS, open-url URL, screenshot NAME, quit\n"
          "  --help            print this help\n";
 }

@@ -19,5 +19,9 @@ struct LaunchOptions {
   bool help = false;                     // --help
 
   static Result<LaunchOptions> parse(const std::vector<std::string>& arguments);
+  // Points the main bundle at --bundle (which must be a folder) and loads
+  // the --settings file (a property list or a JSON object) as overrides of
+  // the Info.plist build settings. The error names what is wrong.
+  Status applyBundleAndSettings() const;
   static std::string usage(const std::string& program);
 };

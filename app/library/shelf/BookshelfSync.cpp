@@ -1,0 +1,304 @@
+// BookshelfManager: synchronisation with the account's shelf, removal with
+// the server's answer, and the new-chapter flags behind the shelf badge.
+
+#include <algorithm>
+#include <set>
+
+#include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "common/LoginState.h"
+#include "common/Utils.h"
+#include "foundation/DelayedPerform.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSURL.h"
+#include "library/shelf/BookshelfManager.h"
+#include "library/shelf/ShelfScreenHooks.h"
+#include "net/HttpRequest.h"
+
+namespace {
+
+constexpr char kResyncPerformName[] = "requestRemoteData";
+constexpr double kNoticeSeconds = 1.5;
+
+// One path segment of a request URL, percent-escaped.
+std::string segment(const std::string& text) { return NSURL::percentEscape(text, "/?#[]@!$&'()*+,;=:%"); }
+
+std::string userIdOrZero() {
+  std::string uid = LoginState::userID();
+  return uid.empty() ? "0" : uid;
+}
+
+std::string apiBase() { return "http://" + NSBundle::mainBundle().buildSetting("KLApiHost"); }
+
+void postRequested(bool answered) {
+  NSNotification note;
+  note.name = BookshelfRequestedNotification;
+  note.object = answered;
+  NSNotificationCenter::defaultCenter().postNotification(note);
+}
+
+void postChangedKeepingState() {
+  NSNotificationCenter::defaultCenter().postNotificationName(BookshelfChangedNotification, nullptr,
+                                                             Json{{BookshelfChangedKeepBookStateKey, true}});
+}
+
+bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- timing
+
+void BookshelfManager::startTimingSyncRequest() {
+  DelayedPerform::cancelPreviousPerformRequests(this, kResyncPerformName);
+  std::weak_ptr<BookshelfManager> weak = weak_from_this();
+  DelayedPerform::perform(this, kResyncPerformName, BookshelfResyncInterval, [weak] {
+    if (auto self = weak.lock()) self->requestRemoteData();
+  });
+}
+
+void BookshelfManager::cancelTimingSyncRequest() { DelayedPerform::cancelPreviousPerformRequests(this); }
+
+void BookshelfManager::cancelCurrentSyncRequest() {
+  if (auto request = currentRequest_.lock()) request->cancel();
+  currentRequest_.reset();
+  isSyncing_ = false;
+}
+
+// ---------------------------------------------------------------- sync
+
+void BookshelfManager::requestRemoteData() {
+  if (isSyncing_) return;
+  cancelTimingSyncRequest();
+  NSNotificationCenter::defaultCenter().postNotificationName(BookshelfRequestingNotification);
+  isSyncing_ = true;
+
+  auto request = HttpRequest::requestWithURL(apiBase() + "/qz/bookshelf/" + segment(userIdOrZero()) + "/" +
+                                             segment(Utils::getIphoneUDID()) + "/" + segment(PostSourceTag));
+  Utils::addCommonHeaderWithRequest(*request);
+  std::weak_ptr<BookshelfManager> weak = weak_from_this();
+  request->setCompletionBlock([weak](const std::shared_ptr<HttpRequest>& done) {
+    if (auto self = weak.lock()) self->handleSyncAnswer(done);
+  });
+  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>&) {
+    if (auto self = weak.lock()) self->finishSync(false);
+  });
+  currentRequest_ = request;
+  request->startAsynchronous();
+}
+
+void BookshelfManager::handleSyncAnswer(const std::shared_ptr<HttpRequest>& request) {
+  // Only a 2xx JSON object with a "lists" array is an answer: anything else
+  // (an error page, a truncated body) would otherwise read as an empty
+  // shelf and wipe the online entries.
+  const Json reply = Json::parse(request->responseString(), nullptr, false);
+  const Json* lists = reply.is_object() ? NSDictionaryAdditions::arrayValueForKey(reply, "lists") : nullptr;
+  if (!isSuccessStatus(request->responseStatusCode()) || !lists) {
+    Log::warn() << "shelf sync: unusable answer (status " << request->responseStatusCode() << ")";
+    finishSync(false);
+    return;
+  }
+  updateAllBooksWithRemoteList(lists);
+  finishSync(true);
+}
+
+void BookshelfManager::finishSync(bool answered) {
+  postRequested(answered);
+  isSyncing_ = false;
+  startTimingSyncRequest();
+  currentRequest_.reset();
+}
+
+void BookshelfManager::updateAllBooksWithRemoteList(const Json* list) {
+  namespace D = NSDictionaryAdditions;
+  auto context = mainThreadMOC();
+  if (!context) return;
+
+  // Comic objects with a comic id, oldest update first (stable for equal times).
+  std::vector<const Json*> sorted;
+  if (list && list->is_array()) {
+    for (const auto& element : *list) {
+      if (element.is_object() && !D::stringValueForKey(element, "comic_id", "").empty()) sorted.push_back(&element);
+    }
+  }
+
+  if (sorted.empty()) {
+    deleteAllItemsAndNotifyChanged(false);
+  } else {
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Json* a, const Json* b) {
+      return D::longLongValueForKey(*a, "new_time", 0) < D::longLongValueForKey(*b, "new_time", 0);
+    });
+    std::set<std::string> remoteIds;
+    for (const Json* element : sorted) remoteIds.insert(D::stringValueForKey(*element, "comic_id", ""));
+
+    // Drop the entries the account no longer has.
+    if (auto remote = queryRemoteItems(context)) {
+      for (const auto& item : *remote) {
+        auto book = item.bookItem();
+        const std::string comicId = book ? book.comicId().value_or("") : "";
+        if (!remoteIds.count(comicId)) deleteItemByComicId(comicId, context);
+      }
+    }
+
+    // Add the new ones; flag the ones with a newer newest chapter.
+    for (const Json* element : sorted) {
+      const std::string comicId = D::stringValueForKey(*element, "comic_id", "");
+      auto item = queryItemByComicId(comicId, context);
+      if (item) {
+        const std::string newId = D::stringValueForKey(*element, "new_id", "");
+        auto book = item.bookItem();
+        if (!book || book.chapterNewId() != std::optional<std::string>(newId)) updateNewChapterId(newId, comicId);
+      } else {
+        (void)generateItemWithJsonObj(*element, false);
+      }
+    }
+
+    // Renumber: online comics in update order, then the local comics above
+    // them; numbers start again from 1 once they outgrow the shelf.
+    auto all = queryAllItems(context).value_or(std::vector<BookshelfItem>{});
+    const int largest = all.empty() ? 0 : all.front().orderIndex();
+    const int m = largest + 1;
+    const int c = static_cast<int>(all.size());
+    const int first = m > 4 * c ? 1 : m;
+    int k = first;
+    for (const Json* element : sorted) {
+      if (auto item = queryItemByComicId(D::stringValueForKey(*element, "comic_id", ""), context)) {
+        item.setOrderIndex(k++);
+      }
+    }
+    int j = first + static_cast<int>(sorted.size()) + 1;
+    for (auto& item : all) {
+      if (item.isValid() && !item.isDeleted() && item.isLocalBook()) item.setOrderIndex(j++);
+    }
+    (void)context->save();
+  }
+
+  NSNotificationCenter::defaultCenter().postNotificationName(BookshelfChangedNotification);
+  notifyUpdateCountOnAppIcon();
+}
+
+// ---------------------------------------------------------------- login
+
+void BookshelfManager::userLoginEvent() {
+  // A running request was made for the previous account: its answer must
+  // never be merged into the new one.
+  cancelCurrentSyncRequest();
+  deleteAllItemsAndNotifyChanged(true);
+  preRequestRemoteData();
+}
+
+void BookshelfManager::userLogoutEvent() {
+  cancelCurrentSyncRequest();
+  deleteAllItemsAndNotifyChanged(true);
+  preRequestRemoteData();
+}
+
+void BookshelfManager::removeLoginAndLogoutObserver() {
+  loginObserver_.reset();
+  logoutObserver_.reset();
+}
+
+// ---------------------------------------------------------------- removal
+
+void BookshelfManager::deleteItemAndNotifyServerByComicId(const std::string& comicId) {
+  if (comicId.empty()) return;
+  auto request = HttpRequest::requestWithURL(apiBase() + "/qz/bookshelf_action/" + segment(userIdOrZero()) + "/" +
+                                             segment(comicId) + "/1/" + segment(PostSourceTag) + "/" +
+                                             segment(Utils::getIphoneUDID()));
+  Utils::addCommonHeaderWithRequest(*request);
+  if (auto notices = ShelfScreenHooks::statusNotices()) notices->showProgress("正在从书架中移出...");
+
+  std::weak_ptr<BookshelfManager> weak = weak_from_this();
+  auto refused = [weak, comicId] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto notices = ShelfScreenHooks::statusNotices()) {
+      notices->showError(NSLocalizedString("BookDeleteFailed"), kNoticeSeconds);
+    }
+    // Not saved: the next save of the main context or the next start keeps it.
+    if (auto item = self->queryItemByComicId(comicId, self->mainThreadMOC())) item.setIsHidden(false);
+    postChangedKeepingState();
+    NSNotificationCenter::defaultCenter().postNotificationName(
+        BookshelfRemoveBookNotificationKey, nullptr, Json{{"comicId", comicId}, {"isRemoveSuccessed", false}});
+  };
+  request->setCompletionBlock([weak, comicId, refused](const std::shared_ptr<HttpRequest>& done) {
+    auto self = weak.lock();
+    if (!self) return;
+    const Json reply = Json::parse(done->responseString(), nullptr, false);
+    const int sta = reply.is_object() ? NSDictionaryAdditions::intValueForKey(reply, "sta", 0) : 0;
+    if (sta != 2 && sta != 5) {
+      refused();
+      return;
+    }
+    self->deleteItemByComicId(comicId, self->mainThreadMOC());
+    if (auto notices = ShelfScreenHooks::statusNotices()) {
+      notices->showSuccess(NSLocalizedString("BookDeleteSucessed"), kNoticeSeconds);
+    }
+    postChangedKeepingState();
+    auto& center = NSNotificationCenter::defaultCenter();
+    center.postNotificationName(BookshelfRemoveBookNotificationKey, nullptr,
+                                Json{{"comicId", comicId}, {"isRemoveSuccessed", true}});
+    center.postNotificationName(NotifyDeleteSummaryCacheKey);
+  });
+  request->setFailedBlock([refused](const std::shared_ptr<HttpRequest>&) { refused(); });
+  request->startAsynchronous();
+}
+
+// ---------------------------------------------------------------- flags
+
+void BookshelfManager::updateNewChapterId(const std::string& newChapterId, const std::string& comicId) {
+  auto context = mainThreadMOC();
+  auto item = queryItemByComicId(comicId, context);
+  if (!item) return;
+  if (auto book = item.bookItem()) book.setChapterNewId(newChapterId);
+  item.setIsNeedTipUpdate(true);
+  (void)context->save();
+}
+
+void BookshelfManager::checkAndMarkChapterUpdatePrompted() {
+  auto context = mainThreadMOC();
+  auto flagged = fetchItems(context, NSPredicate::predicateWithFormat("isNeedTipUpdate == YES"));
+  if (!flagged) return;
+  for (auto& item : *flagged) item.setIsPromptedUpdate(true);
+  (void)context->save();
+}
+
+void BookshelfManager::deleteNewChapterUpdateIconByComicId(const std::string& comicId) {
+  auto context = mainThreadMOC();
+  auto item = queryItemByComicId(comicId, context);
+  if (!item) return;
+  const bool wasFlagged = item.isNeedTipUpdate();
+  item.setIsNeedTipUpdate(false);
+  item.setIsPromptedUpdate(false);
+  (void)context->save();
+  notifyUpdateCountOnAppIcon();
+  if (wasFlagged) NSNotificationCenter::defaultCenter().postNotificationName(BookshelfChangedNotification);
+}
+
+int BookshelfManager::unpromptedUpdateCount() {
+  auto context = mainThreadMOC();
+  if (!context) return 0;
+  auto request = ManagedEntity::fetchRequest<BookshelfItem>();
+  request.setPredicate(NSPredicate::predicateWithFormat("isNeedTipUpdate == YES AND isPromptedUpdate == NO"));
+  auto count = context->countForFetchRequest(request);
+  return count ? static_cast<int>(*count) : 0;
+}
+
+void BookshelfManager::notifyUpdateCountOnAppIcon() {
+  const int count = unpromptedUpdateCount();
+  if (auto badge = ShelfScreenHooks::updateBadge()) badge->notifyBookshelfUpdatedWithCount(count);
+}
+
+bool BookshelfManager::sortBooksByUpdateState() {
+  auto context = mainThreadMOC();
+  auto items = queryAllItems(context);
+  if (!items || items->empty()) return false;
+  int next = items->front().orderIndex() + 1;
+  bool moved = false;
+  for (auto& item : *items) {
+    if (!item.isNeedTipUpdate()) continue;
+    item.setOrderIndex(next++);
+    moved = true;
+  }
+  (void)context->save();
+  return moved;
+}

@@ -1,0 +1,271 @@
+#include "host/HostWindow.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <cstdlib>
+
+#include "foundation/Log.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSTimer.h"
+#include "host/HostRenderer.h"
+#include "ui/UIApplication.h"
+#include "ui/UITextInput.h"
+#include "ui/UITouch.h"
+#include "ui/UITouchDispatcher.h"
+#include "ui/UIWindow.h"
+
+namespace {
+
+bool sdlVideoStarted = false;
+
+Status startVideo() {
+  if (sdlVideoStarted) return Status::success();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM belong to the host
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+#ifdef SDL_HINT_POLL_SENTINEL
+  // Polling takes everything queued, including events posted since the last pump.
+  SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
+#endif
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error::make("host", 10, std::string("SDL: ") + SDL_GetError());
+  sdlVideoStarted = true;
+  return Status::success();
+}
+
+// The window under a screen point: the front-most visible window containing it.
+UIWindow::Ptr windowAt(CGPoint screenPoint) {
+  auto windows = UIApplication::sharedApplication()->windows();
+  UIWindow::Ptr best;
+  for (const auto& window : windows) {
+    if (!window || !window->isVisible() || window->isHidden() || !window->isUserInteractionEnabled()) continue;
+    if (!CGRectContainsPoint(window->frame(), screenPoint)) continue;
+    if (!best || window->windowLevel() >= best->windowLevel()) best = window;
+  }
+  return best ? best : UIApplication::sharedApplication()->keyWindow();
+}
+
+}  // namespace
+
+bool HostWindow::displayAvailable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+void HostWindow::shutdownVideo() {
+  if (!sdlVideoStarted) return;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdlVideoStarted = false;
+}
+
+Result<std::unique_ptr<HostWindow>> HostWindow::open(const std::string& title) {
+  if (auto status = startVideo(); !status) return status.error();
+  std::unique_ptr<HostWindow> host(new HostWindow());
+  host->self_ = std::make_shared<HostWindow*>(host.get());
+  host->scale_ = HostRenderer::screenScale();
+  const CGSize size = HostRenderer::screenSize();
+  host->width_ = static_cast<int>(size.width * host->scale_);
+  host->height_ = static_cast<int>(size.height * host->scale_);
+  host->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, host->width_,
+                                   host->height_, SDL_WINDOW_SHOWN);
+  if (!host->window_) return Error::make("host", 11, std::string("SDL window: ") + SDL_GetError());
+  SDL_StartTextInput();
+  host->redraw();
+  return host;
+}
+
+HostWindow::~HostWindow() {
+  if (timer_) timer_->invalidate();
+  if (!finger_.empty()) mouseUp(true);
+  if (window_) {
+    SDL_StopTextInput();
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+}
+
+unsigned HostWindow::windowID() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+
+void HostWindow::attachToMainRunLoop() {
+  if (timer_ || !window_) return;
+  attached_ = true;
+  std::weak_ptr<HostWindow*> weak = self_;
+  timer_ = NSTimer::scheduledTimerWithTimeInterval(1.0 / 60.0, true, [weak](NSTimer& timer) {
+    auto self = weak.lock();
+    if (!self || !(*self)->pumpOnce()) timer.invalidate();
+  });
+}
+
+bool HostWindow::pumpOnce() {
+  if (!window_) return false;
+  // Every pending event is taken, also after a close, so that none is left
+  // for the next window.
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handleEvent(event);
+  if (!window_) return false;
+  redraw();
+  return true;
+}
+
+void HostWindow::close() {
+  if (!window_) return;
+  if (!finger_.empty()) mouseUp(true);
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+  SDL_StopTextInput();
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (attached_) NSRunLoop::main().stop();
+}
+
+void HostWindow::handleEvent(const SDL_Event& event) {
+  if (!window_) return;
+  switch (event.type) {
+    case SDL_QUIT:
+      close();
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.windowID != windowID()) break;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) close();
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !finger_.empty()) mouseUp(true);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT && event.button.windowID == windowID()) {
+        mouseDown(event.button.x, event.button.y);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      // Only a drag moves the finger; a hovering pointer is no touch.
+      if (event.motion.windowID == windowID() && (event.motion.state & SDL_BUTTON_LMASK)) {
+        mouseMoved(event.motion.x, event.motion.y);
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT) mouseUp(false);
+      break;
+    case SDL_TEXTINPUT:
+      UIKeyboard::shared().typeText(event.text.text);
+      break;
+    case SDL_KEYDOWN:
+      keyDown(event.key.keysym.sym);
+      break;
+    default:
+      break;
+  }
+}
+
+void HostWindow::mouseDown(double x, double y) {
+  if (!finger_.empty()) mouseUp(true);
+  const CGPoint screenPoint{x / scale_, y / scale_};
+  auto window = windowAt(screenPoint);
+  if (!window || UIApplication::sharedApplication()->isIgnoringInteractionEvents()) return;
+  finger_ = UITouchDispatcher::shared().touchesBegan(window, {window->convertPointFromWindow(screenPoint, nullptr)});
+}
+
+void HostWindow::mouseMoved(double x, double y) {
+  if (finger_.empty()) return;
+  auto window = finger_.front()->window();
+  if (!window) return;
+  const CGPoint screenPoint{x / scale_, y / scale_};
+  UITouchDispatcher::shared().touchesMoved(finger_, {window->convertPointFromWindow(screenPoint, nullptr)});
+}
+
+void HostWindow::mouseUp(bool cancelled) {
+  if (finger_.empty()) return;
+  const UITouchSet touches = std::move(finger_);
+  finger_.clear();
+  if (cancelled) {
+    UITouchDispatcher::shared().touchesCancelled(touches);
+  } else {
+    UITouchDispatcher::shared().touchesEnded(touches);
+  }
+}
+
+void HostWindow::keyDown(int keycode) {
+  switch (keycode) {
+    case SDLK_ESCAPE:
+      Log::info() << "memory warning";
+      UIApplication::sharedApplication()->receiveMemoryWarning();
+      break;
+    case SDLK_BACKSPACE:
+      UIKeyboard::shared().pressDelete();
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      UIKeyboard::shared().pressReturn();
+      break;
+    default:
+      break;
+  }
+}
+
+void HostWindow::postMouse(MouseAction action, int x, int y) {
+  SDL_Event event{};
+  if (action == MouseAction::Move) {
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = windowID();
+    event.motion.x = x;
+    event.motion.y = y;
+    event.motion.state = SDL_BUTTON_LMASK;
+  } else {
+    event.type = action == MouseAction::Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = windowID();
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = action == MouseAction::Down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+  }
+  SDL_PushEvent(&event);
+}
+
+void HostWindow::postText(const std::string& text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  event.text.windowID = windowID();
+  SDL_strlcpy(event.text.text, text.c_str(), sizeof event.text.text);
+  SDL_PushEvent(&event);
+}
+
+void HostWindow::postKey(Key key) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.windowID = windowID();
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.sym = key == Key::Escape ? SDLK_ESCAPE : key == Key::Backspace ? SDLK_BACKSPACE : SDLK_RETURN;
+  SDL_PushEvent(&event);
+}
+
+void HostWindow::postCloseRequest() {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = windowID();
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&event);
+}
+
+void HostWindow::redraw() {
+  if (!window_) return;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return;
+  }
+  {
+    auto context = CGContext::createForSurface(surface, scale_);
+    HostRenderer::renderScreenInContext(context);
+  }
+  cairo_surface_flush(surface);
+  // Cairo's RGB24 is a native-endian 0x00RRGGBB word per pixel: SDL's RGB888.
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+      cairo_image_surface_get_data(surface), width_, height_, 32, cairo_image_surface_get_stride(surface),
+      SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (source && target) {
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_UpdateWindowSurface(window_);
+    ++frames_;
+  }
+  if (source) SDL_FreeSurface(source);
+  cairo_surface_destroy(surface);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The SDL2 window of a run with a display: shows the rendered screen at 2x
+// (one window pixel per screen pixel), turns the mouse into a finger for
+// the window under it, the keyboard into text for the first responder
+// (typed text, Backspace, Return) and Escape into a memory warning. Closing
+// the window stops the main run loop.
+//
+// attachToMainRunLoop() drives it from a 1/60 s timer of the main run loop:
+// each tick handles the pending SDL events and redraws the screen.
+
+#include <memory>
+#include <string>
+
+#include "foundation/Result.h"
+#include "ui/UIResponder.h"
+
+struct SDL_Window;
+union SDL_Event;
+class NSTimer;
+
+class HostWindow {
+ public:
+  // Whether an X11 or Wayland display is named in the environment.
+  static bool displayAvailable();
+  // Opens the window (SDL's video subsystem is started on first use). The
+  // error carries SDL's reason.
+  static Result<std::unique_ptr<HostWindow>> open(const std::string& title = "KoluLumeta");
+  // Stops SDL's video subsystem once no window is open (tests that change
+  // the display between runs).
+  static void shutdownVideo();
+  ~HostWindow();
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  // Handles every pending SDL event, then redraws; false once closed.
+  bool pumpOnce();
+  // Pumps from a repeating timer of the main run loop until closed.
+  void attachToMainRunLoop();
+  // Closes the window (idempotent) and stops the main run loop when attached.
+  void close();
+  bool isOpen() const { return window_ != nullptr; }
+
+  // The window's own id and size in pixels (tests and events).
+  unsigned windowID() const;
+  int pixelWidth() const { return width_; }
+  int pixelHeight() const { return height_; }
+  // Redraws now.
+  void redraw();
+  // Frames drawn so far.
+  long framesDrawn() const { return frames_; }
+
+  // Input put into SDL's event queue as the desktop would put it (tests and
+  // scripted runs); the next pumpOnce handles it. Points are window pixels.
+  enum class MouseAction { Down, Move, Up };
+  enum class Key { Escape, Backspace, Return };
+  void postMouse(MouseAction action, int x, int y);
+  void postText(const std::string& text);
+  void postKey(Key key);
+  // The window manager's close button.
+  void postCloseRequest();
+
+ private:
+  HostWindow() = default;
+  void handleEvent(const SDL_Event& event);
+  void mouseDown(double x, double y);
+  void mouseMoved(double x, double y);
+  void mouseUp(bool cancelled);
+  void keyDown(int keycode);
+
+  SDL_Window* window_ = nullptr;
+  int width_ = 0, height_ = 0;
+  double scale_ = 2;
+  long frames_ = 0;
+  bool attached_ = false;
+  UITouchSet finger_;
+  std::shared_ptr<NSTimer> timer_;
+  std::shared_ptr<HostWindow*> self_;
+};

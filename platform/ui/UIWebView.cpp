@@ -1,0 +1,314 @@
+#include "ui/UIWebView.h"
+
+#include <algorithm>
+
+#include "foundation/Dispatch.h"
+#include "foundation/TextEncoding.h"
+#include "graphics/UIFont.h"
+#include "net/HttpRequest.h"
+#include "net/NSURLConnection.h"
+#include "ui/UILabel.h"
+#include "ui/UIScrollView.h"
+
+namespace {
+
+constexpr double kMargin = 8;
+// Long pages are cut for display so that measuring them stays cheap.
+constexpr std::size_t kMaxShownTextUnits = 20000;
+
+NSMutableURLRequest mutableCopy(const NSURLRequest& request) {
+  NSMutableURLRequest copy;
+  static_cast<NSURLRequest&>(copy) = request;
+  return copy;
+}
+
+bool isRedirectStatus(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+// The client's errors in the domain the web view's delegates read.
+Error urlErrorFrom(const std::optional<Error>& httpError) {
+  if (!httpError) return Error::make(NSURLErrorDomain, NSURLErrorCannotConnectToHost, "the page could not be loaded");
+  int code = NSURLErrorCannotConnectToHost;
+  switch (static_cast<HttpErrorCode>(httpError->code)) {
+    case HttpErrorCode::TimedOut: code = NSURLErrorTimedOut; break;
+    case HttpErrorCode::UnsupportedScheme:
+    case HttpErrorCode::InvalidRequest: code = NSURLErrorUnsupportedURL; break;
+    case HttpErrorCode::Cancelled: code = NSURLErrorCancelled; break;
+    default: break;
+  }
+  return Error::make(NSURLErrorDomain, code, httpError->message);
+}
+
+Error cancelledError() { return Error::make(NSURLErrorDomain, NSURLErrorCancelled, "cancelled"); }
+
+// Page bytes as UTF-8: UTF-8 pages as they are, else GB 18030 (the service's
+// older pages), else with the broken bytes replaced.
+std::string pageText(const Data& body) {
+  const std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
+  if (TextEncoding::isValidUtf8(bytes)) return std::string(bytes);
+  if (auto converted = TextEncoding::fromGB18030(bytes)) return *converted;
+  return TextEncoding::repairUtf8(bytes);
+}
+
+std::string trimScript(const std::string& script) {
+  const char* spaces = " \t\r\n";
+  const auto first = script.find_first_not_of(spaces);
+  if (first == std::string::npos) return "";
+  std::string out = script.substr(first, script.find_last_not_of(spaces) - first + 1);
+  while (!out.empty() && (out.back() == ';' || out.back() == ' ' || out.back() == '\t' || out.back() == '\n')) {
+    out.pop_back();
+  }
+  return out;
+}
+
+}  // namespace
+
+UIWebView::UIWebView(CGRect frame) : UIView(frame) {}
+
+UIWebView::~UIWebView() {
+  // No delegate call from here: the view is going away.
+  if (loading_ && loading_->http) loading_->http->cancel();
+}
+
+const NSURLRequest& UIWebView::request() const {
+  static const NSURLRequest none;
+  return current_ >= 0 && current_ < static_cast<long>(history_.size()) ? history_[current_].request : none;
+}
+
+std::string UIWebView::currentURL() const { return request().URL(); }
+
+// ---- Navigations ---------------------------------------------------------------
+
+void UIWebView::loadRequest(const NSURLRequest& request) {
+  navigate(request, UIWebViewNavigationTypeOther, HistoryMove::Push, -1, std::nullopt);
+}
+
+void UIWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+  navigate(NSURLRequest(baseURL.empty() ? std::string("about:blank") : baseURL), UIWebViewNavigationTypeOther,
+           HistoryMove::Push, -1, html);
+}
+
+void UIWebView::reload() {
+  if (current_ < 0) return;
+  const HistoryEntry entry = history_[current_];
+  navigate(entry.request, UIWebViewNavigationTypeReload, HistoryMove::Replace, current_, entry.html);
+}
+
+void UIWebView::goBack() {
+  if (canGoBack()) goToEntry(current_ - 1);
+}
+
+void UIWebView::goForward() {
+  if (canGoForward()) goToEntry(current_ + 1);
+}
+
+void UIWebView::goToEntry(long index) {
+  const HistoryEntry entry = history_[index];
+  navigate(entry.request, UIWebViewNavigationTypeBackForward, HistoryMove::Jump, index, entry.html);
+}
+
+void UIWebView::followLink(const std::string& url) {
+  const std::string target = currentURL().empty() ? url : HTMLDocument::resolveURL(currentURL(), url);
+  navigate(NSURLRequest(target), UIWebViewNavigationTypeLinkClicked, HistoryMove::Push, -1, std::nullopt);
+}
+
+std::vector<std::string> UIWebView::linkURLs() const {
+  std::vector<std::string> urls;
+  for (const auto& link : document_.links) urls.push_back(HTMLDocument::resolveURL(currentURL(), link.href));
+  return urls;
+}
+
+bool UIWebView::navigate(NSURLRequest request, UIWebViewNavigationType type, HistoryMove move, long targetIndex,
+                         std::optional<std::string> html) {
+  const auto keepAlive = sharedView();  // the delegate may drop its last reference
+  if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, request, type)) return false;
+
+  // A new navigation replaces the running one, which ends as cancelled.
+  if (detachLoad()) {
+    if (auto d = delegate()) d->didFailLoadWithError(*this, cancelledError());
+  }
+
+  auto load = std::make_shared<Load>();
+  load->id = nextLoadId_++;
+  load->request = std::move(request);
+  load->html = std::move(html);
+  load->move = move;
+  load->targetIndex = targetIndex;
+  loading_ = load;
+  if (auto d = delegate()) d->webViewDidStartLoad(*this);
+  if (!isCurrent(load)) return true;  // stopped or replaced from inside the callback
+
+  if (load->html || load->request.URL() == "about:blank") {
+    // Strings load on the next turn of the run loop, as pages do.
+    std::weak_ptr<UIWebView> weak = weakSelf();
+    std::weak_ptr<Load> weakLoad = load;
+    Dispatch::asyncMain([weak, weakLoad] {
+      auto self = weak.lock();
+      auto l = weakLoad.lock();
+      if (self && self->isCurrent(l)) self->commit(l, l->request.URL(), l->html.value_or(""));
+    });
+  } else {
+    fetch(load);
+  }
+  return true;
+}
+
+void UIWebView::fetch(const std::shared_ptr<Load>& load) {
+  auto http = HttpRequest::requestWithURL(load->request.URL());
+  http->setFollowRedirects(false);
+  http->setRequestMethod(load->request.HTTPMethod());
+  for (const auto& [name, value] : load->request.allHTTPHeaderFields()) http->addRequestHeader(name, value);
+  if (!load->request.HTTPBody().empty()) http->setPostBody(load->request.HTTPBody());
+  if (load->request.timeoutInterval() > 0) http->setTimeOutSeconds(load->request.timeoutInterval());
+  http->setUseCookiePersistence(load->request.HTTPShouldHandleCookies());
+
+  std::weak_ptr<UIWebView> weak = weakSelf();
+  std::weak_ptr<Load> weakLoad = load;
+  http->setCompletionBlock([weak, weakLoad](const std::shared_ptr<HttpRequest>&) {
+    auto self = weak.lock();
+    auto l = weakLoad.lock();
+    if (self && self->isCurrent(l)) self->received(l);
+  });
+  http->setFailedBlock([weak, weakLoad](const std::shared_ptr<HttpRequest>& finished) {
+    auto self = weak.lock();
+    auto l = weakLoad.lock();
+    if (self && self->isCurrent(l)) self->fail(l, urlErrorFrom(finished->error()));
+  });
+  load->http = http;
+  http->startAsynchronous();
+}
+
+void UIWebView::received(const std::shared_ptr<Load>& load) {
+  const auto keepAlive = sharedView();
+  const auto http = load->http;
+  const int status = http->responseStatusCode();
+  const auto location = http->responseHeader("Location");
+  if (!isRedirectStatus(status) || !location || location->empty()) {
+    commit(load, load->request.URL(), pageText(http->responseData()));
+    return;
+  }
+
+  if (++load->redirects > kMaxRedirects) {
+    fail(load, Error::make(NSURLErrorDomain, NSURLErrorHTTPTooManyRedirects, "too many redirects"));
+    return;
+  }
+  const std::string target = HTMLDocument::resolveURL(load->request.URL(), *location);
+  NSMutableURLRequest next = mutableCopy(load->request);
+  next.setURL(target);
+  if (status != 307 && status != 308 && load->request.HTTPMethod() != "GET") {
+    // Other redirects continue as a plain GET, without the body and its type.
+    NSMutableURLRequest plain(target, load->request.cachePolicy(), load->request.timeoutInterval());
+    plain.setHTTPShouldHandleCookies(load->request.HTTPShouldHandleCookies());
+    for (const auto& [name, value] : load->request.allHTTPHeaderFields()) {
+      if (!httpHeaderNameEquals(name, "Content-Type") && !httpHeaderNameEquals(name, "Content-Length")) {
+        plain.setValue(value, name);
+      }
+    }
+    next = plain;
+  }
+  if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, next, UIWebViewNavigationTypeOther)) {
+    fail(load, Error::make(WebKitErrorDomain, WebKitErrorFrameLoadInterruptedByPolicyChange, "frame load interrupted"));
+    return;
+  }
+  if (!isCurrent(load)) return;  // stopped or replaced by the delegate
+  load->request = next;
+  fetch(load);
+}
+
+void UIWebView::commit(const std::shared_ptr<Load>& load, const std::string& finalURL, const std::string& html) {
+  const auto keepAlive = sharedView();
+  NSMutableURLRequest committed = mutableCopy(load->request);
+  committed.setURL(finalURL);
+  HistoryEntry entry{committed, load->html};
+  const long count = static_cast<long>(history_.size());
+  if (load->move == HistoryMove::Push || current_ < 0) {
+    if (current_ + 1 < count) history_.erase(history_.begin() + (current_ + 1), history_.end());
+    history_.push_back(std::move(entry));
+    current_ = static_cast<long>(history_.size()) - 1;
+  } else {
+    const long index = load->move == HistoryMove::Jump && load->targetIndex >= 0 && load->targetIndex < count
+                           ? load->targetIndex
+                           : current_;
+    history_[index] = std::move(entry);
+    current_ = index;
+  }
+  document_ = HTMLDocument::parse(html);
+  loading_.reset();
+  showDocument();
+  if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void UIWebView::fail(const std::shared_ptr<Load>& load, const Error& error) {
+  if (!isCurrent(load)) return;
+  const auto keepAlive = sharedView();
+  detachLoad();
+  if (auto d = delegate()) d->didFailLoadWithError(*this, error);
+}
+
+std::shared_ptr<UIWebView::Load> UIWebView::detachLoad() {
+  auto load = std::move(loading_);
+  loading_.reset();
+  if (load && load->http) load->http->cancel();
+  return load;
+}
+
+void UIWebView::stopLoading() {
+  if (!loading_) return;
+  const auto keepAlive = sharedView();
+  detachLoad();
+  if (auto d = delegate()) d->didFailLoadWithError(*this, cancelledError());
+}
+
+std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) const {
+  return trimScript(script) == "document.title" ? document_.title : std::string();
+}
+
+// ---- Showing the page ------------------------------------------------------------
+
+const std::shared_ptr<UIScrollView>& UIWebView::scrollView() {
+  ensureContentViews();
+  return scrollView_;
+}
+
+void UIWebView::ensureContentViews() {
+  if (scrollView_) return;
+  scrollView_ = UIScrollView::create(bounds());
+  scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+  scrollView_->setAlwaysBounceVertical(true);
+  scrollView_->setClipsToBounds(true);  // long pages stay inside the web view
+  titleLabel_ = UILabel::create();
+  titleLabel_->setFont(UIFont::boldSystemFontOfSize(17));
+  titleLabel_->setNumberOfLines(0);
+  titleLabel_->setLineBreakMode(NSLineBreakByWordWrapping);
+  titleLabel_->setBackgroundColor(UIColor::clearColor());
+  textLabel_ = UILabel::create();
+  textLabel_->setFont(UIFont::systemFontOfSize(14));
+  textLabel_->setNumberOfLines(0);
+  textLabel_->setLineBreakMode(NSLineBreakByWordWrapping);
+  textLabel_->setBackgroundColor(UIColor::clearColor());
+  scrollView_->addSubview(titleLabel_);
+  scrollView_->addSubview(textLabel_);
+  insertSubviewAtIndex(scrollView_, 0);
+}
+
+void UIWebView::showDocument() {
+  ensureContentViews();
+  titleLabel_->setText(document_.title);
+  textLabel_->setText(TextEncoding::truncateUtf16(document_.text, kMaxShownTextUnits));
+  scrollView_->setContentOffset(CGPointMake(0, 0));
+  layoutSubviews();
+}
+
+void UIWebView::layoutSubviews() {
+  if (!scrollView_) return;
+  scrollView_->setFrame(bounds());
+  const double width = std::max(0.0, bounds().size.width - 2 * kMargin);
+  double y = kMargin;
+  const CGSize titleSize =
+      titleLabel_->text().empty() ? CGSizeZero : titleLabel_->sizeThatFits(CGSizeMake(width, 1e6));
+  titleLabel_->setFrame(CGRectMake(kMargin, y, width, titleSize.height));
+  if (titleSize.height > 0) y += titleSize.height + kMargin;
+  const CGSize textSize = textLabel_->text().empty() ? CGSizeZero : textLabel_->sizeThatFits(CGSizeMake(width, 1e6));
+  textLabel_->setFrame(CGRectMake(kMargin, y, width, textSize.height));
+  y += textSize.height + kMargin;
+  scrollView_->setContentSize(CGSizeMake(bounds().size.width, y));
+}

@@ -1,0 +1,166 @@
+#pragma once
+// UIWebView: a browser view without an HTML layout engine. It fetches pages
+// with the stand-in's HTTP client, taking every redirect hop itself, and
+// shows each page's title and text as plain content in its scroll view.
+//
+// Every navigation (the first load, each redirect, each link, back, forward,
+// reload, an HTML string) is first offered to the delegate's
+// shouldStartLoadWithRequest; a refused one does not happen. An allowed load
+// reports webViewDidStartLoad once, then webViewDidFinishLoad or
+// didFailLoadWithError once:
+// - stopLoading, or a new navigation over a running load, fails it with
+//   NSURLErrorDomain -999 (cancelled);
+// - a redirect the delegate refuses fails it with WebKitErrorDomain 102
+//   (frame load interrupted), and the redirect target is never fetched;
+// - network failures come in NSURLErrorDomain (-1001 timed out, -1002
+//   unsupported URL, -1004 cannot connect, -1007 too many redirects).
+// HTTP error pages (404, 500...) are pages: they finish like any other.
+//
+// Scripts: only "document.title" is evaluated (the committed page's title
+// element); every other script answers "".
+//
+// Delegate callbacks run on the main run loop; the delegate is held weakly
+// and may stop, reload or release the web view from inside any callback.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Result.h"
+#include "net/NSURLRequest.h"
+#include "ui/HTMLDocument.h"
+#include "ui/UIView.h"
+
+class HttpRequest;
+class UIWebView;
+class UIScrollView;
+class UILabel;
+
+enum UIWebViewNavigationType : int {
+  UIWebViewNavigationTypeLinkClicked = 0,
+  UIWebViewNavigationTypeFormSubmitted = 1,
+  UIWebViewNavigationTypeBackForward = 2,
+  UIWebViewNavigationTypeReload = 3,
+  UIWebViewNavigationTypeFormResubmitted = 4,
+  UIWebViewNavigationTypeOther = 5,
+};
+
+// The error a refused redirect ends its load with.
+inline constexpr char WebKitErrorDomain[] = "WebKitErrorDomain";
+inline constexpr int WebKitErrorFrameLoadInterruptedByPolicyChange = 102;
+// NSURLErrorDomain code of a chain of redirects longer than UIWebView::kMaxRedirects.
+inline constexpr int NSURLErrorHTTPTooManyRedirects = -1007;
+
+// Every method is optional.
+class UIWebViewDelegate {
+ public:
+  virtual ~UIWebViewDelegate() = default;
+  virtual bool shouldStartLoadWithRequest(UIWebView& webView, const NSURLRequest& request,
+                                          UIWebViewNavigationType navigationType) {
+    (void)webView;
+    (void)request;
+    (void)navigationType;
+    return true;
+  }
+  virtual void webViewDidStartLoad(UIWebView& webView) { (void)webView; }
+  virtual void webViewDidFinishLoad(UIWebView& webView) { (void)webView; }
+  virtual void didFailLoadWithError(UIWebView& webView, const Error& error) {
+    (void)webView;
+    (void)error;
+  }
+};
+
+class UIWebView : public UIView {
+ public:
+  using Ptr = std::shared_ptr<UIWebView>;
+  static constexpr int kMaxRedirects = 10;
+
+  static Ptr create(CGRect frame = CGRectZero) { return makeView<UIWebView>(frame); }
+  explicit UIWebView(CGRect frame = CGRectZero);
+  ~UIWebView() override;
+
+  std::shared_ptr<UIWebViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<UIWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+  // ---- Loading ----
+  void loadRequest(const NSURLRequest& request);
+  // Shows `html` as a page whose URL is `baseURL` ("about:blank" when empty);
+  // relative links resolve against it. Finishes on the next run-loop turn.
+  void loadHTMLString(const std::string& html, const std::string& baseURL);
+  void reload();
+  // Fails the running load with -999; nothing happens when none runs.
+  void stopLoading();
+  bool isLoading() const { return loading_ != nullptr; }
+  // The request of the page shown (its final URL after redirects); an empty
+  // URL before the first page.
+  const NSURLRequest& request() const;
+
+  // ---- History ----
+  bool canGoBack() const { return current_ > 0; }
+  bool canGoForward() const { return current_ + 1 < static_cast<long>(history_.size()); }
+  void goBack();
+  void goForward();
+
+  // ---- Scripts and settings ----
+  std::string stringByEvaluatingJavaScriptFromString(const std::string& script) const;
+  bool scalesPageToFit() const { return scalesPageToFit_; }
+  void setScalesPageToFit(bool on) { scalesPageToFit_ = on; }
+  // The view the page is shown in, filling the web view (made on first use).
+  const std::shared_ptr<UIScrollView>& scrollView();
+
+  // ---- The page shown ----
+  const HTMLDocument& document() const { return document_; }
+  // The links of the page shown, resolved against its URL.
+  std::vector<std::string> linkURLs() const;
+  // Follows a link as a tap on it would (navigation type "link clicked"); a
+  // relative URL resolves against the page shown.
+  void followLink(const std::string& url);
+
+  void layoutSubviews() override;
+
+ private:
+  struct HistoryEntry {
+    NSURLRequest request;
+    std::optional<std::string> html;  // pages made with loadHTMLString
+  };
+  // Where a navigation lands in the history when it commits.
+  enum class HistoryMove { Push, Jump, Replace };
+  struct Load {
+    unsigned id = 0;
+    NSURLRequest request;             // the hop being fetched
+    std::optional<std::string> html;
+    HistoryMove move = HistoryMove::Push;
+    long targetIndex = -1;            // Jump: the entry to show
+    int redirects = 0;
+    std::shared_ptr<HttpRequest> http;
+  };
+
+  // Asks the delegate, then starts the load; false when refused.
+  bool navigate(NSURLRequest request, UIWebViewNavigationType type, HistoryMove move, long targetIndex,
+                std::optional<std::string> html);
+  void goToEntry(long index);
+  void fetch(const std::shared_ptr<Load>& load);
+  void received(const std::shared_ptr<Load>& load);
+  void commit(const std::shared_ptr<Load>& load, const std::string& finalURL, const std::string& html);
+  // Ends the running load (if it is still `load`) with an error.
+  void fail(const std::shared_ptr<Load>& load, const Error& error);
+  // Drops the running load without telling anyone; answers it.
+  std::shared_ptr<Load> detachLoad();
+  bool isCurrent(const std::shared_ptr<Load>& load) const { return load && loading_ == load; }
+  void ensureContentViews();
+  void showDocument();
+  std::string currentURL() const;
+  std::weak_ptr<UIWebView> weakSelf() { return std::static_pointer_cast<UIWebView>(sharedView()); }
+
+  std::weak_ptr<UIWebViewDelegate> delegate_;
+  std::shared_ptr<UIScrollView> scrollView_;
+  std::shared_ptr<UILabel> titleLabel_;
+  std::shared_ptr<UILabel> textLabel_;
+  std::vector<HistoryEntry> history_;
+  long current_ = -1;
+  std::shared_ptr<Load> loading_;
+  unsigned nextLoadId_ = 1;
+  HTMLDocument document_;
+  bool scalesPageToFit_ = false;
+};

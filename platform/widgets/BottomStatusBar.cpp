@@ -1,0 +1,148 @@
+#include "BottomStatusBar.h"
+
+#include <algorithm>
+
+#include "graphics/CGContext.h"
+#include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
+#include "ui/UIApplication.h"
+#include "ui/UIWindow.h"
+
+namespace {
+constexpr double kMarkSize = 12;
+
+std::shared_ptr<UIWindow> mainWindow() {
+  auto app = UIApplication::sharedApplication();
+  if (auto key = app->keyWindow()) return key;
+  auto windows = app->windows();
+  return windows.empty() ? nullptr : windows.front();
+}
+}  // namespace
+
+BottomStatusBar::Ptr BottomStatusBar::shared() {
+  static auto* bar = new Ptr([] {
+    auto made = makeView<BottomStatusBar>(CGRectMake(0, 460, 320, kHeight));
+    // Subviews need the bar to live in a shared_ptr first.
+    made->addSubview(made->label_);
+    made->addSubview(made->indicator_);
+    return made;
+  }());
+  return *bar;
+}
+
+BottomStatusBar::BottomStatusBar(CGRect frame) : UIView(frame) {
+  setBackgroundColor(UIColor::colorWithWhite(0, 0.85));
+  setAlpha(0);
+  setUserInteractionEnabled(false);
+  label_ = UILabel::create();
+  label_->setFont(UIFont::boldSystemFontOfSize(12));
+  label_->setTextColor(UIColor::whiteColor());
+  label_->setBackgroundColor(UIColor::clearColor());
+  label_->setTextAlignment(NSTextAlignmentCenter);
+  indicator_ = UIActivityIndicatorView::create(UIActivityIndicatorViewStyleWhite);
+  indicator_->setHidesWhenStopped(true);
+}
+
+void BottomStatusBar::showProgress(const std::string& text, double duration) {
+  present(BottomStatusBarProgress, text, duration);
+}
+
+void BottomStatusBar::showSuccess(const std::string& text, double duration) {
+  present(BottomStatusBarSuccess, text, duration);
+}
+
+void BottomStatusBar::showError(const std::string& text, double duration) {
+  present(BottomStatusBarError, text, duration);
+}
+
+void BottomStatusBar::placeInWindow() {
+  auto window = mainWindow();
+  if (!window) return;
+  const CGRect b = window->bounds();
+  const double y = position_ == BottomStatusBarAtBottom ? b.size.height - kHeight : 20;
+  setFrame(CGRectMake(0, y, b.size.width, kHeight));
+  if (superview() != window) window->addSubview(sharedView());
+  else window->bringSubviewToFront(sharedView());
+}
+
+void BottomStatusBar::present(BottomStatusBarState state, const std::string& text, double duration) {
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+  const unsigned generation = ++generation_;
+  state_ = state;
+  text_ = text;
+  label_->setText(text);
+  if (state == BottomStatusBarProgress) indicator_->startAnimating();
+  else indicator_->stopAnimating();
+  placeInWindow();
+  setNeedsLayout();
+  setNeedsDisplay();
+  UIView::animateWithDuration(kFadeDuration, [self = sharedView()] { self->setAlpha(1); });
+  if (duration > 0) {
+    std::weak_ptr<UIView> weakSelf = sharedView();
+    timer_ = NSTimer::scheduledTimerWithTimeInterval(duration, false, [weakSelf, generation](NSTimer&) {
+      auto self = std::static_pointer_cast<BottomStatusBar>(weakSelf.lock());
+      if (self && self->generation_ == generation) self->dismiss();
+    });
+  }
+}
+
+void BottomStatusBar::dismiss() {
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+  if (state_ == BottomStatusBarHidden) return;
+  state_ = BottomStatusBarHidden;
+  const unsigned generation = ++generation_;
+  std::weak_ptr<UIView> weakSelf = sharedView();
+  UIView::animateWithDuration(
+      kFadeDuration, [weakSelf] { if (auto self = weakSelf.lock()) self->setAlpha(0); },
+      [weakSelf, generation](bool) {
+        auto self = std::static_pointer_cast<BottomStatusBar>(weakSelf.lock());
+        if (!self || self->generation_ != generation) return;  // a new notice came meanwhile
+        self->indicator_->stopAnimating();
+        self->removeFromSuperview();
+      });
+}
+
+void BottomStatusBar::layoutSubviews() {
+  const CGRect b = bounds();
+  CGSize textSize = label_->sizeThatFits(CGSizeMake(b.size.width - 40, b.size.height));
+  textSize.width = std::min(textSize.width, b.size.width - 40);
+  const double x = (b.size.width - textSize.width) / 2;
+  label_->setFrame(CGRectMake(x, 0, textSize.width, b.size.height));
+  indicator_->setFrame(CGRectMake(x - 18, (b.size.height - 14) / 2, 14, 14));
+}
+
+// Success draws a tick and error a cross left of the text.
+void BottomStatusBar::drawRect(CGRect) {
+  if (state_ != BottomStatusBarSuccess && state_ != BottomStatusBarError) return;
+  auto c = UIGraphicsGetCurrentContext();
+  if (!c) return;
+  const CGRect l = label_->frame();
+  const CGRect mark = CGRectMake(l.origin.x - kMarkSize - 6, (bounds().size.height - kMarkSize) / 2, kMarkSize,
+                                 kMarkSize);
+  CGContextSetLineWidth(c, 2);
+  if (state_ == BottomStatusBarSuccess) {
+    CGContextSetRGBStrokeColor(c, 0.3, 0.85, 0.3, 1);
+    CGContextMoveToPoint(c, mark.origin.x, mark.origin.y + kMarkSize * 0.55);
+    CGContextAddLineToPoint(c, mark.origin.x + kMarkSize * 0.4, mark.origin.y + kMarkSize);
+    CGContextAddLineToPoint(c, mark.origin.x + kMarkSize, mark.origin.y);
+  } else {
+    CGContextSetRGBStrokeColor(c, 0.95, 0.3, 0.3, 1);
+    CGContextMoveToPoint(c, mark.origin.x, mark.origin.y);
+    CGContextAddLineToPoint(c, mark.origin.x + kMarkSize, mark.origin.y + kMarkSize);
+    CGContextMoveToPoint(c, mark.origin.x + kMarkSize, mark.origin.y);
+    CGContextAddLineToPoint(c, mark.origin.x, mark.origin.y + kMarkSize);
+  }
+  CGContextStrokePath(c);
+}
+
+void BottomStatusBar::resetForTesting() {
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+  ++generation_;
+  state_ = BottomStatusBarHidden;
+  text_.clear();
+  setAlpha(0);
+  removeFromSuperview();
+}
