@@ -1,0 +1,66 @@
+#include "library/download/ChapterDescription.h"
+
+#include <algorithm>
+
+#include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "QuoralSDK/QKFileIO.h"
+#include "foundation/TextEncoding.h"
+#include "library/download/ChapterDownloadItem.h"
+
+std::optional<Json> ChapterDescription::readFile(const std::string& path) {
+  if (!QKFileIO::fileExist(path)) return std::nullopt;
+  Data bytes;
+  if (QKFileIO::readAll(path, bytes) <= 0) return std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!TextEncoding::isValidUtf8(text)) return std::nullopt;
+  return Json::parse(text, nullptr, false);
+}
+
+std::int32_t ChapterDescription::declaredPageCount(const Json& description) {
+  return NSDictionaryAdditions::intValueForKeyPath(description, "header.pageNum", 0);
+}
+
+std::vector<ChapterPage> ChapterDescription::consideredPages(const Json& description) {
+  std::vector<ChapterPage> pages;
+  if (!description.is_object()) return pages;
+  const Json* list = NSDictionaryAdditions::arrayValueForKey(description, "page");
+  if (!list) return pages;
+  // Compared as unsigned 32-bit, as the reader does: a negative count takes
+  // the whole list, so the download holds every page the reader will show.
+  const auto declared = static_cast<std::uint32_t>(declaredPageCount(description));
+  const std::size_t count = std::min(static_cast<std::size_t>(declared), list->size());
+  pages.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Json& info = (*list)[i];
+    ChapterPage page;
+    page.info = &info;
+    if (info.is_object() && info.contains("mobileImgUrl") && info["mobileImgUrl"].is_string()) {
+      page.imageUrl = info["mobileImgUrl"].get<std::string>();
+    }
+    page.declaredSize = std::max<std::int64_t>(0, NSDictionaryAdditions::longLongValueForKey(info, "mobileFileSize", 0));
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+bool ChapterDescription::isUsable(const Json& description) { return !consideredPages(description).empty(); }
+
+ChapterFolderScan ChapterFolderScan::scan(const Json& description, const std::string& folder) {
+  ChapterFolderScan result;
+  result.declaredPageCount = ChapterDescription::declaredPageCount(description);
+  const auto pages = ChapterDescription::consideredPages(description);
+  result.consideredPageCount = pages.size();
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::string path = folder + "/" + ChapterDownloadItem::pageFileName(static_cast<int>(i));
+    result.totalSize += pages[i].declaredSize;
+    // A page with no declared size still has to be on disk.
+    const bool intact = QKFileIO::fileExist(path) && QKFileIO::getSize(path) >= pages[i].declaredSize;
+    if (intact) {
+      ++result.intactPageCount;
+      result.intactSize += pages[i].declaredSize;
+    } else if (!result.firstMissingIndex) {
+      result.firstMissingIndex = i;
+    }
+  }
+  return result;
+}

@@ -1,0 +1,201 @@
+#include "library/download/DownloadQueueItem.h"
+
+#include "QuoralSDK/QKFileIO.h"
+#include "common/Utils.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+#include "library/download/ChapterDescription.h"
+#include "library/shelf/BookshelfManager.h"
+#include "net/HttpRequest.h"
+
+std::shared_ptr<DownloadQueueItem> DownloadQueueItem::create(ChapterDownloadItem chapterItem,
+                                                             std::weak_ptr<DownloadQueueItemDelegate> queue) {
+  return std::shared_ptr<DownloadQueueItem>(new DownloadQueueItem(std::move(chapterItem), std::move(queue)));
+}
+
+DownloadQueueItem::DownloadQueueItem(ChapterDownloadItem chapterItem, std::weak_ptr<DownloadQueueItemDelegate> queue)
+    : chapterItem_(std::move(chapterItem)), queue_(std::move(queue)) {
+  if (chapterItem_.isValid()) chapterId_ = chapterItem_.chapterId().value_or("");
+}
+
+DownloadQueueItem::~DownloadQueueItem() {
+  if (auto request = request_.lock()) request->cancel();
+}
+
+// ---------------------------------------------------------------- start
+
+void DownloadQueueItem::startDownload() {
+  if (!isActive()) return;
+  auto self = shared_from_this();
+  ChapterDownloadItem::notifyStateChangedWithChapterId(chapterId_, ChapterDownloadStateDownloading);
+  if (!isActive()) return;
+  if (pagesInfo_) {
+    downloadChapterPages();
+    return;
+  }
+  // A description left by an earlier attempt is reused when it is usable;
+  // an unusable one is fetched again rather than trusted.
+  const std::string descPath = ChapterDownloadItem::actualDownloadDirectoryPathWithChapterId(chapterId_) + "/" +
+                               ChapterDescriptionFileName;
+  if (auto stored = ChapterDescription::readFile(descPath); stored && ChapterDescription::isUsable(*stored)) {
+    pagesInfo_ = std::move(*stored);
+    downloadChapterPages();
+    return;
+  }
+  downloadChapterDesc();
+}
+
+std::shared_ptr<HttpRequest> DownloadQueueItem::makeDownloadRequest(const std::string& url,
+                                                                    const std::string& destination) {
+  auto request = HttpRequest::requestWithURL(url);
+  Utils::addCommonHeaderWithRequest(*request);
+  request->setDownloadDestinationPath(destination);
+  request->setAllowResumeForFileDownloads(false);
+  request->setQueuePriority(HttpPriorityNormal);
+  request_ = request;
+  return request;
+}
+
+// ---------------------------------------------------------------- description
+
+void DownloadQueueItem::downloadChapterDesc() {
+  if (!isActive()) return;
+  const std::string url = chapterItem_.isValid() ? chapterItem_.downloadUrl().value_or("") : "";
+  const std::string destination = ChapterDownloadItem::actualDownloadDirectoryPathWithChapterId(chapterId_) + "/" +
+                                  ChapterDescriptionFileName;
+  auto request = makeDownloadRequest(url, destination);
+  std::weak_ptr<DownloadQueueItem> weak = weak_from_this();
+  request->setCompletionBlock([weak](const std::shared_ptr<HttpRequest>&) {
+    if (auto self = weak.lock()) self->descriptionArrived();
+  });
+  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    if (auto self = weak.lock()) self->requestFailed(failed);
+  });
+  request->startAsynchronous();
+}
+
+void DownloadQueueItem::descriptionArrived() {
+  request_.reset();
+  if (!isActive()) return;
+  auto self = shared_from_this();
+  const std::string path = ChapterDownloadItem::actualDownloadDirectoryPathWithChapterId(chapterId_) + "/" +
+                           ChapterDescriptionFileName;
+  QKFileIO::addSkipBackupAttributeToPath(path);
+  auto description = ChapterDescription::readFile(path);
+  if (!description || !ChapterDescription::isUsable(*description)) {
+    // Not text, not JSON or no pages: nothing could be read offline, so the
+    // chapter fails and the bad copy is not kept for the next attempt.
+    Log::warn() << "download: unusable description for chapter " << chapterId_;
+    (void)QKFileIO::delFile(path);
+    failChapter();
+    return;
+  }
+  pagesInfo_ = std::move(*description);
+  downloadChapterPages();
+}
+
+// ---------------------------------------------------------------- pages
+
+void DownloadQueueItem::downloadChapterPages() {
+  if (!isActive() || !pagesInfo_) return;
+  auto self = shared_from_this();
+  const std::string folder = ChapterDownloadItem::actualDownloadDirectoryPathWithChapterId(chapterId_);
+  const ChapterFolderScan scan = ChapterFolderScan::scan(*pagesInfo_, folder);
+
+  if (chapterItem_.isValid()) {
+    chapterItem_.setTotalPageCount(scan.declaredPageCount);
+    chapterItem_.setDownloadedPageCount(scan.intactPageCount);
+    chapterItem_.setTotalPageSize(scan.totalSize);
+    chapterItem_.setDownloadedPageSize(scan.intactSize);
+    if (auto context = BookshelfManager::sharedManager()->threadSafetyMOC()) (void)context->save();
+  }
+  ChapterDownloadItem::notifyDownloadingWithChapterId(chapterId_, scan.intactSize, scan.totalSize);
+  if (!isActive()) return;
+
+  if (scan.consideredPageCount == 0) {
+    failChapter();
+    return;
+  }
+  if (scan.isComplete()) {
+    completeChapter();
+    return;
+  }
+  const std::size_t index = *scan.firstMissingIndex;
+  if (++pageAttempts_[index] > kMaxPageAttempts) {
+    Log::warn() << "download: page " << index << " of chapter " << chapterId_ << " stays shorter than declared";
+    failChapter();
+    return;
+  }
+  const Json* pages = pagesInfo_->contains("page") ? &(*pagesInfo_)["page"] : nullptr;
+  downloadChapterPageWithIndex(index, pages && index < pages->size() ? (*pages)[index] : Json());
+}
+
+void DownloadQueueItem::downloadChapterPageWithIndex(std::size_t index, const Json& pageInfo) {
+  if (!isActive()) return;
+  std::string url;
+  if (pageInfo.is_object() && pageInfo.contains("mobileImgUrl") && pageInfo["mobileImgUrl"].is_string()) {
+    url = pageInfo["mobileImgUrl"].get<std::string>();
+  }
+  auto request = makeDownloadRequest(
+      url, ChapterDownloadItem::generatePageFileNameWithChapterId(chapterId_, static_cast<int>(index)));
+  std::weak_ptr<DownloadQueueItem> weak = weak_from_this();
+  request->setCompletionBlock([weak, index](const std::shared_ptr<HttpRequest>&) {
+    if (auto self = weak.lock()) self->pageArrived(index);
+  });
+  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    if (auto self = weak.lock()) self->requestFailed(failed);
+  });
+  request->startAsynchronous();
+}
+
+void DownloadQueueItem::pageArrived(std::size_t index) {
+  request_.reset();
+  if (!isActive()) return;
+  QKFileIO::addSkipBackupAttributeToPath(
+      ChapterDownloadItem::downloadDirectoryPathWithChapterId(chapterId_) + "/" +
+      ChapterDownloadItem::pageFileName(static_cast<int>(index)));
+  downloadChapterPages();
+}
+
+// ---------------------------------------------------------------- endings
+
+void DownloadQueueItem::requestFailed(const std::shared_ptr<HttpRequest>& request) {
+  request_.reset();
+  if (!isActive() || (request && request->isCancelled())) return;
+  if (request && request->error()) {
+    Log::warn() << "download: chapter " << chapterId_ << " failed: " << request->error()->message;
+  }
+  failChapter();
+}
+
+void DownloadQueueItem::failChapter() {
+  auto self = shared_from_this();
+  finished_ = true;
+  if (auto queue = queue_.lock()) queue->notifyChapterDownloadFailed(self);
+  ChapterDownloadItem::notifyStateChangedWithChapterId(chapterId_, ChapterDownloadStateFailed);
+}
+
+void DownloadQueueItem::completeChapter() {
+  auto self = shared_from_this();
+  finished_ = true;
+  if (auto queue = queue_.lock()) queue->notifyChapterDownloadComplete(self);
+  ChapterDownloadItem::notifyStateChangedWithChapterId(chapterId_, ChapterDownloadStateComplete);
+  performDownloadCompleteStatistics(chapterId_);
+}
+
+void DownloadQueueItem::cancelDownloadAndSetState(int state) {
+  auto self = shared_from_this();
+  cancelled_ = true;
+  ChapterDownloadItem::notifyStateChangedWithChapterId(chapterId_, state);
+  if (auto request = request_.lock()) request->cancel();
+  request_.reset();
+}
+
+void DownloadQueueItem::performDownloadCompleteStatistics(const std::string& chapterId) {
+  auto request = HttpRequest::requestWithURL("http://" + NSBundle::mainBundle().buildSetting("KLStatisticsHost") +
+                                             "/index.php/phclient/setDownload");
+  Utils::addCommonHeaderWithRequest(*request);
+  request->addPostValue("source", PostSourceTag);
+  request->addPostValue("chapterId", chapterId);
+  request->startAsynchronous();
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Downloads one 30-page chapter (about 300 KB a page) from the demo service
+# two ways in one run: through the download queue (bench_download: the
+# description, then each page in turn with the folder scan and record update
+# after every page) and through curl fetching the same description and pages
+# one after another. Prints the median of each and the ratio client / curl.
+# Usage: bench/download/compare-download.sh [BUILD_DIR] [REPETITIONS]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${1:-$root/build}"
+repetitions="${2:-7}"
+service_bin="$build/service/kolulumeta-service"
+bench_bin="$build/bench/download/bench_download"
+for bin in "$service_bin" "$bench_bin"; do
+  [[ -x "$bin" ]] || { echo "missing $bin: build kolulumeta-service and bench_download first" >&2; exit 1; }
+done
+command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
+
+work="$(mktemp -d)"
+service_pid=""
+cleanup() {
+  [[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/out"
+"$service_bin" --data "$root/service/data" --cache "$build/service-cache" --no-warm >"$work/out" &
+service_pid=$!
+web=""
+statistics=""
+while read -r role address; do
+  [[ "$role" == "web" ]] && web="$address"
+  [[ "$role" == "statistics" ]] && statistics="$address"
+  [[ "$role" == "ready" ]] && break
+done <"$work/out"
+exec 3<"$work/out"
+[[ -n "$web" && -n "$statistics" ]] || { echo "the service did not start" >&2; exit 1; }
+
+description="http://$web/comic/desc/1001/100101.json?repeat=30"
+# The description draws the images; both runs then measure transfers only.
+curl -sf -o "$work/info.bin" "$description"
+mapfile -t urls < <(python3 -c 'import json,sys; [print(p["mobileImgUrl"]) for p in json.load(open(sys.argv[1]))["page"]]' "$work/info.bin")
+bytes=$(python3 -c 'import json,sys; print(sum(p["mobileFileSize"] for p in json.load(open(sys.argv[1]))["page"]))' "$work/info.bin")
+
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+KL_BENCH_WEB_HOST="$web" KL_BENCH_STATISTICS_HOST="$statistics" "$bench_bin" \
+  --benchmark_repetitions="$repetitions" --benchmark_format=json --benchmark_out="$work/bench.json" >/dev/null
+client_ms=$(python3 -c '
+import json, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+times = sorted(b["real_time"] for b in runs)
+n = len(times)
+print(times[n // 2] if n % 2 else (times[n // 2 - 1] + times[n // 2]) / 2)' "$work/bench.json")
+
+curl_args=(-o "$work/curl/info.bin" "$description")
+for i in "${!urls[@]}"; do curl_args+=(-o "$work/curl/p$i.bin" "${urls[$i]}"); done
+curl_times=()
+for _ in $(seq 1 "$repetitions"); do
+  rm -rf "$work/curl"; mkdir -p "$work/curl"
+  start=$(date +%s%N)
+  curl -s --no-progress-meter "${curl_args[@]}"
+  end=$(date +%s%N)
+  curl_times+=("$(awk -v s="$start" -v e="$end" 'BEGIN {print (e - s) / 1e6}')")
+done
+curl_ms=$(printf '%s\n' "${curl_times[@]}" | median)
+
+echo "one chapter: description + 30 pages, $((bytes / 1024)) KB in all, $repetitions runs each (medians):"
+printf '  download queue (bench_download):     %8.1f ms\n' "$client_ms"
+printf '  curl, one after another:             %8.1f ms\n' "$curl_ms"
+awk -v c="$client_ms" -v k="$curl_ms" 'BEGIN {printf "  ratio client / curl:                 %8.2f\n", c / k}'

@@ -1,0 +1,70 @@
+// A 30-page chapter (about 300 KB a page) downloaded by the download queue
+// from a running demo service: the description into "info.bin", then each
+// page in turn, with the folder scan, the record updates and the progress
+// notifications after every page. The service's web and statistics hosts
+// come from $KL_BENCH_WEB_HOST and $KL_BENCH_STATISTICS_HOST
+// ("127.0.0.1:PORT"); compare-download.sh sets them.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "foundation/NSBundle.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/Sandbox.h"
+#include "library/download/DownloadManager.h"
+#include "library/shelf/BookshelfManager.h"
+#include "net/NetworkMonitor.h"
+
+namespace {
+
+constexpr char kChapterId[] = "100101";
+
+void BM_DownloadChapterOf30Pages(benchmark::State& state) {
+  const char* web = std::getenv("KL_BENCH_WEB_HOST");
+  const char* statistics = std::getenv("KL_BENCH_STATISTICS_HOST");
+  if (!web || !statistics) {
+    state.SkipWithError("KL_BENCH_WEB_HOST / KL_BENCH_STATISTICS_HOST are not set (run compare-download.sh)");
+    return;
+  }
+  std::string home = (std::filesystem::temp_directory_path() / "kl-bench-download-XXXXXX").string();
+  if (!mkdtemp(home.data())) std::abort();
+  (void)Sandbox::setHome(home);
+  NSBundle::setMainBundlePath(KL_SOURCE_DIR "/resources");
+  NSBundle::mainBundle().setSettingsOverrides(Json{{"KLWebHost", web}, {"KLStatisticsHost", statistics}});
+  NSRunLoop::main().bindToCurrentThread();
+  NetworkMonitor::shared().setStatus(NetworkStatus::ReachableViaWiFi);
+
+  auto shelfItem = BookshelfManager::sharedManager()->generateItemWithJsonObj(
+      Json{{"id", "s1001"}, {"comic_id", "1001"}, {"name", "星河旅人"}, {"chapter_num", 3}}, false);
+  const std::string url = std::string("http://") + web + "/comic/desc/1001/" + kChapterId + ".json?repeat=30";
+  auto manager = DownloadManager::sharedManager();
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    manager->deleteItemWithChapterId(kChapterId);
+    manager->pushDownloadChapterAndAddObserver(shelfItem, 1, kChapterId, "第1话", url);
+    const bool done = NSRunLoop::main().runUntil(
+        [&] {
+          const int s = manager->queryChapterItemWithChapterId(kChapterId).downloadState();
+          return s == ChapterDownloadStateComplete || s == ChapterDownloadStateFailed;
+        },
+        120.0);
+    auto record = manager->queryChapterItemWithChapterId(kChapterId);
+    if (!done || record.downloadState() != ChapterDownloadStateComplete || record.downloadedPageCount() != 30) {
+      state.SkipWithError("the chapter did not download");
+      break;
+    }
+    bytes += record.totalPageSize();
+  }
+  state.SetBytesProcessed(bytes);
+  DownloadManager::resetSharedManager();
+  BookshelfManager::resetSharedManager();
+  std::filesystem::remove_all(home);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DownloadChapterOf30Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
