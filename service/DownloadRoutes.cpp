@@ -1,5 +1,7 @@
 #include "DownloadRoutes.h"
 
+#include "FormDecoding.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -39,39 +41,6 @@ ServiceJson wireHeaders() {
   return headers;
 }
 
-std::string percentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out.push_back(' ');
-    } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-// Form fields in the order they were sent.
-ServiceJson formFields(const std::string& body) {
-  ServiceJson pairs = ServiceJson::array();
-  size_t start = 0;
-  while (start < body.size()) {
-    size_t end = body.find('&', start);
-    if (end == std::string::npos) end = body.size();
-    const std::string piece = body.substr(start, end - start);
-    if (!piece.empty()) {
-      const auto eq = piece.find('=');
-      pairs.push_back({percentDecode(piece.substr(0, eq)),
-                       eq == std::string::npos ? "" : percentDecode(piece.substr(eq + 1))});
-    }
-    start = end + 1;
-  }
-  return pairs;
-}
 
 int intParam(const httplib::Request& req, const char* name, int fallback) {
   if (!req.has_param(name)) return fallback;
@@ -185,7 +154,7 @@ void addDownloadRoutes(RecordingServer& server, ServiceContext& context, Service
 
   if (role == ServiceRole::Statistics) {
     server.Post("/index.php/phclient/setDownload", [](const httplib::Request& req, httplib::Response& res) {
-      downloadLog().add("statistics", ServiceJson{{"fields", formFields(req.body)}, {"headers", wireHeaders()}});
+      downloadLog().add("statistics", ServiceJson{{"fields", FormDecoding::pairs(req.body)}, {"headers", wireHeaders()}});
       res.set_content(R"({"sta":1})", "application/json");
     });
   }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "FormDecoding.h"
 #include "Routes.h"
 
 namespace {
@@ -18,37 +19,6 @@ namespace {
 // Byte i of every test file, so a resumed download can be checked.
 unsigned char patternByte(size_t i) { return static_cast<unsigned char>((i * 31 + (i >> 8)) & 0xFF); }
 
-std::string percentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out.push_back(' ');
-    } else if (text[i] == '%' && i + 2 < text.size() + 0 && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-ServiceJson pairsOf(const std::string& encoded) {
-  ServiceJson pairs = ServiceJson::array();
-  size_t start = 0;
-  while (start < encoded.size()) {
-    size_t end = encoded.find('&', start);
-    if (end == std::string::npos) end = encoded.size();
-    const std::string piece = encoded.substr(start, end - start);
-    if (!piece.empty()) {
-      const auto eq = piece.find('=');
-      pairs.push_back({percentDecode(piece.substr(0, eq)), eq == std::string::npos ? "" : percentDecode(piece.substr(eq + 1))});
-    }
-    start = end + 1;
-  }
-  return pairs;
-}
 
 // Requests that wait for a release, by key.
 class Holds {
@@ -105,13 +75,13 @@ void echoWithBody(const httplib::Request& req, httplib::Response& res, const std
   reply["method"] = req.method;
   reply["path"] = req.path;
   const auto question = req.target.find('?');
-  reply["query"] = pairsOf(question == std::string::npos ? "" : req.target.substr(question + 1));
+  reply["query"] = FormDecoding::pairs(question == std::string::npos ? "" : req.target.substr(question + 1));
   ServiceJson headers = ServiceJson::array();
   for (const auto& [name, value] : RecordingServer::orderedHeaders()) headers.push_back({name, value});
   reply["headers"] = headers;
   const std::string contentType = req.get_header_value("Content-Type");
   if (contentType.rfind("application/x-www-form-urlencoded", 0) == 0) {
-    reply["form"] = pairsOf(body);
+    reply["form"] = FormDecoding::pairs(body);
   } else if (contentType.rfind("multipart/form-data", 0) != 0) {
     reply["body"] = body;
   }

@@ -34,6 +34,7 @@ std::size_t decodeUtf8(std::string_view s, std::size_t pos, char32_t& out) {
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -202,6 +203,20 @@ std::string TextEncoding::repairUtf8(std::string_view bytes) {
       out.append(bytes.substr(pos, length));
       pos += length;
     }
+  }
+  return out;
+}
+
+void TextEncoding::appendUtf8(std::string& out, char32_t codePoint) { ::appendUtf8(out, codePoint); }
+
+std::u32string TextEncoding::toCodePoints(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    char32_t cp = kReplacement;
+    const std::size_t length = decodeUtf8(utf8, pos, cp);
+    out.push_back(length == 0 ? kReplacement : cp);
+    pos += length == 0 ? 1 : length;
   }
   return out;
 }

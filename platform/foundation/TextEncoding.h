@@ -30,6 +30,12 @@ class TextEncoding {
   // Lone surrogates become U+FFFD.
   static std::string fromUtf16(std::u16string_view utf16);
 
+  // Appends one code point as UTF-8; surrogates and values past U+10FFFF
+  // become U+FFFD.
+  static void appendUtf8(std::string& out, char32_t codePoint);
+  // The code points of the text; each invalid byte becomes U+FFFD.
+  static std::u32string toCodePoints(std::string_view utf8);
+
   static bool isValidUtf8(std::string_view bytes);
   // Replaces each invalid sequence by U+FFFD.
   static std::string repairUtf8(std::string_view bytes);
