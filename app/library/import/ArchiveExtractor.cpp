@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 bool isDriveLetter(const std::string& part) {
@@ -72,6 +77,58 @@ Result<std::vector<std::string>> ArchiveExtractor::listNames(ArchiveReader& read
   }
 }
 
+namespace {
+enum class EntryOutcome { Written, Skipped, Failed };
+
+// Writes the reader's current entry to `path` below the root descriptor,
+// allowing at most `maxBytes`. `written` receives the bytes on disk.
+EntryOutcome writeEntry(ArchiveReader& reader, int rootFd, const std::string& path, std::uint64_t maxBytes,
+                        std::uint64_t& written, Error& error) {
+  written = 0;
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int dirFd = openDirectoryChain(rootFd, dir);
+  if (dirFd < 0) return EntryOutcome::Skipped;
+  const int fd = ::openat(dirFd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  ::close(dirFd);
+  if (fd < 0) return EntryOutcome::Skipped;
+  Status status = reader.extractTo(fd, maxBytes);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) written = static_cast<std::uint64_t>(st.st_size);
+  ::close(fd);
+  if (!status) {
+    error = status.error();
+    return EntryOutcome::Failed;
+  }
+  return EntryOutcome::Written;
+}
+
+// What to do with an entry before writing it.
+struct EntryDecision {
+  enum Action { Write, Skip, Done, Fail } action = Skip;
+  std::string path;  // for Write: the safe relative path
+};
+
+EntryDecision decide(const ArchiveEntryHeader& header, int rootFd, Error& error) {
+  if (header.encrypted) {
+    error = Error::make("archive", -4, "encrypted entry " + header.name);
+    return {EntryDecision::Fail, {}};
+  }
+  const auto path = ArchiveExtractor::safeRelativePath(header.name);
+  if (!path || header.kind == ArchiveEntryHeader::Kind::Link || header.kind == ArchiveEntryHeader::Kind::Other) {
+    return {EntryDecision::Skip, {}};
+  }
+  if (header.kind == ArchiveEntryHeader::Kind::Directory) {
+    const int dirFd = openDirectoryChain(rootFd, *path);
+    if (dirFd < 0) return {EntryDecision::Skip, {}};
+    ::close(dirFd);
+    return {EntryDecision::Done, {}};
+  }
+  return {EntryDecision::Write, *path};
+}
+}  // namespace
+
 Result<ExtractionSummary> ArchiveExtractor::extractAll(ArchiveReader& reader, const std::string& folder,
                                                        const ExtractionLimits& limits) {
   std::error_code ec;
@@ -93,45 +150,96 @@ Result<ExtractionSummary> ArchiveExtractor::extractAll(ArchiveReader& reader, co
     if (!next.value()) break;
     const ArchiveEntryHeader& header = *next.value();
     if (++entries > limits.maxEntries) return fail(Error::make("archive", -3, "too many entries"));
-    if (header.encrypted) return fail(Error::make("archive", -4, "encrypted entry " + header.name));
 
-    const auto path = safeRelativePath(header.name);
-    if (!path || header.kind == ArchiveEntryHeader::Kind::Link || header.kind == ArchiveEntryHeader::Kind::Other) {
+    Error error;
+    const EntryDecision decision = decide(header, rootFd, error);
+    if (decision.action == EntryDecision::Fail) return fail(error);
+    if (decision.action == EntryDecision::Skip) summary.skipped.push_back(header.name);
+    if (decision.action != EntryDecision::Write) continue;
+    std::uint64_t written = 0;
+    const EntryOutcome outcome =
+        writeEntry(reader, rootFd, decision.path, limits.maxTotalBytes - totalBytes, written, error);
+    totalBytes += written;
+    if (outcome == EntryOutcome::Failed) return fail(error);
+    if (outcome == EntryOutcome::Skipped) {
       summary.skipped.push_back(header.name);
       continue;
     }
-    if (header.kind == ArchiveEntryHeader::Kind::Directory) {
-      const int dirFd = openDirectoryChain(rootFd, *path);
-      if (dirFd < 0) {
-        summary.skipped.push_back(header.name);
-      } else {
-        ::close(dirFd);
-      }
-      continue;
-    }
-
-    const auto slash = path->rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path->substr(0, slash);
-    const std::string file = slash == std::string::npos ? *path : path->substr(slash + 1);
-    const int dirFd = openDirectoryChain(rootFd, dir);
-    if (dirFd < 0) {
-      summary.skipped.push_back(header.name);
-      continue;
-    }
-    const int fd = ::openat(dirFd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    ::close(dirFd);
-    if (fd < 0) {
-      summary.skipped.push_back(header.name);
-      continue;
-    }
-    const std::uint64_t budget = limits.maxTotalBytes - totalBytes;
-    Status written = reader.extractTo(fd, budget);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) totalBytes += static_cast<std::uint64_t>(st.st_size);
-    ::close(fd);
-    if (!written) return fail(written.error());
     ++summary.extracted;
   }
   ::close(rootFd);
+  return summary;
+}
+
+Result<ExtractionSummary> ArchiveExtractor::extractAllInParallel(const ReaderFactory& open, const std::string& folder,
+                                                                 unsigned threads, const ExtractionLimits& limits) {
+  threads = std::max(1u, threads);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const int rootFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) return Error::make("io", errno, "cannot open extraction folder " + folder);
+
+  // Bytes promised to entries so far: each entry reserves its declared size
+  // before it is written and may not write more.
+  std::atomic<std::uint64_t> reserved{0};
+  std::atomic<bool> failed{false};
+  std::mutex resultMutex;
+  std::optional<Error> firstError;
+  // Each thread's own tally, added up at the end.
+  std::vector<ExtractionSummary> parts(threads);
+
+  auto work = [&](unsigned slot) {
+    auto noteError = [&](Error error) {
+      std::lock_guard lock(resultMutex);
+      if (!firstError) firstError = std::move(error);
+      failed = true;
+    };
+    auto reader = open();
+    if (!reader) return noteError(reader.error());
+    std::size_t index = 0;
+    while (!failed) {
+      auto next = reader.value()->readHeader();
+      if (!next) return noteError(next.error());
+      if (!next.value()) return;
+      const ArchiveEntryHeader& header = *next.value();
+      if (++index > limits.maxEntries) return noteError(Error::make("archive", -3, "too many entries"));
+      if ((index - 1) % threads != slot) continue;
+
+      Error error;
+      const EntryDecision decision = decide(header, rootFd, error);
+      if (decision.action == EntryDecision::Fail) return noteError(error);
+      if (decision.action == EntryDecision::Skip) parts[slot].skipped.push_back(header.name);
+      if (decision.action != EntryDecision::Write) continue;
+      if (reserved.fetch_add(header.size) + header.size > limits.maxTotalBytes) {
+        return noteError(Error::make("archive", -2, "archive exceeds the size limit"));
+      }
+      std::uint64_t written = 0;
+      const EntryOutcome outcome = writeEntry(*reader.value(), rootFd, decision.path, header.size, written, error);
+      if (outcome == EntryOutcome::Failed) return noteError(error);
+      if (outcome == EntryOutcome::Skipped) {
+        parts[slot].skipped.push_back(header.name);
+        continue;
+      }
+      ++parts[slot].extracted;
+    }
+  };
+
+  {
+    std::vector<std::jthread> pool;
+    try {
+      for (unsigned slot = 1; slot < threads; ++slot) pool.emplace_back(work, slot);
+    } catch (const std::system_error&) {
+      // Entries of slots without a thread are taken by the caller below.
+      for (unsigned slot = static_cast<unsigned>(pool.size()) + 1; slot < threads; ++slot) work(slot);
+    }
+    work(0);
+  }
+  ::close(rootFd);
+  if (firstError) return *firstError;
+  ExtractionSummary summary;
+  for (auto& part : parts) {
+    summary.extracted += part.extracted;
+    summary.skipped.insert(summary.skipped.end(), part.skipped.begin(), part.skipped.end());
+  }
   return summary;
 }

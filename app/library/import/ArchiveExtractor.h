@@ -6,6 +6,8 @@
 // size are limited.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,4 +38,13 @@ class ArchiveExtractor {
   // overrun fails the whole extraction; skipped entries do not.
   static Result<ExtractionSummary> extractAll(ArchiveReader& reader, const std::string& folder,
                                               const ExtractionLimits& limits = {});
+
+  // The same with `threads` readers from `open` working at once, each
+  // writing every threads-th entry. Only for formats whose entries can be
+  // reached without reading the ones before them and whose reader never
+  // yields more than the header's size (ZIP): each entry reserves its
+  // declared size from the total before it is written.
+  using ReaderFactory = std::function<Result<std::unique_ptr<ArchiveReader>>()>;
+  static Result<ExtractionSummary> extractAllInParallel(const ReaderFactory& open, const std::string& folder,
+                                                        unsigned threads, const ExtractionLimits& limits = {});
 };

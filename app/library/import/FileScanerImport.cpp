@@ -1,0 +1,272 @@
+// FileScaner's scan, check and import of one archive.
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
+#include "QuoralSDK/Additions/NSString+Additions.h"
+#include "common/StatusBarNotificationManager.h"
+#include "foundation/Dispatch.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/NSNotificationCenter.h"
+#include "library/import/ArchiveExtractor.h"
+#include "library/import/FileScaner.h"
+#include "library/import/ImportLimits.h"
+#include "library/import/ImportedComicRecorder.h"
+#include "library/import/PageTranscoder.h"
+#include "library/shelf/BookshelfManager.h"
+#include "library/shelf/LocalBookItem.h"
+#include "library/shelf/LocalBookManager.h"
+#include "library/shelf/LocalBookPictureItem.h"
+#include "library/shelf/ShelfPaths.h"
+
+namespace {
+constexpr double kNoticeSeconds = 1.5;
+
+std::string lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The localized count format with its first number placeholder filled in.
+// The text is never used as a printf format.
+std::string fillCount(std::string format, int count) {
+  for (const char* placeholder : {"%ld", "%lu", "%d", "%i", "%@"}) {
+    if (const auto at = format.find(placeholder); at != std::string::npos) {
+      return format.replace(at, std::char_traits<char>::length(placeholder), std::to_string(count));
+    }
+  }
+  return format;
+}
+
+void postShelfChanged() {
+  Dispatch::asyncMain([] {
+    NSNotificationCenter::defaultCenter().postNotificationName(BookshelfChangedNotification, nullptr,
+                                                               Json{{BookshelfChangedKeepBookStateKey, true}});
+  });
+}
+
+// Removes a folder of ours; failures only leave litter in Caches.
+void removeFolder(const std::string& path) { (void)NSFileManager::defaultManager().removeItemAtPath(path); }
+
+unsigned threadCount(unsigned requested) {
+  return requested ? requested : std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Unpacks the whole archive into `folder`. ZIP entries can be reached one
+// by one, so several readers share the work; RAR is read in one pass.
+Result<ExtractionSummary> extractArchive(const std::string& path, bool zip, const std::string& folder,
+                                         const ExtractionLimits& limits, unsigned threads) {
+  if (zip) {
+    return ArchiveExtractor::extractAllInParallel([&] { return ArchiveReader::openZip(path); }, folder, threads,
+                                                  limits);
+  }
+  auto reader = ArchiveReader::openRar(path);
+  if (!reader) return reader.error();
+  auto extracted = ArchiveExtractor::extractAll(*reader.value(), folder, limits);
+  reader.value()->close();
+  return extracted;
+}
+}  // namespace
+
+FileScaner& FileScaner::sharedScaner() {
+  static FileScaner* instance = new FileScaner();  // never destroyed during the run
+  return *instance;
+}
+
+void FileScaner::setScanNotices(std::shared_ptr<ScanNotices> notices) {
+  std::lock_guard lock(noticesMutex_);
+  notices_ = std::move(notices);
+}
+
+std::shared_ptr<ScanNotices> FileScaner::scanNotices() {
+  std::lock_guard lock(noticesMutex_);
+  return notices_ ? notices_ : ScanNotices::bottomStatusBar();
+}
+
+// ---- Scan ------------------------------------------------------------------
+
+void FileScaner::scanFileInDocumentByUser(bool byUser) {
+  byUser_ = byUser;
+  if (isScanning_.exchange(true)) return;
+  {
+    std::lock_guard lock(importMutex_);
+    addCount_ = 0;
+    updateCount_ = 0;
+
+    std::map<std::string, std::int64_t> processed;
+    if (auto context = BookshelfManager::sharedManager()->generateMOC()) {
+      for (const auto& record : LocalBookManager::sharedManager().queryAllScanedBooks(context).value_or(
+               std::vector<ScanedItem>{})) {
+        if (auto path = record.localPath()) processed[*path] = record.changeTime().value_or(-1);
+      }
+    }
+
+    const std::string documents = NSStringAdditions::documentsPath();
+    bool beginShown = false;
+    for (const auto& path : scanFileInPath(documents, {".zip", ".rar"})) {
+      const auto attributes = NSFileManager::defaultManager().attributesOfItemAtPath(NSFileManager::join(documents, path));
+      if (!attributes) continue;
+      const std::int64_t modified = attributes.value().modificationTimeNs;
+      if (auto it = processed.find(path); it != processed.end() && it->second == modified) continue;
+      if (Status imported = decomposeFilePath(path, documents, modified, true); !imported) {
+        Log::warn() << "archive not imported: " << path << ": " << imported.error().message;
+      }
+      if (!byUser_ && addCount_ + updateCount_ > 0 && !beginShown) {
+        beginShown = true;
+        Dispatch::asyncMain([this] { showBeginNotice(); });
+      }
+    }
+  }
+  Dispatch::asyncMain([this] { showEndNotice(); });
+  isScanning_ = false;
+}
+
+void FileScaner::showBeginNotice() {
+  if (!StatusBarNotificationManager::readValueWithKey(StatusBarNotificationScanFileKey)) return;
+  scanNotices()->showProgress(NSLocalizedString("ScanFileBegin"), kNoticeSeconds);
+}
+
+void FileScaner::showEndNotice() {
+  const bool noticesOn = StatusBarNotificationManager::readValueWithKey(StatusBarNotificationScanFileKey);
+  const int imported = addCount_ + updateCount_;
+  if (imported > 0) {
+    if (noticesOn) {
+      scanNotices()->showSuccess(fillCount(NSLocalizedString("ScanFileResult"), imported), kNoticeSeconds);
+    } else {
+      scanNotices()->dismiss();
+    }
+    NSNotificationCenter::defaultCenter().postNotificationName(BookshelfChangedNotification, nullptr,
+                                                               Json{{BookshelfChangedKeepBookStateKey, true}});
+  } else if (byUser_) {
+    if (noticesOn) {
+      scanNotices()->showSuccess(NSLocalizedString("ScanFileOver"), kNoticeSeconds);
+    } else {
+      scanNotices()->dismiss();
+    }
+  }
+}
+
+// ---- Check -----------------------------------------------------------------
+
+void FileScaner::checkFileisExistAndUpdateBookshelf() {
+  std::lock_guard lock(importMutex_);
+  auto shelf = BookshelfManager::sharedManager();
+  auto context = shelf->generateMOC();
+  if (!context) return;
+  auto& files = NSFileManager::defaultManager();
+  const std::string documents = NSStringAdditions::documentsPath();
+  bool changed = false;
+
+  for (const auto& item : shelf->queryAllItems(context).value_or(std::vector<BookshelfItem>{})) {
+    if (!item.isLocalBook()) continue;
+    const auto book = item.localBookItem();
+    const auto archive = book ? book.actualFileName() : std::nullopt;
+    if (archive && files.fileExistsAtPath(*archive)) {
+      bool pageMissing = false;
+      for (const auto& page : book.pictures()) {
+        const auto file = page.actualFilePath();
+        if (!file || !files.fileExistsAtPath(*file)) {
+          pageMissing = true;
+          break;
+        }
+      }
+      if (!pageMissing) continue;
+      const auto attributes = files.attributesOfItemAtPath(*archive);
+      const auto origin = book.originFileName();
+      if (!attributes || !origin) continue;
+      if (Status imported = decomposeFilePath(*origin, documents, attributes.value().modificationTimeNs, false)) {
+        changed = true;
+      } else {
+        Log::warn() << "comic with missing pages not imported again: " << *origin << ": "
+                    << imported.error().message;
+      }
+    } else if (const auto comicId = item.bookItem() ? item.bookItem().comicId() : std::nullopt) {
+      shelf->deleteItemByComicId(*comicId, context);
+      changed = true;
+    }
+  }
+  if (changed) postShelfChanged();
+}
+
+// ---- One archive -----------------------------------------------------------
+
+Status FileScaner::decomposeFilePath(const std::string& relativePath, const std::string& folder,
+                                     std::int64_t modifyTimeNs, bool isScan) {
+  std::lock_guard lock(importMutex_);
+  // Paths from stored records are checked before they reach the file system.
+  if (!ShelfPaths::safeRelativePath(relativePath)) {
+    return Error::make("import", -1, "refused archive path " + relativePath);
+  }
+  const std::string extractionFolder =
+      NSFileManager::join(NSStringAdditions::decompressionRootPath(), NSStringAdditions::generateGuid());
+  const std::string archivePath = NSFileManager::join(folder, relativePath);
+  const bool zip = endsWith(lowercase(relativePath), "zip");
+  const ImportLimits limits = ImportLimits::fromSettings();
+
+  if (zip) {
+    // A ZIP without page images is not extracted at all.
+    auto lister = ArchiveReader::openZip(archivePath);
+    if (!lister) return lister.error();
+    auto names = ArchiveExtractor::listNames(*lister.value());
+    lister.value()->close();
+    if (!names) return names.error();
+    bool hasPages = false;
+    for (const auto& name : names.value()) {
+      const std::string lower = lowercase(name);
+      hasPages = hasPages || endsWith(lower, "png") || endsWith(lower, "jpeg") || endsWith(lower, "jpg");
+    }
+    if (!hasPages) return Error::make("import", -2, "no page images in " + relativePath);
+  }
+
+  auto extracted = extractArchive(archivePath, zip, extractionFolder, limits.extraction, threadCount(pageWorkers_));
+  if (!extracted) {
+    removeFolder(extractionFolder);
+    return extracted.error();
+  }
+  for (const auto& skipped : extracted.value().skipped) {
+    Log::warn() << "archive entry skipped: " << relativePath << ": " << skipped;
+  }
+  return getImagesAndRecordInStorePath(extractionFolder, modifyTimeNs, relativePath, isScan);
+}
+
+Status FileScaner::getImagesAndRecordInStorePath(const std::string& extractionFolder, std::int64_t modifyTimeNs,
+                                                 const std::string& relativePath, bool isScan) {
+  std::lock_guard lock(importMutex_);
+  const auto pages = getImagePathByPath(extractionFolder);
+  if (pages.empty()) {
+    removeFolder(extractionFolder);
+    return Error::make("import", -2, "no page images in " + relativePath);
+  }
+
+  const std::string unpackName = NSStringAdditions::generateGuid();
+  const std::string unpackFolder = NSFileManager::join(NSStringAdditions::decompressionRootPath(), unpackName);
+  if (Status created = NSFileManager::defaultManager().createDirectoryAtPath(unpackFolder); !created) {
+    removeFolder(extractionFolder);
+    return created;
+  }
+
+  PageTranscodeOptions options;
+  options.maxPagePixels = ImportLimits::fromSettings().maxPagePixels;
+  options.workers = pageWorkers_;
+  auto entries = PageTranscoder::transcodePages(extractionFolder, pages, unpackFolder, options);
+  removeFolder(extractionFolder);
+  if (entries.size() < pages.size()) {
+    removeFolder(unpackFolder);
+    return Error::make("import", -3, "pages not written for " + relativePath);
+  }
+
+  auto replaced = ImportedComicRecorder::record({relativePath, unpackName, std::move(entries), modifyTimeNs});
+  if (!replaced) {
+    removeFolder(unpackFolder);
+    return replaced.error();
+  }
+  if (isScan) (replaced.value() ? updateCount_ : addCount_) += 1;
+  return Status::success();
+}

@@ -1,0 +1,145 @@
+#include "library/import/PageTranscoder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <system_error>
+#include <thread>
+
+#include "QuoralSDK/Additions/UIImage+Resize.h"
+#include "foundation/Log.h"
+#include "foundation/NSFileManager.h"
+#include "graphics/ImageCodec.h"
+#include "library/import/FileScaner.h"
+
+namespace {
+// JPEG quality of stored pages and covers (the best, as the pages are the
+// comic itself).
+constexpr double kJPEGQuality = 1.0;
+
+Data encodeAtSize(const DecodedPage& page, CGSize size) {
+  if (!page.image || size.width <= 0 || size.height <= 0) return {};
+  return UIImageJPEGRepresentation(UIImageResize::resizeImageWithNewSize(page.image, size), kJPEGQuality);
+}
+
+// Writes a page file into the comic's new, still unrecorded unpack folder.
+// Nothing reads it before the records are saved, so it needs neither a
+// temporary name nor a flush of its own.
+bool writePageFile(const std::string& path, const Data& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && done == bytes.size();
+}
+
+unsigned workerCount(unsigned requested, std::size_t pages) {
+  unsigned count = requested ? requested : std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<std::size_t>(count, std::max<std::size_t>(pages, 1)));
+}
+}  // namespace
+
+std::string PageTranscoder::pageFileName(std::size_t index, const std::string& pagePath) {
+  const auto slash = pagePath.rfind('/');
+  const std::string name = slash == std::string::npos ? pagePath : pagePath.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  return std::to_string(index) + (dot == std::string::npos ? std::string() : name.substr(dot));
+}
+
+DecodedPage PageTranscoder::decodePage(const Data& data, bool withCover, std::size_t maxPagePixels) {
+  const auto header = ImageCodec::readHeader(data);
+  if (!header || header->width <= 0 || header->height <= 0) return {};
+  if (static_cast<std::size_t>(header->width) * static_cast<std::size_t>(header->height) > maxPagePixels) {
+    Log::warn() << "page of " << header->width << "x" << header->height << " pixels exceeds the page limit";
+    return {};
+  }
+  // The narrowest decode that still covers the stored page (and the cover).
+  const CGSize original{static_cast<CGFloat>(header->width), static_cast<CGFloat>(header->height)};
+  double minimumWidth = FileScaner::scaleToDestinationSizeFromSize(original).width;
+  if (withCover) minimumWidth = std::max(minimumWidth, FileScaner::scaleToThumbnailSizeFromSize(original).width);
+  CGImageRef bitmap;
+  if (ImageCodec::sniffFormat(data) == ImageCodec::ImageFormat::JPEG) {
+    const int target = static_cast<int>(std::ceil(std::max(1.0, minimumWidth)));
+    bitmap = ImageCodec::decodeJPEGScaledToFit(data, target);
+  } else {
+    bitmap = ImageCodec::decode(data);
+  }
+  if (!bitmap) return {};
+  return {UIImage::imageWithCGImage(bitmap, UIImageResize::kResizeScale), original};
+}
+
+Data PageTranscoder::encodePage(const DecodedPage& page) {
+  return encodeAtSize(page, FileScaner::scaleToDestinationSizeFromSize(page.originalSize));
+}
+
+Data PageTranscoder::encodeCover(const DecodedPage& page) {
+  return encodeAtSize(page, FileScaner::scaleToThumbnailSizeFromSize(page.originalSize));
+}
+
+std::vector<LocalBookPageEntry> PageTranscoder::transcodePages(const std::string& sourceFolder,
+                                                               const std::vector<std::string>& pages,
+                                                               const std::string& destinationFolder,
+                                                               const PageTranscodeOptions& options) {
+  const std::size_t count = pages.size();
+  // written[i]: page i's file is in place. A failed write stops the pool:
+  // the import is abandoned anyway, so later pages need no work.
+  std::vector<char> written(count, 0);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+
+  auto transcodeOne = [&](std::size_t index) {
+    auto& files = NSFileManager::defaultManager();
+    const Data bytes = files.contentsAtPath(NSFileManager::join(sourceFolder, pages[index])).value_or(Data{});
+    const DecodedPage page = decodePage(bytes, index == 0, options.maxPagePixels);
+
+    if (!writePageFile(NSFileManager::join(destinationFolder, pageFileName(index, pages[index])), encodePage(page))) {
+      failed = true;
+      return;
+    }
+    if (index == 0 &&
+        !writePageFile(NSFileManager::join(destinationFolder, LocalComicCoverFileName), encodeCover(page))) {
+      failed = true;
+      return;
+    }
+    written[index] = 1;
+  };
+
+  auto work = [&] {
+    for (;;) {
+      if (failed) return;
+      const std::size_t index = next.fetch_add(1);
+      if (index >= count) return;
+      transcodeOne(index);
+    }
+  };
+
+  const unsigned threads = workerCount(options.workers, count);
+  if (threads <= 1) {
+    work();
+  } else {
+    std::vector<std::jthread> pool;
+    pool.reserve(threads - 1);
+    try {
+      for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
+    } catch (const std::system_error& error) {
+      Log::warn() << "page pool runs with fewer threads: " << error.what();
+    }
+    work();  // the calling thread takes its share too
+  }
+
+  std::vector<LocalBookPageEntry> entries;
+  entries.reserve(count);
+  for (std::size_t i = 0; i < count && written[i]; ++i) {
+    entries.push_back({std::to_string(i), pageFileName(i, pages[i])});
+  }
+  return entries;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The page step of an archive import: every page image of the extraction
+// folder is decoded (at a reduced size where the page allows: JPEG DCT
+// scaling), scaled to at most 640 pixels wide, encoded as JPEG and written
+// into the comic's unpack folder as "<index>.<extension of the page>", with
+// the cover thumbnail "cover.jpeg" made from the first page.
+//
+// Pages are processed on several threads of a small pool owned by the call,
+// each page by one thread, so at most one page per thread is in memory;
+// names and the order of the answer follow the page list.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "foundation/Types.h"
+#include "graphics/Geometry.h"
+#include "graphics/UIImage.h"
+#include "library/shelf/LocalBookManager.h"
+
+inline constexpr char LocalComicCoverFileName[] = "cover.jpeg";
+
+struct PageTranscodeOptions {
+  // Pages with more pixels are treated as undecodable.
+  std::size_t maxPagePixels = 64u * 1000 * 1000;
+  // Threads used; 0 means one per core.
+  unsigned workers = 0;
+};
+
+struct DecodedPage {
+  UIImage::Ptr image;    // null when the bytes are no image (or too large)
+  CGSize originalSize;   // the page's own size in pixels; zero when undecodable
+};
+
+class PageTranscoder {
+ public:
+  // Transcodes `pages` (paths relative to `sourceFolder`, in reading order)
+  // into `destinationFolder`, which must exist. Answers the entries of the
+  // pages written, in page order, up to the first page whose file could not
+  // be written (fewer entries than pages means the import failed). A page
+  // that cannot be decoded is written as an empty file, as is the cover of
+  // an undecodable first page.
+  static std::vector<LocalBookPageEntry> transcodePages(const std::string& sourceFolder,
+                                                        const std::vector<std::string>& pages,
+                                                        const std::string& destinationFolder,
+                                                        const PageTranscodeOptions& options = {});
+
+  // The file name of the page at `index`: the index, and the extension the
+  // page had ("sub/scan.PNG" at 3 gives "3.PNG").
+  static std::string pageFileName(std::size_t index, const std::string& pagePath);
+
+  // Decodes a page no larger than its stored page (and, `withCover`, its
+  // cover) needs: JPEG pages with DCT scaling at the cheapest factor that
+  // keeps them at least that wide; other formats at full size.
+  static DecodedPage decodePage(const Data& data, bool withCover, std::size_t maxPagePixels);
+
+  // The JPEG bytes of the page (at most 640 pixels wide) and of its cover.
+  // Empty for an undecodable page.
+  static Data encodePage(const DecodedPage& page);
+  static Data encodeCover(const DecodedPage& page);
+};
