@@ -2,7 +2,6 @@
 // and runs the main run loop until SIGINT or SIGTERM.
 
 #include <csignal>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <pthread.h>
