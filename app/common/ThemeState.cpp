@@ -25,8 +25,12 @@ bool ThemeState::isDayTheme() {
     current = provider();
   }
   if (current) return current();
+  return activeBundleName() == "day_theme.bundle";
+}
+
+std::string ThemeState::activeBundleName() {
   auto style = NSUserDefaults::standardUserDefaults().stringForKey("theme_style");
-  return !style || *style == "day_theme.bundle";
+  return style ? *style : std::string("day_theme.bundle");
 }
 
 void ThemeState::setDayThemeProvider(std::function<bool()> newProvider) {

@@ -5,6 +5,8 @@
 
 #include "QuoralSDK/Additions/UIDevice+IdentifierAddition.h"
 #include "common/LoginState.h"
+#include "common/ThemeImageView.h"
+#include "common/ThemeManager.h"
 #include "common/ThemeState.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
@@ -171,4 +173,15 @@ std::string Utils::changeArabic(const std::string& count) {
 std::shared_ptr<UIFont> Utils::coreTextFontWithSize(double size) {
   auto font = UIFont::fontWithName("Helvetica-Light", size);
   return font ? font : UIFont::systemFontOfSize(size);
+}
+
+std::shared_ptr<UIImage> Utils::backgroundImage() { return ThemeManager::sharedInstance().imageNamed("bg"); }
+
+std::shared_ptr<ThemeImageView> Utils::makeCellSelectBgWithHeight(double height) {
+  auto view = ThemeImageView::create();
+  view->setImageName("cell_selected_bg", 6, 6);
+  CGRect frame = view->frame();
+  frame.size.height = height;
+  view->setFrame(frame);
+  return view;
 }

@@ -17,6 +17,7 @@
 class HttpRequest;
 class UIImage;
 class UIFont;
+class ThemeImageView;
 
 inline constexpr char AppDeviceTokenDefaultsKey[] = "app-devicetoken";
 inline constexpr char PostSourceTag[] = "appiphone";
@@ -65,6 +66,12 @@ class Utils {
   static std::string changeArabic(const std::string& count);
   // "Helvetica-Light" at the size, else the system font.
   static std::shared_ptr<UIFont> coreTextFontWithSize(double size);
+
+  // The theme image "bg", the screens' background pattern.
+  static std::shared_ptr<UIImage> backgroundImage();
+  // A new selected-cell background: the theme image "cell_selected_bg"
+  // stretched with caps 6 and 6, following theme changes, `height` high.
+  static std::shared_ptr<ThemeImageView> makeCellSelectBgWithHeight(double height);
 
   // The network-failure notice: shows 0.5 s after the call, slides in from
   // the right in 0.3 s, rests 1.5 s, slides out in 0.3 s. A call while it is
