@@ -9,33 +9,13 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build}"
 repetitions="${2:-7}"
-service_bin="$build/service/kolulumeta-service"
 bench_bin="$build/bench/download/bench_download"
-for bin in "$service_bin" "$bench_bin"; do
-  [[ -x "$bin" ]] || { echo "missing $bin: build kolulumeta-service and bench_download first" >&2; exit 1; }
-done
-command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
-
-work="$(mktemp -d)"
-service_pid=""
-cleanup() {
-  [[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/out"
-"$service_bin" --data "$root/service/data" --cache "$build/service-cache" --no-warm >"$work/out" &
-service_pid=$!
-web=""
-statistics=""
-while read -r role address; do
-  [[ "$role" == "web" ]] && web="$address"
-  [[ "$role" == "statistics" ]] && statistics="$address"
-  [[ "$role" == "ready" ]] && break
-done <"$work/out"
-exec 3<"$work/out"
-[[ -n "$web" && -n "$statistics" ]] || { echo "the service did not start" >&2; exit 1; }
+source "$root/bench/demo-service.sh"
+require_binaries "$build/service/kolulumeta-service" "$bench_bin"
+start_demo_service "$root" "$build"
+web="${role_address[web]}"
+statistics="${role_address[statistics]:-}"
+[[ -n "$statistics" ]] || { echo "the service did not start" >&2; exit 1; }
 
 description="http://$web/comic/desc/1001/100101.json?repeat=30"
 # The description draws the images; both runs then measure transfers only.

@@ -8,32 +8,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build}"
 repetitions="${2:-7}"
-service_bin="$build/service/kolulumeta-service"
 bench_bin="$build/bench/net/bench_net"
-for bin in "$service_bin" "$bench_bin"; do
-  [[ -x "$bin" ]] || { echo "missing $bin: build kolulumeta-service and bench_net first" >&2; exit 1; }
-done
-command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
-
-work="$(mktemp -d)"
-service_pid=""
-cleanup() {
-  [[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The service prints one "<role> 127.0.0.1:<port>" line per role, then "ready".
-mkfifo "$work/out"
-"$service_bin" --data "$root/service/data" --cache "$build/service-cache" --no-warm >"$work/out" &
-service_pid=$!
-web=""
-while read -r role address; do
-  [[ "$role" == "web" ]] && web="$address"
-  [[ "$role" == "ready" ]] && break
-done <"$work/out"
-exec 3<"$work/out" # keep the pipe open so the service never writes into a closed one
-[[ -n "$web" ]] || { echo "the service did not start" >&2; exit 1; }
+source "$root/bench/demo-service.sh"
+require_binaries "$build/service/kolulumeta-service" "$bench_bin"
+start_demo_service "$root" "$build"
+web="${role_address[web]}"
 
 urls=()
 for chapter in 100101 100102 100103; do
