@@ -259,25 +259,21 @@ void registerValueControls() {
   }, "UIControl");
 }
 
+// Navigation bars and toolbars take the same layout properties.
+template <typename Bar>
+bool applyBarProperty(UIView& view, const std::string& key, const Json& v) {
+  auto& bar = static_cast<Bar&>(view);
+  if (key == "barStyle") bar.setBarStyle(barStyleFrom(v));
+  else if (key == "tintColor") bar.setTintColor(LayoutLoader::colorFromJson(v));
+  else if (key == "translucent" && v.is_boolean()) bar.setTranslucent(v.get<bool>());
+  else if (key == "backgroundImage") bar.setBackgroundImage(LayoutLoader::imageFromJson(v), UIBarMetricsDefault);
+  else return false;
+  return true;
+}
+
 void registerBarsAndText() {
-  LayoutLoader::registerClass("UINavigationBar", [] { return UINavigationBar::create(); }, [](UIView& view, const std::string& key, const Json& v) {
-    auto& bar = static_cast<UINavigationBar&>(view);
-    if (key == "barStyle") bar.setBarStyle(barStyleFrom(v));
-    else if (key == "tintColor") bar.setTintColor(LayoutLoader::colorFromJson(v));
-    else if (key == "translucent" && v.is_boolean()) bar.setTranslucent(v.get<bool>());
-    else if (key == "backgroundImage") bar.setBackgroundImage(LayoutLoader::imageFromJson(v), UIBarMetricsDefault);
-    else return false;
-    return true;
-  });
-  LayoutLoader::registerClass("UIToolbar", [] { return UIToolbar::create(); }, [](UIView& view, const std::string& key, const Json& v) {
-    auto& bar = static_cast<UIToolbar&>(view);
-    if (key == "barStyle") bar.setBarStyle(barStyleFrom(v));
-    else if (key == "tintColor") bar.setTintColor(LayoutLoader::colorFromJson(v));
-    else if (key == "translucent" && v.is_boolean()) bar.setTranslucent(v.get<bool>());
-    else if (key == "backgroundImage") bar.setBackgroundImage(LayoutLoader::imageFromJson(v), UIBarMetricsDefault);
-    else return false;
-    return true;
-  });
+  LayoutLoader::registerClass("UINavigationBar", [] { return UINavigationBar::create(); }, applyBarProperty<UINavigationBar>);
+  LayoutLoader::registerClass("UIToolbar", [] { return UIToolbar::create(); }, applyBarProperty<UIToolbar>);
   LayoutLoader::registerClass("UITextField", [] { return UITextField::create(); }, [](UIView& view, const std::string& key, const Json& v) {
     auto& field = static_cast<UITextField&>(view);
     if (key == "text" && v.is_string()) field.setText(v.get<std::string>());

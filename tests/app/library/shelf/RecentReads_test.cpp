@@ -12,22 +12,10 @@
 
 namespace {
 
-class RecentReadsTest : public ShelfTest {
+class RecentReadsTest : public ShelfServiceTest {
  protected:
-  static void SetUpTestSuite() {
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service_ = std::move(*started).release();
-  }
-  static void TearDownTestSuite() {
-    delete service_;
-    service_ = nullptr;
-  }
-
   void SetUp() override {
-    ShelfTest::SetUp();
-    ASSERT_NE(service_, nullptr);
-    service_->applySettings();
+    ShelfServiceTest::SetUp();
     setStatus("");
     NetworkMonitor::shared().setStatus(NetworkStatus::NotReachable);
     baseline = batches().size();
@@ -58,11 +46,9 @@ class RecentReadsTest : public ShelfTest {
                 {"lastReadNum", lastReadNum}, {"loginStatus", 0}, {"type", "flash"}};
   }
 
-  static DemoService* service_;
   std::size_t baseline = 0;
 };
 
-DemoService* RecentReadsTest::service_ = nullptr;
 
 TEST_F(RecentReadsTest, ReportsSavedOfflineAreUploadedOnceWhenTheNetworkReturns) {
   Clock::setVirtualNow(2000000000.75);

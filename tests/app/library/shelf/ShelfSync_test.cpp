@@ -14,22 +14,10 @@
 
 namespace {
 
-class ShelfSyncTest : public ShelfTest {
+class ShelfSyncTest : public ShelfServiceTest {
  protected:
-  static void SetUpTestSuite() {
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service_ = std::move(*started).release();
-  }
-  static void TearDownTestSuite() {
-    delete service_;
-    service_ = nullptr;
-  }
-
   void SetUp() override {
-    ShelfTest::SetUp();
-    ASSERT_NE(service_, nullptr);
-    service_->applySettings();
+    ShelfServiceTest::SetUp();
     setSwitch("shelf_list_mode", "");
     setSwitch("shelf_remove_sta", "");
     static int accounts = 0;
@@ -70,11 +58,9 @@ class ShelfSyncTest : public ShelfTest {
   }
   bool resyncPending() { return DelayedPerform::hasPending(shelf().get(), "requestRemoteData"); }
 
-  static DemoService* service_;
   std::string uid;
 };
 
-DemoService* ShelfSyncTest::service_ = nullptr;
 
 TEST_F(ShelfSyncTest, MergeRenumbersOnlineByUpdateTimeAndKeepsLocalsOnTop) {
   setUpdate("1001", 100, "100103");

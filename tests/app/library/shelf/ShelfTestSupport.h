@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoService.h"
 #include "TestEnvironment.h"
 #include "common/LoginState.h"
 #include "foundation/NSNotificationCenter.h"
@@ -91,4 +92,24 @@ class ShelfTest : public KLTest {
 
   std::shared_ptr<RecordingNotices> notices = std::make_shared<RecordingNotices>();
   std::shared_ptr<RecordingBadge> badge = std::make_shared<RecordingBadge>();
+};
+
+// A shelf test against one demo service shared by the whole suite: starting
+// the service for every test would dominate the run time.
+class ShelfServiceTest : public ShelfTest {
+ protected:
+  static void SetUpTestSuite() {
+    auto started = DemoService::start();
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    service_ = std::move(started.value());
+  }
+  static void TearDownTestSuite() { service_.reset(); }
+
+  void SetUp() override {
+    ShelfTest::SetUp();
+    ASSERT_NE(service_, nullptr);
+    service_->applySettings();
+  }
+
+  inline static std::unique_ptr<DemoService> service_;
 };
