@@ -1,5 +1,6 @@
 #include "DownloadRoutes.h"
 
+#include "ChapterDescriptions.h"
 #include "FormDecoding.h"
 
 #include <algorithm>
@@ -51,53 +52,28 @@ int intParam(const httplib::Request& req, const char* name, int fallback) {
   }
 }
 
-std::int64_t fileSize(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  return ec ? 0 : static_cast<std::int64_t>(size);
-}
-
 // The description of a sample chapter, in the format the reader parses.
 void describeChapter(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
   const std::string comicId = req.matches[1];
   const std::string chapterId = req.matches[2];
-  downloadLog().add("descriptions", ServiceJson{{"method", req.method}, {"path", req.path}, {"headers", wireHeaders()}});
+  downloadLog().add("descriptions", ServiceJson{{"method", req.method},
+                                                {"path", req.path},
+                                                {"headers", wireHeaders()},
+                                                {"fields", FormDecoding::pairs(req.body)}});
   const CatalogueChapter* chapter = context.catalogue.chapter(comicId, chapterId);
   if (!chapter || chapter->pageCount <= 0) {
     res.status = 404;
     res.set_content(R"({"code":0,"msg":"no such chapter"})", "application/json");
     return;
   }
-  const int pageCount = std::clamp(intParam(req, "repeat", chapter->pageCount), 1, 500);
-  const int brokenPage = intParam(req, "brokenPage", -1);
-  const int shortPage = intParam(req, "shortPage", -1);
   const std::string pageBase = context.baseUrlOf(ServiceRole::Web) + "/comic/page/" + comicId + "/" + chapterId + "/";
-
-  ServiceJson pages = ServiceJson::array();
-  for (int i = 0; i < pageCount; ++i) {
-    const int image = i % chapter->pageCount;
-    const auto path = context.images.pagePath(comicId, chapterId, image);
-    std::int64_t size = path ? fileSize(*path) : 0;
-    if (i == shortPage) size += 4096;
-    const std::string url = pageBase + std::to_string(i == brokenPage ? 9999 : i) + ".jpg" +
-                            (pageCount != chapter->pageCount ? "?of=" + std::to_string(chapter->pageCount) : "");
-    pages.push_back(ServiceJson{{"frameNum", 1},
-                                {"fileName", std::to_string(i) + ".jpg"},
-                                {"mobileImgUrl", url},
-                                {"mobileFileSize", size},
-                                {"image_id", i + 1},
-                                {"style", 0},
-                                {"background", "0,0,0"},
-                                {"mobileImgWidth", 1600},
-                                {"mobileImgHeight", 2400},
-                                {"imgWidth", 1600},
-                                {"imgHeight", 2400},
-                                {"frame", ServiceJson::array({ServiceJson{{"rect", "0,0,1,1"}, {"background", "0,0,0"}}})}});
+  if (req.has_param("notJson")) {
+    res.set_content("<html><body>Service busy</body></html>", "text/html");
+    return;
   }
-  ServiceJson description{
-      {"header", ServiceJson{{"pageNum", pageCount}, {"comicId", comicId}, {"chapterId", chapterId},
-                             {"chapterName", chapter->title}, {"editorCfg", ServiceJson{{"disPlayStyle", 0}}}}},
-      {"page", pages}};
+  const ServiceJson description = describeSampleChapter(context, comicId, *chapter, pageBase, req.params);
+  const int status = intParam(req, "status", 200);
+  if (status >= 100 && status <= 599) res.status = status;
   res.set_content(description.dump(), "application/json");
 }
 
@@ -118,7 +94,9 @@ void servePage(ServiceContext& context, const httplib::Request& req, httplib::Re
     res.set_content("no such page", "text/plain");
     return;
   }
-  const auto path = context.images.pagePath(comicId, chapterId, index % chapter->pageCount);
+  const int image = index % chapter->pageCount;
+  const PageImageSize size = samplePageImageSize(image, chapter->pageCount);
+  const auto path = context.images.pagePath(comicId, chapterId, image, size.width, size.height);
   if (!path) {
     res.status = 500;
     return;

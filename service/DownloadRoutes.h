@@ -4,9 +4,7 @@
 // the web role, and the download statistic on the statistics role.
 //
 //   GET|POST /comic/desc/<comicId>/<chapterId>.json   the description
-//     test options: repeat=N (N pages cycling the chapter's images),
-//     brokenPage=K (page K's image answers 404), shortPage=K (page K
-//     declares more bytes than it has)
+//     test options: see ChapterDescriptions.h
 //   GET /comic/page/<comicId>/<chapterId>/<index>.jpg   a page image
 //   POST /index.php/phclient/setDownload                 "source", "chapterId"
 //   GET /test/downloads                                  what arrived (any role)

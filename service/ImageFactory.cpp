@@ -88,3 +88,14 @@ std::optional<std::string> ImageFactory::pagePath(const std::string& comicId, co
   const auto seed = static_cast<unsigned>(std::hash<std::string>{}(comicId + "/" + chapterId + "/" + std::to_string(index)));
   return ensure("page/" + comicId + "/" + chapterId + "/" + std::to_string(index) + ".jpg", 1600, 2400, seed, 4);
 }
+
+std::optional<std::string> ImageFactory::pagePath(const std::string& comicId, const std::string& chapterId, int index,
+                                                  int width, int height) {
+  if (width == 1600 && height == 2400) return pagePath(comicId, chapterId, index);
+  if (!isPlainId(comicId) || !isPlainId(chapterId) || index < 0 || index > 9999) return std::nullopt;
+  if (width < 1 || height < 1 || width > 4000 || height > 8000) return std::nullopt;
+  const auto seed = static_cast<unsigned>(std::hash<std::string>{}(comicId + "/" + chapterId + "/" + std::to_string(index)));
+  return ensure("page/" + comicId + "/" + chapterId + "/" + std::to_string(index) + "_" + std::to_string(width) + "x" +
+                    std::to_string(height) + ".jpg",
+                width, height, seed, 4);
+}

@@ -17,6 +17,9 @@ class ImageFactory {
   // it cannot be written. Names must be plain ids ([A-Za-z0-9_-]).
   std::optional<std::string> coverPath(const std::string& comicId);
   std::optional<std::string> pagePath(const std::string& comicId, const std::string& chapterId, int index);
+  // A page of another pixel size (a long strip, say).
+  std::optional<std::string> pagePath(const std::string& comicId, const std::string& chapterId, int index, int width,
+                                      int height);
 
   // Draws an image: a gradient with panels and noise; `seed` varies it.
   static std::optional<std::string> drawJpeg(int width, int height, unsigned seed, int noise, int quality);

@@ -20,15 +20,17 @@ std::int32_t ChapterDescription::declaredPageCount(const Json& description) {
   return NSDictionaryAdditions::intValueForKeyPath(description, "header.pageNum", 0);
 }
 
+std::size_t ChapterDescription::consideredCount(std::int32_t declared, std::size_t available) {
+  return std::min(static_cast<std::size_t>(static_cast<std::uint32_t>(declared)), available);
+}
+
 std::vector<ChapterPage> ChapterDescription::consideredPages(const Json& description) {
   std::vector<ChapterPage> pages;
   if (!description.is_object()) return pages;
   const Json* list = NSDictionaryAdditions::arrayValueForKey(description, "page");
   if (!list) return pages;
-  // Compared as unsigned 32-bit, as the reader does: a negative count takes
-  // the whole list, so the download holds every page the reader will show.
-  const auto declared = static_cast<std::uint32_t>(declaredPageCount(description));
-  const std::size_t count = std::min(static_cast<std::size_t>(declared), list->size());
+  // The reader takes the same pages, so the download holds every page it shows.
+  const std::size_t count = consideredCount(declaredPageCount(description), list->size());
   pages.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const Json& info = (*list)[i];

@@ -31,6 +31,10 @@ class ChapterDescription {
 
   // "header.pageNum" (0 when absent).
   static std::int32_t declaredPageCount(const Json& description);
+  // How many of `available` entries a declared count takes: the smaller of
+  // the two compared as unsigned 32-bit, so a negative count takes them all.
+  // The same rule holds for pages ("pageNum") and frames ("frameNum").
+  static std::size_t consideredCount(std::int32_t declared, std::size_t available);
   // The considered pages; empty for anything but an object with pages.
   static std::vector<ChapterPage> consideredPages(const Json& description);
   // A description the download can use: a JSON object with at least one

@@ -1,0 +1,416 @@
+// The page view: the three openings, the description and page image
+// requests, the page cache, fetching ahead, retries, the waiting view and
+// the quit alert.
+#include <algorithm>
+#include <cstdio>
+
+#include "QuoralSDK/Additions/NSString+Additions.h"
+#include "QuoralSDK/Additions/UIApplication+Additions.h"
+#include "common/Utils.h"
+#include "foundation/DelayedPerform.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSFileManager.h"
+#include "foundation/NSUserDefaults.h"
+#include "library/download/ChapterDownloadItem.h"
+#include "library/download/DownloadManager.h"
+#include "library/shelf/ShelfPaths.h"
+#include "net/HttpRequest.h"
+#include "reader/CartoonPlayView.h"
+#include "ui/UIWindow.h"
+#include "widgets/ProgressHUD.h"
+
+namespace {
+
+std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedString(key); }
+
+bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
+
+// An id that may not become part of a file name counts as missing.
+std::string pathSafeId(const std::string& id) {
+  return ShelfPaths::isSafePathComponent(id) ? id : std::string(CartoonPlayView::kMissingIdText);
+}
+
+std::optional<Data> readWholeFile(const std::string& path) {
+  auto bytes = NSFileManager::defaultManager().contentsAtPath(path);
+  if (!bytes || bytes->empty()) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- openings
+
+void CartoonPlayView::beginChapterOpening(ReadType type) {
+  readType_ = type;
+  imgReqCount_ = 0;
+  pageList_.clear();
+  maxPage_ = 0;
+  readPageDic_ = Json::object();
+}
+
+void CartoonPlayView::showComicContent(const std::string& url, bool isRecent) {
+  (void)isRecent;
+  beginChapterOpening(ReadTypeOnline);
+  isRequesting_ = true;
+  sendDataRequest(url);
+  if (auto target = delegate()) {
+    target->setHidePageLabel(true);
+    target->addEndRecommentView();
+  }
+}
+
+void CartoonPlayView::showLocalComicContent(const std::string& folder) {
+  beginChapterOpening(ReadTypeDownloaded);
+  pageFlag_ = true;
+  locationFilePath_ = folder;
+  if (auto target = delegate()) target->addEndRecommentView();
+  const std::string descriptionPath = folder + "/" + ChapterDescriptionFileName;
+  if (!isExistFile(descriptionPath)) {
+    showQuitAlert(ChapterMissingText);
+    return;
+  }
+  // An unreadable description, or one without pages, is as lost as a
+  // missing one: the reader must not wait on a page that never comes.
+  const auto bytes = readWholeFile(descriptionPath);
+  if (!bytes || !parseJsoinProcess(*bytes)) {
+    if (auto target = delegate()) target->disappearLoadingView();
+    showQuitAlert(ChapterMissingText);
+    return;
+  }
+  if (auto target = delegate()) target->disappearLoadingView();
+  clampStartPage();
+  downloadPageIndex_ = displayPageIndex_;
+  addDownloadImage(std::nullopt);
+}
+
+void CartoonPlayView::showImportComic(const std::vector<std::string>& paths) {
+  beginChapterOpening(ReadTypeImported);
+  importArray_ = paths;
+  maxPage_ = static_cast<int>(paths.size());
+  pageFlag_ = true;
+  hideMenu_ = false;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    PageInfo page;
+    page.index = static_cast<std::int32_t>(i);
+    page.imageUrl = paths[i];
+    page.background = UIColor::blackColor();
+    pageList_.push_back(std::move(page));
+  }
+  clampStartPage();
+  downloadPageIndex_ = displayPageIndex_;
+  if (auto target = delegate()) {
+    target->setSliderMaxPage(maxPage_);
+    target->downloadCachePage(static_cast<unsigned>(maxPage_));
+    target->setCurrPage(displayPageIndex_ + 1);
+  }
+  if (!pageList_.empty()) fetchImportedPage();
+  if (auto target = delegate()) target->performHideMenu();
+}
+
+void CartoonPlayView::clampStartPage() {
+  const int count = static_cast<int>(pageList_.size());
+  if (count == 0 || displayPageIndex_ < count) return;
+  // A start page past the end shows the last page.
+  shouldReadPageNo_ += displayPageIndex_ - (count - 1);
+  displayPageIndex_ = count - 1;
+}
+
+// ------------------------------------------------------------ description
+
+void CartoonPlayView::sendDataRequest(const std::string& url) {
+  auto request = HttpRequest::requestWithURL(url);
+  request->setRequestMethod("POST");
+  Utils::addCommonHeaderWithRequest(*request);
+  request->addRequestHeader("referer", NSBundle::mainBundle().buildSetting("KLApiHost"));
+  Utils::addDefalutPostDataRequest(*request);
+  std::weak_ptr<CartoonPlayView> weakSelf = std::static_pointer_cast<CartoonPlayView>(sharedView());
+  request->setCompletionBlock([weakSelf](const std::shared_ptr<HttpRequest>& done) {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    self->descriptionReq_.reset();
+    // An error answer is no description, whatever its body holds.
+    if (!isSuccessStatus(done->responseStatusCode()) || !self->parseJsoinProcess(done->responseData())) {
+      self->descriptionFailed();
+      return;
+    }
+    self->clampStartPage();
+    self->downloadPageIndex_ = self->displayPageIndex_;
+    // A page the download queue already holds needs no request.
+    if (self->pageFileOnDisk(self->displayPageIndex_)) {
+      if (auto target = self->delegate()) target->disappearLoadingView();
+      self->isRequesting_ = false;
+      self->addDownloadImage(std::nullopt);
+      return;
+    }
+    const auto pageUrl = self->getPageUrl(self->displayPageIndex_);
+    if (!pageUrl || pageUrl->empty()) {
+      // The page on display can never arrive: fail instead of waiting.
+      self->descriptionFailed();
+      return;
+    }
+    self->sendDownLoadImageRequest(*pageUrl);
+  });
+  request->setFailedBlock([weakSelf](const std::shared_ptr<HttpRequest>&) {
+    if (auto self = weakSelf.lock()) {
+      self->descriptionReq_.reset();
+      self->descriptionFailed();
+    }
+  });
+  descriptionReq_ = request;
+  request->startAsynchronous();
+}
+
+void CartoonPlayView::descriptionFailed() {
+  if (auto target = delegate()) target->disappearLoadingView();
+  removeWaitingView();
+  if (auto target = delegate()) {
+    target->setTCLabel(0);
+    target->setCurrPage(1);
+    target->setSliderMaxPage(1);
+    target->downloadCachePage(0);
+    target->showTCControlView(false);
+  }
+  isRequesting_ = false;
+  showQuitAlert(localized("NetFailed"));
+}
+
+// ------------------------------------------------------------ page images
+
+void CartoonPlayView::sendDownLoadImageRequest(const std::string& url) {
+  if (imageDLoadReq_) {
+    imageDLoadReq_->cancel();
+    imageDLoadReq_.reset();
+  }
+  if (url.empty()) return;
+  auto request = HttpRequest::requestWithURL(url);
+  // Account headers go only to the comic service's own hosts.
+  Utils::addCommonHeaderWithRequest(*request);
+  request->setTag(kPageImageRequestTag);
+  std::weak_ptr<CartoonPlayView> weakSelf = std::static_pointer_cast<CartoonPlayView>(sharedView());
+  request->setCompletionBlock([weakSelf](const std::shared_ptr<HttpRequest>& done) {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    // An error page is no page image: it is a failure and never cached.
+    if (isSuccessStatus(done->responseStatusCode())) {
+      self->pageImageArrived(done);
+    } else {
+      self->pageImageFailed(done);
+    }
+  });
+  request->setFailedBlock([weakSelf](const std::shared_ptr<HttpRequest>& failed) {
+    if (auto self = weakSelf.lock()) self->pageImageFailed(failed);
+  });
+  imageDLoadReq_ = request;
+  request->startAsynchronous();
+}
+
+void CartoonPlayView::pageImageArrived(const std::shared_ptr<HttpRequest>& request) {
+  isPageJumpRequesting_ = false;
+  if (imageDLoadReq_ == request) imageDLoadReq_.reset();
+  if (pageList_.empty()) return;
+  if (auto target = delegate()) target->disappearLoadingView();
+  isRequesting_ = false;
+  addDownloadImage(request->responseData());
+  if (auto target = delegate()) target->setTCControlBtnEnable(true);
+}
+
+void CartoonPlayView::pageImageFailed(const std::shared_ptr<HttpRequest>& request) {
+  if (auto target = delegate()) target->disappearLoadingView();
+  isRequesting_ = false;
+  if (imageDLoadReq_ == request) imageDLoadReq_.reset();
+  ++imgReqCount_;
+  if (imgReqCount_ < kPageImageFailureLimit) {
+    const auto url = getPageUrl(downloadPageIndex_);
+    sendDownLoadImageRequest(url.value_or(""));
+    return;
+  }
+  hideAllProgressOverlays();
+  removeWaitingView();
+  isPageJumpRequesting_ = false;
+  if (downloadPageIndex_ != displayPageIndex_) return;  // fetching ahead just stops
+  imgReqCount_ = 0;
+  if (auto target = delegate()) {
+    target->setTCControlBtnEnable(false);
+    target->disappearLoadingView();
+  }
+  removeWaitingView();
+  if (auto target = delegate()) {
+    target->downloadCachePage(0);
+    target->showTCControlView(false);
+  }
+  showQuitAlert(localized("NetFailed"));
+}
+
+void CartoonPlayView::addDownloadImage(const std::optional<Data>& data) {
+  removeWaitingView();
+  hideAllProgressOverlays();
+  if (readType_ != ReadTypeDownloaded) {
+    if (data) {
+      (void)NSFileManager::defaultManager().writeAtomically(imageFileName(downloadPageIndex_), *data);
+    }
+    if (readType_ == ReadTypeOnline) {
+      if (auto target = delegate()) target->downloadCachePage(static_cast<unsigned>(downloadPageIndex_ + 1));
+    }
+  }
+  if (downloadPageIndex_ == displayPageIndex_) {
+    if (auto target = delegate()) target->setHidePageLabel(false);
+    readPageDic_[std::to_string(displayPageIndex_)] = "yes";
+    if (autoPlayMode_ == 1) {
+      std::weak_ptr<CartoonPlayView> weakSelf = std::static_pointer_cast<CartoonPlayView>(sharedView());
+      DelayedPerform::perform(this, "startAutoPlay", intervalTime_, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->startAutoPlay();
+      });
+    }
+    const std::string file = pageFileOnDisk(displayPageIndex_).value_or(imageFileName(displayPageIndex_));
+    currtImage_ = getImageCache(file);
+    currtImagePath_ = currtImage_ ? file : std::string();
+    resetMyImageView();
+    drawArrivedPage();
+    auto target = delegate();
+    if (target && (readType_ == ReadTypeDownloaded || readType_ == ReadTypeOnline)) {
+      auto& defaults = NSUserDefaults::standardUserDefaults();
+      const bool alwaysShow = defaults.hasKey(AlwaysShowDefaultsKey) ? defaults.boolForKey(AlwaysShowDefaultsKey) : true;
+      target->showTCControlView(hideMenu_ ? alwaysShow : false);
+    }
+    resetTCRequest();
+    firstShowMenu_ = false;
+  }
+  if (readType_ != ReadTypeDownloaded) loadImageCache();
+}
+
+void CartoonPlayView::loadImageCache() {
+  const int step = keyLeftFlag_ ? -1 : 1;
+  while (true) {
+    downloadPageIndex_ += step;
+    if (downloadPageIndex_ < 0 || downloadPageIndex_ >= static_cast<int>(pageList_.size())) {
+      downloadPageIndex_ -= step;
+      return;
+    }
+    if (step > 0 && readType_ == ReadTypeOnline) {
+      if (auto target = delegate()) target->downloadCachePage(static_cast<unsigned>(downloadPageIndex_));
+    }
+    if (!pageFileOnDisk(downloadPageIndex_)) break;
+  }
+  parseP2fxImg();
+}
+
+void CartoonPlayView::parseP2fxImg() {
+  if (readType_ == ReadTypeOnline) {
+    // A page without an image URL is never requested.
+    sendDownLoadImageRequest(getPageUrl(downloadPageIndex_).value_or(""));
+  } else if (readType_ == ReadTypeImported && downloadPageIndex_ >= 0 &&
+             downloadPageIndex_ < static_cast<int>(importArray_.size())) {
+    // One copy per turn of the run loop: a long comic is copied one page
+    // after another without holding the screen.
+    std::weak_ptr<CartoonPlayView> weakSelf = std::static_pointer_cast<CartoonPlayView>(sharedView());
+    const int index = downloadPageIndex_;
+    Dispatch::asyncMain([weakSelf, index] {
+      auto self = weakSelf.lock();
+      if (self && self->readType_ == ReadTypeImported && self->downloadPageIndex_ == index) self->fetchImportedPage();
+    });
+  }
+}
+
+void CartoonPlayView::fetchImportedPage() {
+  if (downloadPageIndex_ < 0 || downloadPageIndex_ >= static_cast<int>(importArray_.size())) return;
+  auto bytes = readWholeFile(importArray_[static_cast<std::size_t>(downloadPageIndex_)]);
+  if (!bytes) {
+    // A missing image file: the page on display is lost; ahead, stop.
+    if (downloadPageIndex_ == displayPageIndex_) showQuitAlert(ChapterMissingText);
+    return;
+  }
+  addDownloadImage(*bytes);
+}
+
+// ------------------------------------------------------------ page files
+
+std::string CartoonPlayView::comicImgCachePath() {
+  const std::string path = NSFileManager::join(NSStringAdditions::cachePath(), ComicImgCacheFolderName);
+  (void)NSFileManager::defaultManager().createDirectoryAtPath(path, true);
+  return path;
+}
+
+std::string CartoonPlayView::imageFileName(int index) const {
+  if (readType_ == ReadTypeDownloaded) {
+    return locationFilePath_ + "/" + ChapterDownloadItem::pageFileName(index);
+  }
+  const std::string chapter = readType_ == ReadTypeImported && chapterId_.empty() ? kMissingIdText : pathSafeId(chapterId_);
+  return comicImgCachePath() + "/" + pathSafeId(bookId_) + "_" + chapter + "_" + std::to_string(index);
+}
+
+bool CartoonPlayView::isExistFile(const std::string& path) {
+  return NSFileManager::defaultManager().fileExistsAtPath(path);
+}
+
+std::optional<std::string> CartoonPlayView::pageFileOnDisk(int index) const {
+  if (index < 0) return std::nullopt;
+  if (readType_ != ReadTypeImported && ShelfPaths::isSafePathComponent(chapterId_)) {
+    if (auto queued = DownloadManager::sharedManager()->dumpPageFile(index, chapterId_)) return queued;
+  }
+  std::string own = imageFileName(index);
+  if (isExistFile(own)) return own;
+  return std::nullopt;
+}
+
+UIImage::Ptr CartoonPlayView::getImageCache(const std::string& path) {
+  UIImage::Ptr image;
+  if (isExistFile(path)) image = PageImageDecoder::decodeFile(path, decodeTargetForPage(displayPageIndex_));
+  if (!image) showQuitAlert(ChapterMissingText);
+  return image;
+}
+
+void CartoonPlayView::deleteImgCache() {
+  const std::string path = NSFileManager::join(NSStringAdditions::cachePath(), ComicImgCacheFolderName);
+  if (isExistFile(path)) (void)NSFileManager::defaultManager().removeItemAtPath(path);
+}
+
+// ------------------------------------------------------------ waiting view
+
+void CartoonPlayView::hideAllProgressOverlays() {
+  if (auto window = UIApplicationAdditions::mainWindow()) ProgressHUD::hideAllHUDsForView(window, false);
+}
+
+void CartoonPlayView::addWaitingView(const std::string& text) {
+  removeWaitingView();
+  auto window = UIApplicationAdditions::mainWindow();
+  if (!window) return;
+  myHud_ = ProgressHUD::showHUDAddedTo(window, true);
+  if (!text.empty()) {
+    myHud_->setMode(ProgressHUDModeText);
+    myHud_->setLabelText(text);
+  }
+  if (!hideMenu_ && autoPlayMode_ == 2) pauseAutoPlay();
+}
+
+void CartoonPlayView::showWaitingView() {
+  if (myHud_) myHud_->setHidden(false);
+}
+
+void CartoonPlayView::hideWaitingView() {
+  if (myHud_) myHud_->setHidden(true);
+  hideAllProgressOverlays();
+}
+
+void CartoonPlayView::removeWaitingView() {
+  if (!myHud_) return;
+  myHud_->setRemoveFromSuperViewOnHide(true);
+  myHud_->hide(false);
+  myHud_.reset();
+}
+
+// ------------------------------------------------------------ quit alert
+
+void CartoonPlayView::showQuitAlert(const std::string& text) {
+  // One quit alert at a time: a second failure replaces the first.
+  if (alertView_ && alertView_->isVisible()) alertView_->dismissAnimated(false);
+  std::weak_ptr<UIAlertViewDelegate> weakSelf = std::static_pointer_cast<CartoonPlayView>(sharedView());
+  alertView_ = UIAlertView::create(localized("Tip"), text, weakSelf, localized("Sure"));
+  alertView_->setTag(kQuitAlertTag);
+  alertView_->show();
+}
+
+void CartoonPlayView::clickedButtonAtIndex(UIAlertView& alert, int index) {
+  if (alert.tag() != kQuitAlertTag || index != 0) return;
+  if (auto target = delegate()) target->myDirBtnPress(nullptr);
+}
