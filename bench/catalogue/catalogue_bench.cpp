@@ -10,6 +10,7 @@
 //   ListHistory/Direct     the same SELECT, rows read into plain structs
 //   ParseDetail/SummaryItem  parseSummaryData of the reply (records included)
 //   ParseDetail/JsonOnly     nlohmann::json parsing the same bytes
+//   ParseDetail/OrderedJsonOnly  the same into the ordered JSON type the client uses
 //
 // Goals: recording under 1 ms, listing under 10 ms.
 
@@ -58,19 +59,36 @@ std::shared_ptr<SearchManager> filledSearch() {
 
 std::string storePath() { return NSFileManager::join(NSStringAdditions::cachePath(), SearchStoreFileName); }
 
+// Takes the history back to its 5,000 entries after a run of recordings, so
+// that every run (and the listing) sees the same history.
+void trimHistory() {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(storePath().c_str(), &db) != SQLITE_OK) std::abort();
+  sqlite3_busy_timeout(db, 30000);
+  const std::string sql = "DELETE FROM SearchHistoryKeyItem WHERE orderIndex > " + std::to_string(kHistorySize);
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+  // Each run starts from an empty journal, so no run pays another's checkpoint.
+  (void)sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+// Recordings per run: few enough that the history stays near 5,000.
+constexpr int kRecordings = 1000;
+
 void BM_RecordSearch_Store(benchmark::State& state) {
   auto search = filledSearch();
   int i = 0;
   for (auto _ : state) search->pushHistoryKey("新词" + std::to_string(i++));
+  trimHistory();
 }
-BENCHMARK(BM_RecordSearch_Store)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordSearch_Store)->Iterations(kRecordings)->Unit(benchmark::kMicrosecond);
 
 class DirectStore {
  public:
   DirectStore() {
     if (sqlite3_open(storePath().c_str(), &db_) != SQLITE_OK) std::abort();
     sqlite3_busy_timeout(db_, 30000);
-    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");  // as the store opens it
     prepare(&maxOrder_, "SELECT Z_PK, text, createTime, orderIndex FROM SearchHistoryKeyItem "
                         "ORDER BY orderIndex DESC LIMIT 1");
     prepare(&byText_, "SELECT Z_PK, text, createTime, orderIndex FROM SearchHistoryKeyItem WHERE text = ?1 "
@@ -148,8 +166,9 @@ void BM_RecordSearch_Direct(benchmark::State& state) {
   DirectStore direct;
   int i = 0;
   for (auto _ : state) direct.record("直接" + std::to_string(i++), 1.5e9);
+  trimHistory();
 }
-BENCHMARK(BM_RecordSearch_Direct)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordSearch_Direct)->Iterations(kRecordings)->Unit(benchmark::kMicrosecond);
 
 void BM_ListHistory_Store(benchmark::State& state) {
   auto search = filledSearch();
@@ -216,12 +235,25 @@ BENCHMARK(BM_ParseDetail_SummaryItem)->Unit(benchmark::kMillisecond);
 void BM_ParseDetail_JsonOnly(benchmark::State& state) {
   const Data bytes(bigReply().begin(), bigReply().end());
   for (auto _ : state) {
-    auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const char* begin = reinterpret_cast<const char*>(bytes.data());
+    auto json = nlohmann::json::parse(begin, begin + bytes.size(), nullptr, false);
     benchmark::DoNotOptimize(json);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ParseDetail_JsonOnly)->Unit(benchmark::kMillisecond);
+
+// The same with the insertion-ordered JSON type the client reads replies into.
+void BM_ParseDetail_OrderedJsonOnly(benchmark::State& state) {
+  const Data bytes(bigReply().begin(), bigReply().end());
+  for (auto _ : state) {
+    const char* begin = reinterpret_cast<const char*>(bytes.data());
+    auto json = Json::parse(begin, begin + bytes.size(), nullptr, false);
+    benchmark::DoNotOptimize(json);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ParseDetail_OrderedJsonOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
