@@ -108,8 +108,8 @@ std::shared_ptr<NSManagedObjectContext> SearchManager::threadSafetyMOC() {
 // ---------------------------------------------------------------- queries
 
 template <typename T>
-std::optional<std::vector<T>> SearchManager::queryAll(bool ascending) {
-  auto context = threadSafetyMOC();
+std::optional<std::vector<T>> SearchManager::queryAll(bool ascending,
+                                                      const std::shared_ptr<NSManagedObjectContext>& context) {
   if (!context) return std::vector<T>{};
   auto request = ManagedEntity::fetchRequest<T>();
   request.setSortDescriptors({NSSortDescriptor("orderIndex", ascending)});
@@ -123,11 +123,11 @@ std::optional<std::vector<T>> SearchManager::queryAll(bool ascending) {
 }
 
 std::optional<std::vector<SearchHistoryKeyItem>> SearchManager::queryAllSearchHistoryKeys() {
-  return queryAll<SearchHistoryKeyItem>(false);
+  return queryAll<SearchHistoryKeyItem>(false, threadSafetyMOC());
 }
 
 std::optional<std::vector<SearchHotKeyItem>> SearchManager::queryAllSearchHotKeys() {
-  return queryAll<SearchHotKeyItem>(true);
+  return queryAll<SearchHotKeyItem>(true, threadSafetyMOC());
 }
 
 int SearchManager::maxOrderIndex(const std::shared_ptr<NSManagedObjectContext>& context, const char* entityName) {
@@ -140,7 +140,11 @@ int SearchManager::maxOrderIndex(const std::shared_ptr<NSManagedObjectContext>& 
 }
 
 SearchHistoryKeyItem SearchManager::querySearchHistoryKey(const std::string& text) {
-  auto context = threadSafetyMOC();
+  return querySearchHistoryKey(text, threadSafetyMOC());
+}
+
+SearchHistoryKeyItem SearchManager::querySearchHistoryKey(const std::string& text,
+                                                          const std::shared_ptr<NSManagedObjectContext>& context) {
   if (!context) return {};
   auto request = ManagedEntity::fetchRequest<SearchHistoryKeyItem>();
   request.setPredicate(NSPredicate::predicateWithFormat("text == %@", {text}));
@@ -157,7 +161,7 @@ void SearchManager::pushHistoryKey(const std::string& text) {
   auto context = threadSafetyMOC();
   if (!context) return;
   const int next = maxOrderIndex(context, SearchHistoryKeyItem::kEntityName) + 1;
-  if (auto existing = querySearchHistoryKey(text)) {
+  if (auto existing = querySearchHistoryKey(text, context)) {
     existing.setOrderIndex(next);
   } else {
     auto item = ManagedEntity::insert<SearchHistoryKeyItem>(context);
@@ -172,7 +176,7 @@ void SearchManager::pushHistoryKey(const std::string& text) {
 void SearchManager::removeAllHistoryKeys() {
   auto context = threadSafetyMOC();
   if (!context) return;
-  auto all = queryAllSearchHistoryKeys();
+  auto all = queryAll<SearchHistoryKeyItem>(false, context);
   if (!all) return;
   for (const auto& item : *all) (void)context->deleteObject(item.object());
   saveIgnoringFailure(context);
@@ -192,7 +196,7 @@ void SearchManager::pushHotKey(const std::string& word, const std::string& serve
 void SearchManager::replaceHotKeysWithReply(const Json& reply) {
   auto context = mainThreadMOC();
   if (!context) return;
-  if (auto old = queryAllSearchHotKeys()) {
+  if (auto old = queryAll<SearchHotKeyItem>(true, context)) {
     for (const auto& item : *old) (void)context->deleteObject(item.object());
   }
   int order = 0;

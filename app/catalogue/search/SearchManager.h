@@ -95,8 +95,13 @@ class SearchManager : public std::enable_shared_from_this<SearchManager> {
   void handleHotKeyFailure();
   // The largest orderIndex of the entity's objects, 0 when none.
   int maxOrderIndex(const std::shared_ptr<NSManagedObjectContext>& context, const char* entityName);
+  // Every object of T's entity by orderIndex; empty without a context.
   template <typename T>
-  std::optional<std::vector<T>> queryAll(bool ascending);
+  std::optional<std::vector<T>> queryAll(bool ascending, const std::shared_ptr<NSManagedObjectContext>& context);
+  // Reads and changes of one operation stay in one context (off the main
+  // thread each threadSafetyMOC() call makes a new one).
+  SearchHistoryKeyItem querySearchHistoryKey(const std::string& text,
+                                             const std::shared_ptr<NSManagedObjectContext>& context);
 
   std::weak_ptr<SearchManagerDelegate> delegate_;
   std::weak_ptr<HttpRequest> req_;  // the HTTP client keeps it alive while it runs

@@ -9,6 +9,7 @@
 #include "../CatalogueTestSupport.h"
 #include "QuoralSDK/Additions/NSString+Additions.h"
 #include "catalogue/search/SearchManager.h"
+#include "foundation/Dispatch.h"
 #include "net/HttpRequest.h"
 
 namespace {
@@ -102,6 +103,18 @@ TEST_F(SearchManagerTest, ASearchAgainKeepsItsFirstTimeAndClearingStartsAtOne) {
   search()->pushHistoryKey("D");
   SearchManager::resetSharedManager();
   EXPECT_EQ(historyTexts(), (std::vector<std::string>{"D#2", "C#1"}));
+}
+
+TEST_F(SearchManagerTest, WorkOffTheMainThreadStaysInItsOwnContext) {
+  search()->pushHistoryKey("A");
+  search()->pushHistoryKey("B");
+  auto manager = search();
+  Dispatch::asyncGlobal([manager] { manager->pushHistoryKey("A"); });
+  Dispatch::waitGlobalIdle();
+  EXPECT_EQ(historyTexts(), (std::vector<std::string>{"A#3", "B#2"}));
+  Dispatch::asyncGlobal([manager] { manager->removeAllHistoryKeys(); });
+  Dispatch::waitGlobalIdle();
+  EXPECT_TRUE(historyTexts().empty());
 }
 
 TEST_F(SearchManagerTest, HotWordsPushedByHandFollowTheLast) {
