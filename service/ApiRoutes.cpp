@@ -131,4 +131,5 @@ void addApiRoutes(RecordingServer& server, ServiceContext& context) {
     res.set_content(reply.dump(), "application/json");
   });
   addShelfRoutes(server, context);
+  addCatalogueRoutes(server, context);
 }

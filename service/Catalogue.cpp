@@ -2,19 +2,20 @@
 
 #include <fstream>
 
-bool Catalogue::load(const std::string& dataDir, std::string& message) {
-  dataDir_ = dataDir;
-  std::ifstream file(dataDir + "/comics.json");
+namespace {
+
+// Appends the comics of one data file; false with a message when it is not a catalogue.
+bool loadComics(const std::string& path, std::vector<CatalogueComic>& comics, std::string& message) {
+  std::ifstream file(path);
   if (!file) {
-    message = "cannot read " + dataDir + "/comics.json";
+    message = "cannot read " + path;
     return false;
   }
   const ServiceJson root = ServiceJson::parse(file, nullptr, false);
   if (root.is_discarded() || !root.contains("comics") || !root["comics"].is_array()) {
-    message = dataDir + "/comics.json is not a catalogue";
+    message = path + " is not a catalogue";
     return false;
   }
-  comics_.clear();
   for (const auto& entry : root["comics"]) {
     CatalogueComic comic;
     comic.id = entry.value("id", "");
@@ -28,8 +29,20 @@ bool Catalogue::load(const std::string& dataDir, std::string& message) {
                                                   chapterEntry.value("pages", 0)});
       }
     }
-    if (!comic.id.empty()) comics_.push_back(std::move(comic));
+    if (!comic.id.empty()) comics.push_back(std::move(comic));
   }
+  return true;
+}
+
+}  // namespace
+
+bool Catalogue::load(const std::string& dataDir, std::string& message) {
+  dataDir_ = dataDir;
+  comics_.clear();
+  if (!loadComics(dataDir + "/comics.json", comics_, message)) return false;
+  // The store's comics, in categories, when the data folder has them.
+  const std::string storeComics = dataDir + "/store_comics.json";
+  if (std::ifstream(storeComics).good() && !loadComics(storeComics, comics_, message)) return false;
   return true;
 }
 

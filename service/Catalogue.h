@@ -1,5 +1,6 @@
 #pragma once
-// The sample catalogue, read from the data folder (comics.json): comics with
+// The sample catalogue, read from the data folder (comics.json, then
+// store_comics.json when present): comics with
 // their chapters. Read-only after loading, so shared without locks.
 
 #include <optional>

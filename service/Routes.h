@@ -13,3 +13,5 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context);
 void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context);
 // Covers and page images (on the web role).
 void addImageRoutes(RecordingServer& server, ServiceContext& context);
+// The store and detail endpoints (/qz/comic, /qz/get_title, /qz/men, /qz/getSearchHot).
+void addCatalogueRoutes(RecordingServer& server, ServiceContext& context);

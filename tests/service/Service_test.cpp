@@ -38,7 +38,7 @@ TEST_F(ServiceTest, EveryRoleListensAndTheClientSettingsPointAtThem) {
     ASSERT_TRUE(reply.ok());
     EXPECT_EQ(reply->status, 200);
   }
-  EXPECT_EQ(Json::parse(service->get(DemoRole::Api, "/qz/ping")->body)["comics"], 3);
+  EXPECT_EQ(Json::parse(service->get(DemoRole::Api, "/qz/ping")->body)["comics"], 35);  // comics.json and store_comics.json
 
   service->applySettings();
   EXPECT_EQ(NSBundle::mainBundle().buildSetting("KLApiHost"), service->host(DemoRole::Api));
