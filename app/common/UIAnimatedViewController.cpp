@@ -61,7 +61,9 @@ void UIAnimatedViewController::presentModalViewController(const Ptr& controller,
 }
 
 void UIAnimatedViewController::presentViewController(const Ptr& controller, bool animated, Completion completion) {
-  if (!animated || !controller) {
+  // A screen that is shown already is refused by the platform's step: no
+  // wait, no flag, no animation for it.
+  if (!animated || !controller || controller->presentingViewController() || controller->parentViewController()) {
     UIViewController::presentViewController(controller, animated, std::move(completion));
     return;
   }
@@ -106,8 +108,9 @@ UIViewController::Ptr UIAnimatedViewController::uncoveredViewController() {
 }
 
 void UIAnimatedViewController::dismissViewControllerAnimated(bool animated, Completion completion) {
-  if (!animated) {
-    UIViewController::dismissViewControllerAnimated(false, std::move(completion));
+  // Nothing to dismiss: the platform's step answers at once.
+  if (!animated || (!presentedViewController() && !presentingViewController())) {
+    UIViewController::dismissViewControllerAnimated(animated, std::move(completion));
     return;
   }
   auto keepAlive = sharedController();

@@ -79,6 +79,24 @@ TEST_F(BaseScreensTest, PresentationWithoutAnimationNeitherWaitsNorSetsTheFlag) 
   EXPECT_FALSE(hasAnimation(over, "blowup"));
 }
 
+TEST_F(BaseScreensTest, TransitionsWithNothingToDoNeitherWaitNorHoldTheFlag) {
+  // Nothing presented: an animated dismissal has nothing to animate.
+  root->dismissModalViewControllerAnimated(true);
+  EXPECT_FALSE(ModalAnimationFlag::isSet());
+  EXPECT_FALSE(hasAnimation(root, "sink"));
+
+  // A screen already shown cannot be presented again.
+  auto shown = std::make_shared<UIAnimatedViewController>();
+  root->presentModalViewController(shown, true);
+  clock.advance(1);
+  auto other = std::make_shared<UIAnimatedViewController>();
+  const double start = clock.now();
+  other->presentModalViewController(shown, true);
+  EXPECT_DOUBLE_EQ(clock.now(), start);
+  EXPECT_FALSE(ModalAnimationFlag::isSet());
+  EXPECT_EQ(root->presentedViewController(), shown);
+}
+
 TEST_F(BaseScreensTest, TransitionAskedForInsideAMainQueueBlockStillCompletes) {
   auto first = std::make_shared<UIAnimatedViewController>();
   auto second = std::make_shared<UIAnimatedViewController>();
