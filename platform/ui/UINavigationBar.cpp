@@ -7,7 +7,19 @@
 namespace {
 constexpr CGFloat kEdge = 5;
 constexpr CGFloat kGap = 6;
+
+UINavigationBar::ProcessHook& processHook() {
+  static auto* hook = new UINavigationBar::ProcessHook();  // never destroyed: bars may draw at exit
+  return *hook;
+}
 }  // namespace
+
+void UINavigationBar::setProcessHook(ProcessHook hook) { processHook() = std::move(hook); }
+
+void UINavigationBar::didMoveToSuperview() {
+  // A copy: the hook may replace itself while it runs.
+  if (auto hook = processHook().didMoveToSuperview) hook(*this);
+}
 
 UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame) {
   setTintColor(UIColor::colorWithRGBA(0.43, 0.52, 0.64, 1));
@@ -175,7 +187,8 @@ void UINavigationBar::layoutSubviews() {
   shownViews_ = std::move(wanted);
 }
 
-void UINavigationBar::drawRect(CGRect) {
+void UINavigationBar::drawRect(CGRect rect) {
+  if (auto hook = processHook().drawRect; hook && hook(*this, rect)) return;
   auto context = UIGraphicsGetCurrentContext();
   if (!context || backgroundImage_) return;
   CGContextSetFillColorWithColor(context, tintColor_ ? tintColor_ : UIColor::grayColor());

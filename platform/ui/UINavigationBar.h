@@ -5,6 +5,7 @@
 // a back button titled after that item. Tapping the back button asks the
 // delegate (the navigation controller) whether to pop.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,16 @@ class UINavigationBar : public UIView {
  public:
   using Ptr = std::shared_ptr<UINavigationBar>;
 
+  // A process-wide hook on every bar, the form the program's bar category
+  // takes: `didMoveToSuperview` runs each time a bar moves to a superview;
+  // `drawRect` runs each time a bar draws, and when it answers true the
+  // bar's own tint fill is left out. Either may be empty.
+  struct ProcessHook {
+    std::function<void(UINavigationBar& bar)> didMoveToSuperview;
+    std::function<bool(UINavigationBar& bar, CGRect rect)> drawRect;
+  };
+  static void setProcessHook(ProcessHook hook);
+
   static constexpr CGFloat kDefaultHeight = 44;
   static Ptr create(CGRect frame = CGRectMake(0, 0, 320, kDefaultHeight)) { return makeView<UINavigationBar>(frame); }
   explicit UINavigationBar(CGRect frame = CGRectMake(0, 0, 320, kDefaultHeight));
@@ -97,6 +108,7 @@ class UINavigationBar : public UIView {
   void layoutSubviews() override;
   CGSize sizeThatFits(CGSize size) const override { return {size.width, kDefaultHeight}; }
   void drawRect(CGRect rect) override;
+  void didMoveToSuperview() override;
 
  private:
   void setUpViews();

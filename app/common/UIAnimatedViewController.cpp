@@ -1,0 +1,131 @@
+#include "common/UIAnimatedViewController.h"
+
+#include "common/ModalAnimationFlag.h"
+#include "common/UINavigationBar+RemoveGradient.h"
+#include "graphics/CGPath.h"
+#include "ui/CAAnimation.h"
+#include "ui/CATransaction.h"
+#include "ui/UINavigationItem.h"
+
+namespace {
+
+std::shared_ptr<CABasicAnimation> basic(const char* keyPath, CAValue from, CAValue to, double duration,
+                                        double beginTime = 0) {
+  auto animation = CABasicAnimation::animationWithKeyPath(keyPath);
+  animation->setFromValue(std::move(from));
+  animation->setToValue(std::move(to));
+  animation->setDuration(duration);
+  animation->setBeginTime(beginTime);
+  return animation;
+}
+
+CAValue scale(double s) { return CATransform3DMakeScale(s, s, 1); }
+
+void addGroup(const UIView::Ptr& view, std::vector<CAAnimation::Ptr> members, double duration, const char* key) {
+  auto group = CAAnimationGroup::animation();
+  group->setAnimations(std::move(members));
+  group->setDuration(duration);
+  group->setFillMode(kCAFillModeForwards);
+  group->setRemovedOnCompletion(true);
+  view->layer()->addAnimation(group, key);
+}
+
+}  // namespace
+
+UIAnimatedViewController::UIAnimatedViewController(std::string nibName) : UIViewController(std::move(nibName)) {
+  // Every navigation bar takes the theme's bar image; installed with the
+  // first screen so that no start-up order can miss it.
+  UINavigationBarRemoveGradient::install();
+}
+
+UILabel::Ptr UIAnimatedViewController::makeTitleLabel(const std::string& title) {
+  auto label = UILabel::create(CGRectZero);
+  label->setText(title);
+  label->setBackgroundColor(UIColor::clearColor());
+  label->setTextColor(UIColor::colorWithRGBA(241 / 255.0, 241 / 255.0, 241 / 255.0, 1));
+  label->setShadowColor(UIColor::blackColor());
+  label->setShadowOffset(CGSizeMake(0, -1));
+  label->setFont(UIFont::systemFontOfSize(17));
+  label->sizeToFit();
+  return label;
+}
+
+void UIAnimatedViewController::setTitle(const std::string& title) {
+  if (auto item = navigationItem()) item->setTitleView(makeTitleLabel(title));
+}
+
+void UIAnimatedViewController::prepareAnimationAndWaitOtherAnimationCompleted() { ModalAnimationFlag::waitAndSet(); }
+
+void UIAnimatedViewController::presentModalViewController(const Ptr& controller, bool animated) {
+  presentViewController(controller, animated, nullptr);
+}
+
+void UIAnimatedViewController::presentViewController(const Ptr& controller, bool animated, Completion completion) {
+  // A screen that is shown already is refused by the platform's step: no
+  // wait, no flag, no animation for it.
+  if (!animated || !controller || controller->presentingViewController() || controller->parentViewController()) {
+    UIViewController::presentViewController(controller, animated, std::move(completion));
+    return;
+  }
+  auto keepAlive = sharedController();
+  CATransaction::begin();
+  prepareAnimationAndWaitOtherAnimationCompleted();
+  UIViewController::presentViewController(controller, true, std::move(completion));
+
+  addGroup(view(), {basic("transform", scale(1), scale(0.9), kSinkDuration), basic("opacity", 1.0, 0.5, kSinkDuration)},
+           kSinkDuration, "sink");
+
+  // The presented view rises from one height below its place, overshoots
+  // by 5 % of its height and settles where it rests. Its place is its model
+  // position (for a view at the window's origin that is (w/2, h/2)), so a
+  // screen below the status bar settles without a jump at the end.
+  auto presented = controller->view();
+  const double h = presented->bounds().size.height;
+  const CGPoint rest = presented->layer()->position();
+  auto path = CGPathCreateMutable();
+  CGPathMoveToPoint(path, nullptr, rest.x, rest.y + h);
+  CGPathAddLineToPoint(path, nullptr, rest.x, rest.y - 0.05 * h);
+  CGPathAddLineToPoint(path, nullptr, rest.x, rest.y);
+  auto blowup = CAKeyframeAnimation::animationWithKeyPath("position");
+  blowup->setPath(path);
+  blowup->setDuration(kBlowupDuration);
+  blowup->setFillMode(kCAFillModeForwards);
+  blowup->setRemovedOnCompletion(true);
+  presented->layer()->addAnimation(blowup, "blowup");
+
+  ModalAnimationFlag::clearAfter(ModalAnimationFlag::kHoldSeconds);
+  CATransaction::commit();
+}
+
+void UIAnimatedViewController::dismissModalViewControllerAnimated(bool animated) {
+  dismissViewControllerAnimated(animated, nullptr);
+}
+
+UIViewController::Ptr UIAnimatedViewController::uncoveredViewController() {
+  if (auto parent = parentViewController()) return parent;
+  if (auto presenting = presentingViewController()) return presenting;
+  return sharedController();
+}
+
+void UIAnimatedViewController::dismissViewControllerAnimated(bool animated, Completion completion) {
+  // Nothing to dismiss: the platform's step answers at once.
+  if (!animated || (!presentedViewController() && !presentingViewController())) {
+    UIViewController::dismissViewControllerAnimated(animated, std::move(completion));
+    return;
+  }
+  auto keepAlive = sharedController();
+  CATransaction::begin();
+  prepareAnimationAndWaitOtherAnimationCompleted();
+  // Asked before the dismissal forgets who presented this screen.
+  auto uncovered = uncoveredViewController();
+  UIViewController::dismissViewControllerAnimated(true, std::move(completion));
+  if (uncovered) {
+    const double half = kSinkDuration / 2;
+    addGroup(uncovered->view(),
+             {basic("transform", scale(0.9), scale(1.03), half), basic("transform", scale(1.03), scale(1.0), half, half),
+              basic("opacity", 0.5, 1.0, kSinkDuration)},
+             kSinkDuration, "sink");
+  }
+  ModalAnimationFlag::clearAfter(ModalAnimationFlag::kHoldSeconds);
+  CATransaction::commit();
+}

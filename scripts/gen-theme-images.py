@@ -1,0 +1,370 @@
+#!/usr/bin/env python3
+"""Draws the bundle's images: the day and night theme folders
+(resources/day_theme.bundle, resources/night_theme.bundle) and the plain
+images at the top of resources/.
+
+Every image is drawn simply (flat colours, plain glyphs) at scale 2 and
+written as NAME@2x.png (or NAME@2x.jpg through cjpeg for the JPEG names), so
+the bundle can be redrawn at any time:
+
+    scripts/gen-theme-images.py            # writes into resources/
+    scripts/gen-theme-images.py --list     # prints the names it draws
+
+Screens that need new images add a drawing function and a line to THEMED or
+PLAIN below. Only the Python standard library (and cjpeg for JPEG) is used.
+"""
+
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+SCALE = 2
+SUPERSAMPLE = 3
+
+
+class Canvas:
+    """An RGBA canvas in points (y down); shapes are filled with coverage
+    from a few samples per pixel and composited over what is there."""
+
+    def __init__(self, width, height, background=(0, 0, 0, 0)):
+        self.w = int(round(width * SCALE))
+        self.h = int(round(height * SCALE))
+        self.width, self.height = width, height
+        r, g, b, a = background
+        self.px = [[r, g, b, a] for _ in range(self.w * self.h)]
+
+    def fill(self, inside, color, bbox=None):
+        """Fills the points where inside(x, y) holds with color (r, g, b, a in 0..255)."""
+        x0, y0, x1, y1 = bbox if bbox else (0, 0, self.width, self.height)
+        px0 = max(0, int(math.floor(x0 * SCALE)))
+        py0 = max(0, int(math.floor(y0 * SCALE)))
+        px1 = min(self.w, int(math.ceil(x1 * SCALE)))
+        py1 = min(self.h, int(math.ceil(y1 * SCALE)))
+        n = SUPERSAMPLE
+        for py in range(py0, py1):
+            for px in range(px0, px1):
+                hits = 0
+                for sy in range(n):
+                    for sx in range(n):
+                        x = (px + (sx + 0.5) / n) / SCALE
+                        y = (py + (sy + 0.5) / n) / SCALE
+                        if inside(x, y):
+                            hits += 1
+                if hits:
+                    self.blend(px, py, color, hits / (n * n))
+
+    def blend(self, px, py, color, coverage):
+        r, g, b, a = color
+        sa = a / 255.0 * coverage
+        d = self.px[py * self.w + px]
+        da = d[3] / 255.0
+        oa = sa + da * (1 - sa)
+        if oa <= 0:
+            return
+        for i, c in enumerate((r, g, b)):
+            d[i] = (c * sa + d[i] * da * (1 - sa)) / oa
+        d[3] = oa * 255.0
+
+    # ---- shapes ----
+    def rect(self, x, y, w, h, color):
+        self.fill(lambda px, py: x <= px < x + w and y <= py < y + h, color, (x, y, x + w, y + h))
+
+    def round_rect(self, x, y, w, h, radius, color):
+        def inside(px, py):
+            if not (x <= px < x + w and y <= py < y + h):
+                return False
+            cx = min(max(px, x + radius), x + w - radius)
+            cy = min(max(py, y + radius), y + h - radius)
+            return (px - cx) ** 2 + (py - cy) ** 2 <= radius ** 2
+        self.fill(inside, color, (x, y, x + w, y + h))
+
+    def circle(self, cx, cy, radius, color):
+        self.fill(lambda px, py: (px - cx) ** 2 + (py - cy) ** 2 <= radius ** 2, color,
+                  (cx - radius, cy - radius, cx + radius, cy + radius))
+
+    def arc(self, cx, cy, radius, width, start, end, color):
+        """A ring segment from angle start to end (radians, clockwise on screen)."""
+        def inside(px, py):
+            d = math.hypot(px - cx, py - cy)
+            if abs(d - radius) > width / 2:
+                return False
+            angle = math.atan2(py - cy, px - cx) % (2 * math.pi)
+            s, e = start % (2 * math.pi), end % (2 * math.pi)
+            return s <= angle <= e if s <= e else angle >= s or angle <= e
+        r = radius + width
+        self.fill(inside, color, (cx - r, cy - r, cx + r, cy + r))
+
+    def polygon(self, points, color):
+        def inside(px, py):
+            hit = False
+            j = len(points) - 1
+            for i in range(len(points)):
+                xi, yi = points[i]
+                xj, yj = points[j]
+                if (yi > py) != (yj > py) and px < (xj - xi) * (py - yi) / (yj - yi) + xi:
+                    hit = not hit
+                j = i
+            return hit
+        xs = [p[0] for p in points]
+        ys = [p[1] for p in points]
+        self.fill(inside, color, (min(xs), min(ys), max(xs), max(ys)))
+
+    def line(self, x0, y0, x1, y1, width, color):
+        def inside(px, py):
+            dx, dy = x1 - x0, y1 - y0
+            length2 = dx * dx + dy * dy
+            t = 0 if length2 == 0 else max(0, min(1, ((px - x0) * dx + (py - y0) * dy) / length2))
+            return math.hypot(px - (x0 + t * dx), py - (y0 + t * dy)) <= width / 2
+        m = width
+        self.fill(inside, color, (min(x0, x1) - m, min(y0, y1) - m, max(x0, x1) + m, max(y0, y1) + m))
+
+    def vertical_gradient(self, top, bottom):
+        for py in range(self.h):
+            t = py / max(1, self.h - 1)
+            c = [top[i] + (bottom[i] - top[i]) * t for i in range(4)]
+            for px in range(self.w):
+                self.px[py * self.w + px] = list(c)
+
+    # ---- output ----
+    def rows(self):
+        for py in range(self.h):
+            yield [tuple(int(round(max(0, min(255, v)))) for v in self.px[py * self.w + px]) for px in range(self.w)]
+
+    def write_png(self, path):
+        raw = bytearray()
+        for row in self.rows():
+            raw.append(0)
+            for r, g, b, a in row:
+                raw += bytes((r, g, b, a))
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+        png = b"\x89PNG\r\n\x1a\n"
+        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
+        png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+        png += chunk(b"IEND", b"")
+        write_atomically(path, png)
+
+    def write_jpeg(self, path):
+        cjpeg = shutil.which("cjpeg")
+        if not cjpeg:
+            sys.exit("gen-theme-images: cjpeg (libjpeg-turbo-progs) is needed for JPEG images")
+        ppm = bytearray(b"P6 %d %d 255\n" % (self.w, self.h))
+        for row in self.rows():
+            for r, g, b, a in row:
+                # JPEG has no alpha: flatten over black.
+                ppm += bytes((r * a // 255, g * a // 255, b * a // 255))
+        with tempfile.NamedTemporaryFile(suffix=".ppm", delete=False) as tmp:
+            tmp.write(ppm)
+        try:
+            data = subprocess.run([cjpeg, "-quality", "92", tmp.name], check=True, capture_output=True).stdout
+        finally:
+            os.unlink(tmp.name)
+        write_atomically(path, data)
+
+
+def write_atomically(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    part = path + ".part"
+    with open(part, "wb") as f:
+        f.write(data)
+    os.replace(part, path)
+
+
+# ---- palettes ----
+DAY = {
+    "bar_top": (252, 252, 250, 255), "bar_bottom": (226, 224, 218, 255), "bar_line": (200, 196, 188, 255),
+    "nav_top": (246, 124, 66, 255), "nav_bottom": (222, 84, 32, 255), "nav_line": (170, 60, 20, 255),
+    "glyph": (90, 90, 90, 255), "glyph_off": (190, 190, 190, 255), "accent": (241, 90, 36, 255),
+    "bg": (244, 241, 234, 255), "bg_dot": (232, 228, 218, 255),
+    "strip": (236, 233, 226, 255), "strip_line": (222, 218, 208, 255),
+    "selected": (250, 214, 190, 255), "selected_edge": (241, 150, 110, 255),
+}
+NIGHT = {
+    "bar_top": (52, 52, 56, 255), "bar_bottom": (30, 30, 33, 255), "bar_line": (12, 12, 12, 255),
+    "nav_top": (52, 52, 56, 255), "nav_bottom": (30, 30, 33, 255), "nav_line": (12, 12, 12, 255),
+    "glyph": (215, 215, 215, 255), "glyph_off": (95, 95, 95, 255), "accent": (70, 140, 230, 255),
+    "bg": (34, 34, 37, 255), "bg_dot": (42, 42, 46, 255),
+    "strip": (40, 40, 44, 255), "strip_line": (28, 28, 30, 255),
+    "selected": (60, 60, 66, 255), "selected_edge": (90, 90, 98, 255),
+}
+
+
+# ---- theme images ----
+def navbar_bg(p):
+    # Dark enough in both themes for the light title labels of the screens.
+    c = Canvas(320, 44)
+    c.vertical_gradient(p["nav_top"], p["nav_bottom"])
+    c.rect(0, 43, 320, 1, p["nav_line"])
+    return c
+
+
+def bottom_nav_bg(p):
+    c = Canvas(320, 44)
+    c.vertical_gradient(p["bar_top"], p["bar_bottom"])
+    c.rect(0, 0, 320, 1, p["bar_line"])
+    return c
+
+
+def triangle(pointing_left, color_key):
+    def draw(p):
+        c = Canvas(30, 30)
+        if pointing_left:
+            c.polygon([(10, 15), (19, 7), (19, 23)], p[color_key])
+        else:
+            c.polygon([(20, 15), (11, 7), (11, 23)], p[color_key])
+        return c
+    return draw
+
+
+def web_vc_stop(p):
+    c = Canvas(30, 30)
+    c.line(9, 9, 21, 21, 2.6, p["glyph"])
+    c.line(21, 9, 9, 21, 2.6, p["glyph"])
+    return c
+
+
+def web_vc_refresh(p):
+    c = Canvas(30, 30)
+    c.arc(15, 15, 7, 2.4, math.radians(-60), math.radians(230), p["glyph"])
+    # Arrow head at the open end of the ring (upper right).
+    c.polygon([(17.5, 5.5), (24.5, 8.5), (19.5, 13.5)], p["glyph"])
+    return c
+
+
+def share_cacel(p):
+    c = Canvas(30, 30)
+    c.circle(15, 15, 11, p["glyph"])
+    c.line(10.5, 10.5, 19.5, 19.5, 2.4, p["bar_top"])
+    c.line(19.5, 10.5, 10.5, 19.5, 2.4, p["bar_top"])
+    return c
+
+
+def bg(p):
+    c = Canvas(20, 20, p["bg"])
+    c.circle(5, 5, 0.8, p["bg_dot"])
+    c.circle(15, 15, 0.8, p["bg_dot"])
+    return c
+
+
+def cell_selected_bg(p):
+    c = Canvas(20, 20)
+    c.round_rect(0, 0, 20, 20, 6, p["selected_edge"])
+    c.round_rect(1, 1, 18, 18, 5, p["selected"])
+    return c
+
+
+def data_requesting_bg(p):
+    # One banner high, so the pattern draws one line under a banner.
+    c = Canvas(20, 44, p["strip"])
+    c.rect(0, 43, 20, 1, p["strip_line"])
+    return c
+
+
+def data_requesting_icon(index):
+    """Frame `index` of 11 of the loading icon: a ring of eight dots with
+    the bright one going round."""
+    def draw(p):
+        c = Canvas(20, 20)
+        lead = index * 8 / 11.0
+        for k in range(8):
+            angle = 2 * math.pi * k / 8 - math.pi / 2
+            age = (lead - k) % 8
+            fade = max(0.2, 1 - age / 8)
+            r, g, b, a = p["accent"]
+            c.circle(10 + 6.5 * math.cos(angle), 10 + 6.5 * math.sin(angle), 1.8, (r, g, b, int(a * fade)))
+        return c
+    return draw
+
+
+def refresh_header_arrow_icon(p):
+    c = Canvas(20, 40)
+    c.rect(8.5, 4, 3, 24, p["glyph"])
+    c.polygon([(2, 24), (18, 24), (10, 36)], p["glyph"])
+    return c
+
+
+THEMED = {
+    "navbar_bg.jpg": navbar_bg,
+    "bottom_nav_bg": bottom_nav_bg,
+    "web_vc_prev": triangle(True, "glyph"),
+    "web_vc_prev_disabled": triangle(True, "glyph_off"),
+    "web_vc_next": triangle(False, "glyph"),
+    "web_vc_next_disabled": triangle(False, "glyph_off"),
+    "web_vc_stop": web_vc_stop,
+    "web_vc_refresh": web_vc_refresh,
+    "share_cacel": share_cacel,
+    "bg": bg,
+    "cell_selected_bg": cell_selected_bg,
+    "data_requesting_bg": data_requesting_bg,
+    "refresh_header_arrow_icon": refresh_header_arrow_icon,
+}
+for _i in range(11):
+    THEMED["data_requesting_icon_%d" % _i] = data_requesting_icon(_i)
+
+
+# ---- plain images (top of the bundle, the same in both themes) ----
+def tabbar():
+    c = Canvas(320, 49)
+    c.vertical_gradient((60, 60, 64, 255), (22, 22, 24, 255))
+    c.rect(0, 0, 320, 1, (10, 10, 10, 255))
+    return c
+
+
+def bar_button(back_style):
+    def draw():
+        c = Canvas(50, 30)
+        fill, edge = (120, 120, 126, 255), (60, 60, 64, 255)
+        if back_style:
+            c.polygon([(0, 15), (12, 1), (50, 1), (50, 29), (12, 29)], edge)
+            c.polygon([(1.5, 15), (12.5, 2), (49, 2), (49, 28), (12.5, 28)], fill)
+        else:
+            c.round_rect(0, 1, 50, 28, 5, edge)
+            c.round_rect(1, 2, 48, 26, 4, fill)
+        return c
+    return draw
+
+
+PLAIN = {
+    "tabbar.png": tabbar,
+    "t_btn_left.png": bar_button(True),
+    "t_btn_right.png": bar_button(False),
+}
+
+
+def file_name(name):
+    stem, ext = os.path.splitext(name)
+    return stem + "@2x" + (ext or ".png")
+
+
+def save(canvas, path):
+    if path.endswith(".jpg"):
+        canvas.write_jpeg(path)
+    else:
+        canvas.write_png(path)
+
+
+def main():
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+    if "--list" in sys.argv:
+        for name in sorted(THEMED):
+            print("theme", name)
+        for name in sorted(PLAIN):
+            print("plain", name)
+        return
+    for folder, palette in (("day_theme.bundle", DAY), ("night_theme.bundle", NIGHT)):
+        for name, draw in THEMED.items():
+            save(draw(palette), os.path.join(root, folder, file_name(name)))
+    for name, draw in PLAIN.items():
+        save(draw(), os.path.join(root, file_name(name)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,151 @@
+// The Core Text label: paragraph settings in the layout, measuring at a
+// width, the range-colouring hook in rendered pixels, a clear background,
+// and font fitting that always ends between its floor and ceiling.
+
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "TestEnvironment.h"
+#include "common/CoreTextLabel.h"
+#include "graphics/CGContext.h"
+
+namespace {
+
+constexpr CGFloat kLargest = std::numeric_limits<float>::max();
+
+class CoreTextLabelTest : public KLTest {
+ protected:
+  static CGImageRef render(const CoreTextLabel::Ptr& label) {
+    auto context = CGContext::createImageContext(label->bounds().size, false, 2);
+    label->drawLayer(*label->layer(), context);
+    return context->makeImage();
+  }
+};
+
+TEST_F(CoreTextLabelTest, LineSpacingMovesEveryLaterLineDown) {
+  auto label = CoreTextLabel::create(CGRectMake(0, 0, 100, 400));
+  label->setText("第一行的文字很长很长很长很长很长很长很长很长很长很长很长很长");
+  label->setFont(UIFont::systemFontOfSize(14));
+  const CGSize plain = label->sizeThatFits(CGSizeMake(100, kLargest));
+  label->setLineSpacing(4);
+  const CGSize spaced = label->sizeThatFits(CGSizeMake(100, kLargest));
+
+  auto framesetter = CTFramesetterCreateWithAttributedString(label->buildAttributedString());
+  auto frame = CTFramesetterCreateFrame(framesetter, CFRangeMake(0, 0), CGRectMake(0, 0, 100, 400));
+  const auto origins = CTFrameGetLineOrigins(frame);
+  ASSERT_GE(origins.size(), 3u);
+  label->setLineSpacing(0);
+  auto plainFrame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(label->buildAttributedString()),
+                                             CFRangeMake(0, 0), CGRectMake(0, 0, 100, 400));
+  const auto plainOrigins = CTFrameGetLineOrigins(plainFrame);
+  ASSERT_EQ(plainOrigins.size(), origins.size());
+  for (std::size_t i = 1; i < origins.size(); ++i) {
+    const double gap = origins[i - 1].y - origins[i].y;
+    const double plainGap = plainOrigins[i - 1].y - plainOrigins[i].y;
+    EXPECT_NEAR(gap - plainGap, 4, 0.01) << i;
+  }
+  EXPECT_NEAR(spaced.height - plain.height, 4.0 * static_cast<double>(origins.size() - 1), 0.01);
+}
+
+TEST_F(CoreTextLabelTest, SizeThatFitsWrapsAtTheGivenWidth) {
+  auto label = CoreTextLabel::create(CGRectMake(0, 0, 10, 10));
+  label->setText("漫画客户端的帖子正文，一段足够长的文字，会在一百点宽处折成好几行。");
+  const CGSize narrow = label->sizeThatFits(CGSizeMake(100, kLargest));
+  const CGSize wide = label->sizeThatFits(CGSizeMake(kLargest, kLargest));
+  EXPECT_LE(narrow.width, 100);
+  EXPECT_GT(narrow.width, 80);
+  const double lineHeight = wide.height;
+  EXPECT_GE(narrow.height, 4 * lineHeight - 1);  // at least four lines
+  EXPECT_NEAR(std::fmod(narrow.height + 0.5, lineHeight), 0.5, 1.0);
+
+  label->sizeToFit();
+  EXPECT_EQ(label->bounds().size, wide);
+  label->setText("");
+  EXPECT_EQ(label->sizeThatFits(CGSizeMake(100, kLargest)).width, 0);
+}
+
+TEST_F(CoreTextLabelTest, HookColoursTheFirstTwoCharacters) {
+  auto label = CoreTextLabel::create(CGRectMake(0, 0, 200, 44));
+  label->setText("漫画客户端");
+  label->setFont(UIFont::boldSystemFontOfSize(32));
+  label->setTextColor(UIColor::blueColor());
+  label->setMasCreatedBlock([](NSMutableAttributedString& s) {
+    s.addAttribute(kCTForegroundColorAttributeName, UIColor::redColor(), NSRange{0, 2});
+  });
+  auto image = render(label);
+  int lastRed = -1, firstBlue = 10000, redPixels = 0, bluePixels = 0;
+  for (int y = 0; y < image->height(); ++y) {
+    for (int x = 0; x < image->width(); ++x) {
+      const RGBA8 p = image->pixelAt(x, y);
+      if (p.a < 200) continue;
+      if (p.r > 180 && p.b < 80) {
+        ++redPixels;
+        lastRed = std::max(lastRed, x);
+      } else if (p.b > 180 && p.r < 80) {
+        ++bluePixels;
+        firstBlue = std::min(firstBlue, x);
+      }
+    }
+  }
+  EXPECT_GT(redPixels, 50);
+  EXPECT_GT(bluePixels, 50);
+  EXPECT_LT(lastRed, firstBlue);  // red on the left, the rest keeps the text colour
+  EXPECT_LT(lastRed, image->width() / 2);
+}
+
+TEST_F(CoreTextLabelTest, LabelWithoutBackgroundDrawsOnClear) {
+  auto label = CoreTextLabel::create(CGRectMake(0, 0, 120, 30));
+  label->setText("透明");
+  EXPECT_FALSE(label->isOpaque());
+  EXPECT_FALSE(label->isUserInteractionEnabled());
+  auto image = render(label);
+  EXPECT_EQ(image->pixelAt(image->width() - 2, image->height() - 2).a, 0);
+  EXPECT_EQ(image->pixelAt(image->width() - 2, 1).a, 0);
+
+  bool before = false, after = false;
+  label->setBeforeDrawBlock([&](const CGContextRef&, const CTFrameRef& frame) { before = frame != nullptr && !after; });
+  label->setAfterDrawBlock([&](const CGContextRef&, const CTFrameRef&) { after = before; });
+  render(label);
+  EXPECT_TRUE(before);
+  EXPECT_TRUE(after);
+}
+
+TEST_F(CoreTextLabelTest, FontFittingEndsBetweenItsFloorAndCeiling) {
+  struct Case {
+    const char* name;
+    std::string text;
+    CGSize bounds;
+    double minimum;
+    double start;
+    double low, high;  // where the fitted size must land
+  } cases[] = {
+      {"empty text grows to the bounds' height", "", {100, 30}, 0, 12, 29.5, 30},
+      {"empty bounds shrink to the floor", "文字", {0, 0}, 0, 12, 1, 1},
+      {"negative minimum still stops at 1", "很长的文字很长的文字", {3, 1}, -20, 12, 1, 1},
+      {"minimum holds a long text", "很长的文字很长的文字很长的文字很长的文字", {40, 12}, 8, 14, 8, 8},
+      {"short text grows but stays inside", "ab", {200, 40}, 0, 10, 10.5, 40},
+  };
+  for (const auto& c : cases) {
+    auto label = CoreTextLabel::create(CGRectMake(0, 0, c.bounds.width, c.bounds.height));
+    label->setText(c.text);
+    label->setFont(UIFont::systemFontOfSize(c.start));
+    label->setMinimumFontSize(c.minimum);
+    label->setAdjustsFontSizeToFitWidth(true);
+    const double fitted = label->fittedFontSize();
+    EXPECT_GE(fitted, c.low) << c.name;
+    EXPECT_LE(fitted, c.high) << c.name;
+  }
+
+  // Drawing keeps the fitted size as the label's font.
+  auto label = CoreTextLabel::create(CGRectMake(0, 0, 60, 20));
+  label->setText("一段放不下的长长长长文字");
+  label->setFont(UIFont::systemFontOfSize(16));
+  label->setMinimumFontSize(6);
+  label->setAdjustsFontSizeToFitWidth(true);
+  render(label);
+  EXPECT_LT(label->font()->pointSize(), 16);
+  EXPECT_GE(label->font()->pointSize(), 6);
+}
+
+}  // namespace
