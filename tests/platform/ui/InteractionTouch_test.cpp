@@ -8,6 +8,8 @@
 
 namespace {
 
+bool contains(CGRect outer, CGRect inner) { return CGRectUnion(outer, inner) == outer; }
+
 // Delegate and data source in one, logging what a user's touches cause.
 class TouchLog : public UITableViewDataSource, public UITableViewDelegate {
  public:
@@ -45,7 +47,7 @@ class LoggingCell : public UITableViewCell {
     if (on != isSelected()) log_->push_back(std::string(on ? "select " : "deselect ") + name());
     UITableViewCell::setSelected(on, animated);
   }
-  std::string name() const { return textLabel()->text(); }
+  std::string name() { return textLabel()->text(); }
 
  private:
   std::vector<std::string>* log_;
@@ -80,7 +82,7 @@ class InteractionTouchTest : public InteractionTest {
 TEST_F(InteractionTouchTest, ADragScrollsByItsLengthLessTheSlopAndSelectsNothing) {
   build(50);
   // The finger rests before lifting: no momentum.
-  UIDriver::pan(table, {160, 400}, {160, 100}, 10, 0.3, 0.2);
+  UIDriver::pan(window, {160, 400}, {160, 100}, 10, 0.3, 0.2);
   EXPECT_DOUBLE_EQ(table->contentOffset().y, 300 - UIScrollView::kTouchSlop);
   EXPECT_FALSE(table->isDecelerating());
   EXPECT_TRUE(log->events.empty()) << log->events.front();
@@ -89,7 +91,7 @@ TEST_F(InteractionTouchTest, ADragScrollsByItsLengthLessTheSlopAndSelectsNothing
 
   // Dragged back past the top, the content follows less than the finger and
   // springs back once released.
-  UIDriver::pan(table, {160, 100}, {160, 460}, 10, 0.3, 0.2);
+  UIDriver::pan(window, {160, 100}, {160, 460}, 10, 0.3, 0.2);
   EXPECT_LT(table->contentOffset().y, 0);
   EXPECT_GT(table->contentOffset().y, 290 - 360 + UIScrollView::kTouchSlop);
   UIDriver::wait(1);
@@ -152,7 +154,7 @@ TEST_F(InteractionTouchTest, ATouchThatBecomesADragOrIsCancelledLosesItsHighligh
   build(50);
   auto cell = table->cellForRowAtIndexPath({0, 3});
   const CGPoint p = UIDriver::toWindow(cell, UIDriver::centerOf(cell));
-  for (bool cancel : {false, true}) {
+  for (bool cancel : {true, false}) {  // the cancel first: the drag moves the rows
     log->events.clear();
     auto touches = UIDriver::touchDown(window, {p});
     UIDriver::wait(0.2);
@@ -172,8 +174,9 @@ TEST_F(InteractionTouchTest, ATouchThatBecomesADragOrIsCancelledLosesItsHighligh
 }
 
 TEST_F(InteractionTouchTest, OnlyALiftInsideThePressedRowSelects) {
-  // Five rows fit, so small moves never drag; the table ends above the window's bottom.
+  // A table that cannot scroll, so no move drags; it ends above the window's bottom.
   build(5, CGRectMake(0, 0, 320, 300));
+  table->setScrollEnabled(false);
   struct Case {
     CGPoint end;  // window point where the finger lifts
     bool selects;
@@ -221,8 +224,8 @@ TEST_F(InteractionTouchTest, AlertButtonsAreTappedWhereTheyAreDrawnAndTheDimming
     ASSERT_TRUE(no && yes);
     const CGRect noFrame = no->convertRectToView(no->bounds(), nullptr);
     const CGRect yesFrame = yes->convertRectToView(yes->bounds(), nullptr);
-    EXPECT_TRUE(CGRectContainsRect(boxFrame, noFrame));
-    EXPECT_TRUE(CGRectContainsRect(boxFrame, yesFrame));
+    EXPECT_TRUE(contains(boxFrame, noFrame));
+    EXPECT_TRUE(contains(boxFrame, yesFrame));
     EXPECT_LT(noFrame.origin.x, yesFrame.origin.x);
 
     // Outside the box nothing happens, and nothing under the alert is reached.
@@ -230,7 +233,7 @@ TEST_F(InteractionTouchTest, AlertButtonsAreTappedWhereTheyAreDrawnAndTheDimming
     under->setFrame(CGRectMake(0, 400, 320, 60));
     int underTaps = 0;
     under->addTarget(nullptr, [&underTaps] { ++underTaps; }, UIControlEventTouchUpInside);
-    window->insertSubview(under, 0);
+    window->insertSubviewAtIndex(under, 0);
     UIDriver::tap(window, CGPoint{160, 430});
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(underTaps, 0);
@@ -254,8 +257,8 @@ TEST_F(InteractionTouchTest, AlertTextFieldsSitInTheBoxAndTakeTyping) {
   UIDriver::finishAnimations();
   auto login = alert->textFieldAtIndex(0), password = alert->textFieldAtIndex(1);
   const CGRect box = alert->boxView()->convertRectToView(alert->boxView()->bounds(), nullptr);
-  EXPECT_TRUE(CGRectContainsRect(box, login->convertRectToView(login->bounds(), nullptr)));
-  EXPECT_TRUE(CGRectContainsRect(box, password->convertRectToView(password->bounds(), nullptr)));
+  EXPECT_TRUE(contains(box, login->convertRectToView(login->bounds(), nullptr)));
+  EXPECT_TRUE(contains(box, password->convertRectToView(password->bounds(), nullptr)));
   UIDriver::tap(password);
   EXPECT_TRUE(password->isFirstResponder());
   UIDriver::typeText("abc");
@@ -271,7 +274,7 @@ TEST_F(InteractionTouchTest, ActionSheetButtonsAreTappedWhereTheyAreDrawn) {
     UIDriver::finishAnimations();
     auto button = sheet->buttonViewAtIndex(index);
     ASSERT_TRUE(button);
-    EXPECT_TRUE(CGRectContainsRect(window->bounds(), button->convertRectToView(button->bounds(), nullptr)));
+    EXPECT_TRUE(contains(window->bounds(), button->convertRectToView(button->bounds(), nullptr)));
     ASSERT_TRUE(UIDriver::pressActionSheetButton(index));
     EXPECT_EQ(delegate->sheetClicks, (std::vector<int>{index}));
     EXPECT_FALSE(sheet->isVisible());
