@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "foundation/Log.h"
@@ -10,6 +11,7 @@
 #include "foundation/NSTimer.h"
 #include "host/HostRenderer.h"
 #include "ui/UIApplication.h"
+#include "ui/UIScrollView.h"
 #include "ui/UITextInput.h"
 #include "ui/UITouch.h"
 #include "ui/UITouchDispatcher.h"
@@ -23,6 +25,9 @@ Status startVideo() {
   if (sdlVideoStarted) return Status::success();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM belong to the host
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Frames go to the window's own framebuffer, not through a renderer and a
+  // texture (SDL's software renderer cost most of an idle core).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 #ifdef SDL_HINT_POLL_SENTINEL
   // Polling takes everything queued, including events posted since the last pump.
   SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
@@ -103,7 +108,7 @@ bool HostWindow::pumpOnce() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) handleEvent(event);
   if (!window_) return false;
-  redraw();
+  if (frameMonitor_.needsFrame()) redraw();
   return true;
 }
 
@@ -143,6 +148,21 @@ void HostWindow::handleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP:
       if (event.button.button == SDL_BUTTON_LEFT) mouseUp(false);
       break;
+    case SDL_MOUSEWHEEL:
+      if (event.wheel.windowID == windowID()) {
+        const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        wheel(event.wheel.mouseX, event.wheel.mouseY, flip * event.wheel.preciseX, flip * event.wheel.preciseY,
+              (SDL_GetModState() & KMOD_CTRL) != 0);
+      }
+      break;
+    case SDL_MULTIGESTURE:
+      // A touchpad's two-finger pinch, where the driver reports one.
+      if (event.mgesture.numFingers == 2 && std::fabs(event.mgesture.dDist) > 0.002) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        pinchAt({x / scale_, y / scale_}, 1 + event.mgesture.dDist * 2);
+      }
+      break;
     case SDL_TEXTINPUT:
       UIKeyboard::shared().typeText(event.text.text);
       break;
@@ -179,6 +199,45 @@ void HostWindow::mouseUp(bool cancelled) {
   } else {
     UITouchDispatcher::shared().touchesEnded(touches);
   }
+}
+
+void HostWindow::wheel(double x, double y, double dx, double dy, bool ctrl) {
+  if (!finger_.empty() || UIApplication::sharedApplication()->isIgnoringInteractionEvents()) return;
+  const CGPoint screenPoint{x / scale_, y / scale_};
+  if (ctrl) {
+    if (dy != 0) pinchAt(screenPoint, std::pow(kPinchStep, dy));
+    return;
+  }
+  auto window = windowAt(screenPoint);
+  if (!window) return;
+  const CGPoint p = window->convertPointFromWindow(screenPoint, nullptr);
+  // The nearest scroll view under the pointer that scrolls along the wheel's axis.
+  auto hit = window->hitTest(p, nullptr);
+  for (auto v = hit; v; v = v->superview()) {
+    auto scroll = std::dynamic_pointer_cast<UIScrollView>(v);
+    if (!scroll) continue;
+    const CGPoint delta{scroll->canScrollHorizontally() ? dx * kWheelStep : 0,
+                        scroll->canScrollVertically() ? -dy * kWheelStep : 0};
+    if (delta == CGPointZero) continue;
+    scroll->scrollByWheel(delta);
+    return;
+  }
+}
+
+void HostWindow::pinchAt(CGPoint screenPoint, double factor) {
+  if (!finger_.empty() || factor <= 0) return;
+  auto window = windowAt(screenPoint);
+  if (!window) return;
+  const CGPoint c = window->convertPointFromWindow(screenPoint, nullptr);
+  constexpr double kSpread = 100;
+  auto fingersAt = [&](double distance) {
+    return std::vector<CGPoint>{{c.x - distance / 2, c.y}, {c.x + distance / 2, c.y}};
+  };
+  auto& dispatcher = UITouchDispatcher::shared();
+  auto touches = dispatcher.touchesBegan(window, fingersAt(kSpread));
+  constexpr int kMoves = 4;
+  for (int i = 1; i <= kMoves; ++i) dispatcher.touchesMoved(touches, fingersAt(kSpread * (1 + (factor - 1) * i / kMoves)));
+  dispatcher.touchesEnded(touches);
 }
 
 void HostWindow::keyDown(int keycode) {
@@ -236,6 +295,21 @@ void HostWindow::postKey(Key key) {
   SDL_PushEvent(&event);
 }
 
+void HostWindow::postWheel(int x, int y, float dx, float dy, bool ctrl) {
+  SDL_SetModState(ctrl ? KMOD_LCTRL : KMOD_NONE);
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.windowID = windowID();
+  event.wheel.x = static_cast<Sint32>(dx);
+  event.wheel.y = static_cast<Sint32>(dy);
+  event.wheel.preciseX = dx;
+  event.wheel.preciseY = dy;
+  event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  event.wheel.mouseX = x;
+  event.wheel.mouseY = y;
+  SDL_PushEvent(&event);
+}
+
 void HostWindow::postCloseRequest() {
   SDL_Event event{};
   event.type = SDL_WINDOWEVENT;
@@ -246,26 +320,35 @@ void HostWindow::postCloseRequest() {
 
 void HostWindow::redraw() {
   if (!window_) return;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return;
-  }
-  {
-    auto context = CGContext::createForSurface(surface, scale_);
-    HostRenderer::renderScreenInContext(context);
-  }
-  cairo_surface_flush(surface);
-  // Cairo's RGB24 is a native-endian 0x00RRGGBB word per pixel: SDL's RGB888.
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-      cairo_image_surface_get_data(surface), width_, height_, 32, cairo_image_surface_get_stride(surface),
-      SDL_PIXELFORMAT_RGB888);
   SDL_Surface* target = SDL_GetWindowSurface(window_);
-  if (source && target) {
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_UpdateWindowSurface(window_);
-    ++frames_;
+  if (!target) return;
+  // Cairo's RGB24 is a native-endian 0x00RRGGBB word per pixel: SDL's RGB888.
+  // When the window's framebuffer has that form, draw straight into it.
+  const bool direct = target->format->format == SDL_PIXELFORMAT_RGB888 && target->w == width_ && target->h == height_;
+  if (direct && SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  cairo_surface_t* surface =
+      direct ? cairo_image_surface_create_for_data(static_cast<unsigned char*>(target->pixels), CAIRO_FORMAT_RGB24,
+                                                   width_, height_, target->pitch)
+             : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    {
+      auto context = CGContext::createForSurface(surface, scale_);
+      HostRenderer::renderScreenInContext(context);
+    }
+    cairo_surface_flush(surface);
+    if (!direct) {
+      SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surface), width_, height_,
+                                                               32, cairo_image_surface_get_stride(surface),
+                                                               SDL_PIXELFORMAT_RGB888);
+      if (source) {
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+        SDL_FreeSurface(source);
+      }
+    }
   }
-  if (source) SDL_FreeSurface(source);
   cairo_surface_destroy(surface);
+  if (direct && SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  SDL_UpdateWindowSurface(window_);
+  frameMonitor_.frameDrawn();
+  ++frames_;
 }

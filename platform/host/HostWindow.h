@@ -1,17 +1,23 @@
 #pragma once
 // The SDL2 window of a run with a display: shows the rendered screen at 2x
 // (one window pixel per screen pixel), turns the mouse into a finger for
-// the window under it, the keyboard into text for the first responder
-// (typed text, Backspace, Return) and Escape into a memory warning. Closing
-// the window stops the main run loop.
+// the window under it (touch events through UIApplication::sendEvent), the
+// wheel into scrolling of the scroll view under the pointer, Ctrl+wheel (and
+// a touchpad pinch) into a two-finger pinch centred on the pointer, the
+// keyboard into text for the first responder (typed text, Backspace, Return)
+// and Escape into a memory warning. Closing the window stops the main run loop.
 //
 // attachToMainRunLoop() drives it from a 1/60 s timer of the main run loop:
-// each tick handles the pending SDL events and redraws the screen.
+// each tick handles the pending SDL events and draws a frame only when the
+// screen changed (FrameChangeMonitor), straight into the window's plain
+// framebuffer.
 
 #include <memory>
 #include <string>
 
 #include "foundation/Result.h"
+#include "graphics/Geometry.h"
+#include "host/FrameChangeMonitor.h"
 #include "ui/UIResponder.h"
 
 struct SDL_Window;
@@ -48,6 +54,10 @@ class HostWindow {
   void redraw();
   // Frames drawn so far.
   long framesDrawn() const { return frames_; }
+  // Points the content moves per wheel step.
+  static constexpr double kWheelStep = 40;
+  // Finger spread change per Ctrl+wheel step (a factor).
+  static constexpr double kPinchStep = 1.1;
 
   // Input put into SDL's event queue as the desktop would put it (tests and
   // scripted runs); the next pumpOnce handles it. Points are window pixels.
@@ -56,6 +66,9 @@ class HostWindow {
   void postMouse(MouseAction action, int x, int y);
   void postText(const std::string& text);
   void postKey(Key key);
+  // Wheel steps at window pixel (x, y): +dy away from the user, +dx to the
+  // right; with `ctrl` the desktop reports the Ctrl key held.
+  void postWheel(int x, int y, float dx, float dy, bool ctrl = false);
   // The window manager's close button.
   void postCloseRequest();
 
@@ -66,11 +79,15 @@ class HostWindow {
   void mouseMoved(double x, double y);
   void mouseUp(bool cancelled);
   void keyDown(int keycode);
+  void wheel(double x, double y, double dx, double dy, bool ctrl);
+  // A two-finger pinch about a screen point, the fingers' distance changing by `factor`.
+  void pinchAt(CGPoint screenPoint, double factor);
 
   SDL_Window* window_ = nullptr;
   int width_ = 0, height_ = 0;
   double scale_ = 2;
   long frames_ = 0;
+  FrameChangeMonitor frameMonitor_;
   bool attached_ = false;
   UITouchSet finger_;
   std::shared_ptr<NSTimer> timer_;

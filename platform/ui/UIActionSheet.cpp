@@ -1,6 +1,7 @@
 #include "ui/UIActionSheet.h"
 
 #include "graphics/UIColor.h"
+#include "ui/AlertButtonViews.h"
 #include "ui/UIApplication.h"
 #include "ui/UIWindow.h"
 
@@ -57,6 +58,7 @@ void UIActionSheet::showInView(const UIView::Ptr& view) {
   const CGRect shown = CGRectMake(0, b.size.height - height, b.size.width, height);
   setBackgroundColor(UIColor::colorWithWhite(0.1, 0.9));
   setFrame(CGRectOffset(shown, 0, height));
+  buildRows(b.size.width);
   window->addSubview(self);
   std::weak_ptr<UIActionSheet> weak = self;
   UIView::animateWithDuration(kAnimationDuration, 0, 0, [self, shown] { self->setFrame(shown); }, [weak](bool) {
@@ -111,4 +113,41 @@ std::vector<UIActionSheet::Ptr> UIActionSheet::visibleSheets() {
 UIActionSheet::Ptr UIActionSheet::topVisibleSheet() {
   auto list = visibleSheets();
   return list.empty() ? nullptr : list.back();
+}
+
+std::shared_ptr<UIView> UIActionSheet::buttonViewAtIndex(int index) const {
+  if (index < 0 || index >= static_cast<int>(buttonViews_.size())) return nullptr;
+  return buttonViews_[static_cast<std::size_t>(index)];
+}
+
+void UIActionSheet::buildRows(CGFloat width) {
+  constexpr CGFloat kInset = 20, kGap = 7;
+  for (auto& v : buttonViews_) v->removeFromSuperview();
+  buttonViews_.clear();
+  CGFloat y = 0;
+  if (!title_.empty()) {
+    auto title = AlertButtonViews::makeLabel(title_, UIFont::systemFontOfSize(13), UIColor::colorWithWhite(0.85, 1),
+                                             kInset, 0, width - 2 * kInset);
+    title->setFrame(CGRectMake(kInset, 0, width - 2 * kInset, kRowHeight));
+    title->setNumberOfLines(2);
+    addSubview(title);
+    buttonViews_.clear();
+    y += kRowHeight;
+  }
+  std::weak_ptr<UIActionSheet> weak = std::static_pointer_cast<UIActionSheet>(sharedView());
+  for (int i = 0; i < numberOfButtons(); ++i) {
+    UIColor::Ptr background = i == destructiveIndex_ ? UIColor::colorWithRGBA(0.85, 0.15, 0.15, 1)
+                              : i == cancelIndex_    ? UIColor::colorWithWhite(0.3, 1)
+                                                     : UIColor::colorWithWhite(0.95, 1);
+    UIColor::Ptr text = i == destructiveIndex_ || i == cancelIndex_ ? UIColor::whiteColor() : UIColor::blackColor();
+    auto button = AlertButtonViews::makeButton(buttonTitleAtIndex(i),
+                                               CGRectMake(kInset, y + kGap, width - 2 * kInset, kRowHeight - 2 * kGap),
+                                               i == cancelIndex_, text, background, [weak, i] {
+                                                 if (auto sheet = weak.lock()) sheet->pressButtonAtIndex(i);
+                                               });
+    button->layer()->setCornerRadius(8);
+    addSubview(button);
+    buttonViews_.push_back(button);
+    y += kRowHeight;
+  }
 }

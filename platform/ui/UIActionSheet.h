@@ -62,9 +62,13 @@ class UIActionSheet : public UIView {
 
   static std::vector<Ptr> visibleSheets();
   static Ptr topVisibleSheet();
+  // The drawn button that presses `index` (nullptr until shown).
+  std::shared_ptr<UIView> buttonViewAtIndex(int index) const;
 
  private:
   void finishDismiss(int index, bool report, bool animated);
+  // The title row and one drawn button per row, `width` wide.
+  void buildRows(CGFloat width);
 
   std::string title_;
   std::vector<std::string> buttons_;
@@ -74,4 +78,5 @@ class UIActionSheet : public UIView {
   ButtonBlock clickedBlock_;
   ButtonBlock didDismissBlock_;
   bool visible_ = false;
+  std::vector<std::shared_ptr<UIView>> buttonViews_;
 };

@@ -1,8 +1,10 @@
 #include "ui/UIAlertView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "graphics/UIColor.h"
+#include "ui/AlertButtonViews.h"
 #include "ui/UIApplication.h"
 #include "ui/UITextField.h"
 #include "ui/UIWindow.h"
@@ -75,6 +77,7 @@ void UIAlertView::show() {
   if (auto window = UIApplication::sharedApplication()->keyWindow()) {
     setFrame(window->bounds());
     setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+    buildBox(window->bounds());
     window->addSubview(self);
   }
   setAlpha(0);
@@ -134,4 +137,66 @@ std::vector<UIAlertView::Ptr> UIAlertView::visibleAlerts() {
 UIAlertView::Ptr UIAlertView::topVisibleAlert() {
   auto list = visibleAlerts();
   return list.empty() ? nullptr : list.back();
+}
+
+std::shared_ptr<UIView> UIAlertView::buttonViewAtIndex(int index) const {
+  if (index < 0 || index >= static_cast<int>(buttonViews_.size())) return nullptr;
+  return buttonViews_[static_cast<std::size_t>(index)];
+}
+
+void UIAlertView::buildBox(CGRect area) {
+  constexpr CGFloat kWidth = 270, kPad = 16, kButtonHeight = 44, kFieldHeight = 29;
+  if (box_) box_->removeFromSuperview();
+  for (auto& b : buttonViews_) b->removeFromSuperview();
+  buttonViews_.clear();
+  box_ = UIView::create(CGRectMake(0, 0, kWidth, 0));
+  box_->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
+  box_->layer()->setCornerRadius(8);
+  box_->setClipsToBounds(true);
+  CGFloat y = kPad;
+  auto title = AlertButtonViews::makeLabel(title_, UIFont::boldSystemFontOfSize(17), UIColor::blackColor(), kPad, y,
+                                           kWidth - 2 * kPad);
+  box_->addSubview(title);
+  if (!title_.empty()) y += title->frame().size.height + 4;
+  auto message = AlertButtonViews::makeLabel(message_, UIFont::systemFontOfSize(14), UIColor::blackColor(), kPad, y,
+                                             kWidth - 2 * kPad);
+  box_->addSubview(message);
+  if (!message_.empty()) y += message->frame().size.height;
+  for (const auto& field : textFields_) {
+    y += 8;
+    field->setFrame(CGRectMake(kPad, y, kWidth - 2 * kPad, kFieldHeight));
+    field->setBorderStyle(UITextBorderStyleLine);
+    field->setBackgroundColor(UIColor::whiteColor());
+    box_->addSubview(field);
+    y += kFieldHeight;
+  }
+  y += kPad;
+  const int n = numberOfButtons();
+  std::weak_ptr<UIAlertView> weak = std::static_pointer_cast<UIAlertView>(sharedView());
+  auto blue = UIColor::colorWithRGBA(0, 0.48, 1, 1);
+  auto button = [&](int index, CGRect frame) {
+    auto b = AlertButtonViews::makeButton(buttonTitleAtIndex(index), frame, index == cancelIndex_, blue, nullptr,
+                                          [weak, index] {
+                                            if (auto alert = weak.lock()) alert->pressButtonAtIndex(index);
+                                          });
+    box_->addSubview(b);
+    buttonViews_.push_back(b);
+  };
+  if (n == 2) {
+    // Two buttons share a row, the cancel button on the left.
+    box_->addSubview(AlertButtonViews::makeLine(CGRectMake(0, y, kWidth, 1)));
+    box_->addSubview(AlertButtonViews::makeLine(CGRectMake(kWidth / 2, y, 1, kButtonHeight)));
+    button(0, CGRectMake(0, y + 1, kWidth / 2, kButtonHeight - 1));
+    button(1, CGRectMake(kWidth / 2 + 1, y + 1, kWidth / 2 - 1, kButtonHeight - 1));
+    y += kButtonHeight;
+  } else {
+    for (int i = 0; i < n; ++i) {
+      box_->addSubview(AlertButtonViews::makeLine(CGRectMake(0, y, kWidth, 1)));
+      button(i, CGRectMake(0, y + 1, kWidth, kButtonHeight - 1));
+      y += kButtonHeight;
+    }
+  }
+  box_->setFrame(CGRectMake(std::round(CGRectGetMidX(area) - kWidth / 2), std::round(CGRectGetMidY(area) - y / 2),
+                            kWidth, y));
+  addSubview(box_);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // UIAlertView: a titled message with buttons, shown as a dimming view over
-// the key window. Buttons are numbered as on the platform: the cancel button
+// the key window with a centred box (title, message, the text fields of its
+// style, a row of two buttons or a column of others). A tap on a drawn
+// button presses it; a tap elsewhere on the dimming view does nothing. Buttons are numbered as on the platform: the cancel button
 // first (index 0) when there is one, then the others in order.
 //
 // A press (pressButtonAtIndex, or dismissWithClickedButtonIndex) tells the
@@ -83,12 +85,18 @@ class UIAlertView : public UIView {
   // Takes the alert away without reporting any press.
   void dismissAnimated(bool animated);
 
+  // The drawn box and the button that presses `index` (nullptr until shown).
+  std::shared_ptr<UIView> boxView() const { return box_; }
+  std::shared_ptr<UIView> buttonViewAtIndex(int index) const;
+
   // Alerts on screen, oldest first.
   static std::vector<Ptr> visibleAlerts();
   static Ptr topVisibleAlert();
 
  private:
   void finishDismiss(int index, bool report, bool animated);
+  // Builds the box: title, message, text fields and buttons, centred in `area`.
+  void buildBox(CGRect area);
 
   std::string title_;
   std::string message_;
@@ -100,4 +108,6 @@ class UIAlertView : public UIView {
   ButtonBlock clickedBlock_;
   ButtonBlock didDismissBlock_;
   bool visible_ = false;
+  std::shared_ptr<UIView> box_;
+  std::vector<std::shared_ptr<UIView>> buttonViews_;
 };

@@ -4,7 +4,9 @@
 #include <cctype>
 
 #include "foundation/NSNotificationCenter.h"
+#include "ui/UIEvent.h"
 #include "ui/UIScreen.h"
+#include "ui/UITouchDispatcher.h"
 #include "ui/UIWindow.h"
 
 namespace {
@@ -206,4 +208,8 @@ void UIApplication::resetForTesting() {
   remoteNotificationTypes_ = 0;
   urlHandlers_.clear();
   openedURLs_.clear();
+}
+
+void UIApplication::sendEvent(const std::shared_ptr<UIEvent>& event) {
+  if (event && event->type() == UIEventTypeTouches) UITouchDispatcher::shared().dispatch(event);
 }

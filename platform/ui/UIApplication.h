@@ -173,6 +173,11 @@ class UIApplication : public UIResponder {
   // when someone handled it.
   bool sendAction(const std::string& action, std::shared_ptr<UIResponder> target, std::shared_ptr<UIResponder> sender);
 
+  // ---- Events ----
+  // The entry of every touch: the host's mouse and the test drivers send
+  // touch events here, each touch carrying its phase (see UITouchDispatcher).
+  virtual void sendEvent(const std::shared_ptr<UIEvent>& event);
+
   // Window -> application -> the delegate when it is a responder.
   std::shared_ptr<UIResponder> nextResponder() const override;
 

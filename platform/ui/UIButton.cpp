@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/CGContext.h"
+#include "graphics/CGPath.h"
 #include "graphics/NSStringDrawing.h"
 
 namespace {
@@ -127,6 +129,24 @@ void UIButton::applyState() {
   imageView_->setAlpha(adjust);
   backgroundView_->setAlpha(adjust);
   setNeedsLayout();
+  setNeedsDisplay();
+}
+
+void UIButton::drawRect(CGRect) {
+  if (type_ != UIButtonTypeRoundedRect || currentBackgroundImage()) return;
+  auto context = UIGraphicsGetCurrentContext();
+  if (!context) return;
+  const CGRect box = CGRectInset(bounds(), 0.5, 0.5);
+  if (box.size.width <= 0 || box.size.height <= 0) return;
+  const CGFloat radius = std::min<CGFloat>(8, std::min(box.size.width, box.size.height) / 2);
+  CGContextSaveGState(context);
+  CGContextAddPath(context, CGPathCreateWithRoundedRect(box, radius, radius));
+  CGContextSetFillColorWithColor(context, isHighlighted() ? UIColor::colorWithRGBA(0.02, 0.45, 0.92, 1)
+                                                          : UIColor::whiteColor());
+  CGContextSetStrokeColorWithColor(context, UIColor::colorWithWhite(0.6, 1));
+  CGContextSetLineWidth(context, 1);
+  CGContextDrawPath(context, kCGPathFillStroke);
+  CGContextRestoreGState(context);
 }
 
 CGSize UIButton::titleSize() const {

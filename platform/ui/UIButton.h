@@ -84,6 +84,9 @@ class UIButton : public UIControl {
 
   CGSize sizeThatFits(CGSize size) const override;
   void layoutSubviews() override;
+  // A rounded-rect button without a background image draws its rounded
+  // border, filled while highlighted.
+  void drawRect(CGRect rect) override;
 
  protected:
   void stateDidChange() override;

@@ -8,17 +8,30 @@
 // bounce-back step on a timer of the main run loop (1/60 s), so tests drive
 // them with the virtual clock.
 //
-// Test drivers: beginDragging / dragBy / endDragging move the content as a
-// finger would (a drag of +dy moves the content down, so the offset falls),
-// simulateDrag does all three, and simulatePinch zooms about a point.
+// Touches: the window's touch delivery hands every finger that lands on the
+// scroll view or its content to trackTouchBegan/Moved/Ended. One finger that
+// moves more than kTouchSlop along an axis the content can scroll starts a
+// drag (the content follows the finger from the slop on, rubber-banding past
+// the ends where bouncing is on); lifting it decelerates with the finger's
+// speed, snaps to a page or springs back. Two fingers over a zoomable
+// content pinch it. A touch that turns into a drag or pinch is taken from
+// the content (touchesCancelled, where canCancelContentTouches).
+//
+// Model drivers (tests about the model itself): beginDragging / dragBy /
+// endDragging move the content directly (a drag of +dy moves the content
+// down, so the offset falls), simulateDrag does all three, and simulatePinch
+// zooms about a point.
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation/NSTimer.h"
 #include "ui/UIView.h"
 
 class UIScrollView;
+class UITouch;
 
 // Every method is optional; the delegate is held weakly.
 class UIScrollViewDelegate {
@@ -153,6 +166,33 @@ class UIScrollView : public UIView {
   // Status-bar tap: scrolls to the top when allowed.
   void simulateStatusBarTap();
 
+  // ---- Touch tracking (the window's touch delivery) ----
+  // How far a finger moves before it drags, in points.
+  static constexpr double kTouchSlop = 10;
+  // How long the content waits for its touchesBegan while a drag may start.
+  static constexpr double kContentTouchDelay = 0.15;
+  // A finger landed on the scroll view or its content.
+  void trackTouchBegan(const std::shared_ptr<UITouch>& touch);
+  // The finger moved. True when this move made the scroll view take the
+  // touch (a drag or pinch began): the content's touches are then cancelled.
+  bool trackTouchMoved(const std::shared_ptr<UITouch>& touch);
+  // The finger lifted or was cancelled: a drag ends with the finger's speed
+  // (none when cancelled).
+  void trackTouchEnded(const std::shared_ptr<UITouch>& touch, bool cancelled);
+  // Another scroll view took the touch.
+  void forgetTouch(const std::shared_ptr<UITouch>& touch);
+  // Whether this scroll view drags or pinches with `touch`.
+  bool ownsTouch(const std::shared_ptr<UITouch>& touch) const;
+  // Whether the last finger down stopped a moving content (such a touch
+  // selects nothing).
+  bool touchStoppedScrolling() const { return touchStoppedScrolling_; }
+  // Whether the content can scroll along each axis.
+  bool canScrollHorizontally() const;
+  bool canScrollVertically() const;
+  // A mouse-wheel step: moves the content by `delta` (offset points) within
+  // the resting range, reported as a short drag without momentum.
+  void scrollByWheel(CGPoint delta);
+
   // ---- Test drivers ----
   void beginDragging();
   // Moves the finger by `translation` (points on screen).
@@ -189,6 +229,12 @@ class UIScrollView : public UIView {
   std::shared_ptr<UIView> zoomingView();
   void applyZoom(double scale, CGPoint anchorInBounds, bool keepAnchor);
   bool isOutOfRange() const;
+  CGPoint rubberBanded(CGPoint offset) const;
+  CGPoint unRubberBanded(CGPoint offset) const;
+  CGPoint fingerVelocity() const;
+  void followFinger(const std::shared_ptr<UITouch>& touch);
+  CGPoint fingersCentroid() const;
+  double fingersDistance() const;
 
   std::weak_ptr<UIScrollViewDelegate> delegate_;
   CGSize contentSize_{};
@@ -215,6 +261,21 @@ class UIScrollView : public UIView {
   bool zoomBouncing_ = false;
   bool scrollingToTop_ = false;
   CGPoint dragStartOffset_{};
+
+  // Fingers tracked from touch down.
+  enum class TouchMode { None, Possible, Dragging, Pinching, Ignored };
+  struct Finger {
+    std::weak_ptr<UITouch> touch;
+    CGPoint start;  // window space
+  };
+  std::vector<Finger> fingers_;
+  TouchMode touchMode_ = TouchMode::None;
+  bool touchStoppedScrolling_ = false;
+  bool dragX_ = false, dragY_ = false;
+  CGPoint dragAnchor_{};      // window point where the content starts following
+  CGPoint dragFromOffset_{};  // offset (without rubber band) at the anchor
+  std::deque<std::pair<double, CGPoint>> fingerSamples_;  // (time, window point)
+  double pinchStartDistance_ = 0;
 
   double minimumZoomScale_ = 1;
   double maximumZoomScale_ = 1;

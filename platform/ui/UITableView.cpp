@@ -654,18 +654,65 @@ void UITableView::simulateTapOnRow(const NSIndexPath& path) {
   if (!isValidIndexPath(path)) return;
   if (!allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_)) return;
   auto cell = cellForRowAtIndexPath(path);
-  if (cell) cell->setHighlighted(true, false);
+  if (cell && !cell->isHighlighted()) cell->setHighlighted(true, false);
   selectRowFromUser(path);
   if (cell) cell->setHighlighted(false, false);
 }
 
+std::optional<NSIndexPath> UITableView::rowUnderTouch(const UITouchSet& touches) {
+  if (touches.empty() || !touches.front()) return std::nullopt;
+  const CGPoint point = touches.front()->locationInView(sharedView());
+  // Rows scrolled out of sight are not under the finger.
+  if (!CGRectContainsPoint(bounds(), point)) return std::nullopt;
+  return indexPathForRowAtPoint(point);
+}
+
+void UITableView::clearPressedRow() {
+  if (!pressedRow_) return;
+  if (auto it = visible_.find(*pressedRow_); it != visible_.end()) it->second->setHighlighted(false, false);
+  pressedRow_.reset();
+}
+
+void UITableView::touchesBegan(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) {
+  clearPressedRow();
+  // A finger that stopped a fling, or one while a delete confirmation shows,
+  // presses no row.
+  if (touchStoppedScrolling() || swipeRow_ || isDragging() || isDecelerating()) return;
+  if (!allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_)) return;
+  (void)event;
+  pressedRow_ = rowUnderTouch(touches);
+  if (!pressedRow_) return;
+  if (auto cell = cellForRowAtIndexPath(*pressedRow_)) cell->setHighlighted(true, false);
+}
+
+void UITableView::touchesMoved(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) {
+  (void)event;
+  if (pressedRow_ && rowUnderTouch(touches) != pressedRow_) clearPressedRow();
+}
+
 void UITableView::touchesEnded(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) {
-  if (touches.empty() || !touches.front() || isDragging() || isDecelerating()) {
+  const std::optional<NSIndexPath> pressed = pressedRow_;
+  if (touches.empty() || !touches.front() || isDragging() || isDecelerating() || touchStoppedScrolling()) {
+    clearPressedRow();
     UIScrollView::touchesEnded(touches, event);
     return;
   }
-  const CGPoint point = touches.front()->locationInView(sharedView());
-  if (auto path = indexPathForRowAtPoint(point)) simulateTapOnRow(*path);
+  if (swipeRow_) {
+    // A tap while a delete confirmation shows only hides it.
+    cancelDeleteConfirmation();
+    return;
+  }
+  if (!pressed || rowUnderTouch(touches) != pressed) {
+    clearPressedRow();
+    return;
+  }
+  pressedRow_.reset();
+  simulateTapOnRow(*pressed);
+}
+
+void UITableView::touchesCancelled(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) {
+  clearPressedRow();
+  UIScrollView::touchesCancelled(touches, event);
 }
 
 void UITableView::simulateTapAccessoryButton(const NSIndexPath& path) {

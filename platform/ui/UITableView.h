@@ -292,7 +292,13 @@ class UITableView : public UIScrollView {
   void simulateTapAccessoryButton(const NSIndexPath& indexPath);
 
   void layoutSubviews() override;
+  // A finger on a row highlights it (after the scroll view's short delay);
+  // lifting it inside the same row, without a drag, selects the row. A drag,
+  // a cancel or a lift elsewhere only clears the highlight.
+  void touchesBegan(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
+  void touchesMoved(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
   void touchesEnded(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
+  void touchesCancelled(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
 
  private:
   struct SectionInfo {
@@ -325,6 +331,8 @@ class UITableView : public UIScrollView {
   std::optional<NSIndexPath> mapOldToNew(const NSIndexPath& path, const PendingUpdates& u,
                                          const std::vector<long>& newSectionOf) const;
   void selectRowFromUser(const NSIndexPath& indexPath);
+  std::optional<NSIndexPath> rowUnderTouch(const UITouchSet& touches);
+  void clearPressedRow();
 
   UITableViewStyle style_;
   std::weak_ptr<UITableViewDataSource> dataSource_;
@@ -351,6 +359,7 @@ class UITableView : public UIScrollView {
   bool allowsSelection_ = true;
   bool allowsSelectionDuringEditing_ = false;
   std::optional<NSIndexPath> selected_;
+  std::optional<NSIndexPath> pressedRow_;
   bool editing_ = false;
   std::optional<NSIndexPath> swipeRow_;
   // The table entered editing only for a swipe-to-delete.

@@ -2,6 +2,11 @@
 
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/TextEncoding.h"
+#include "graphics/CGContext.h"
+#include "graphics/CGPath.h"
+#include "graphics/NSStringDrawing.h"
+
+#include <algorithm>
 
 UITextField::UITextField(CGRect frame) : UIControl(frame) {
   font_ = UIFont::systemFontOfSize(UIFont::systemFontSize());
@@ -30,6 +35,7 @@ bool UITextField::becomeFirstResponder() {
   UIKeyboard::shared().endHandOver();
   if (!became) return false;
   editing_ = true;
+  setNeedsDisplay();
   if (clearsOnBeginEditing_) text_.clear();
   UIKeyboard::shared().show();
   if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
@@ -44,6 +50,7 @@ bool UITextField::resignFirstResponder() {
   auto self = sharedView();
   if (!UIControl::resignFirstResponder()) return false;
   editing_ = false;
+  setNeedsDisplay();
   UIKeyboard::shared().hide();
   if (auto d = delegate()) d->textFieldDidEndEditing(*this);
   sendActionsForControlEvents(UIControlEventEditingDidEnd);
@@ -92,4 +99,58 @@ void UITextField::clearText() {
   setNeedsDisplay();
   sendActionsForControlEvents(UIControlEventEditingChanged);
   NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification, this);
+}
+
+CGRect UITextField::textRectForBounds(CGRect b) const {
+  const CGFloat inset = borderStyle_ == UITextBorderStyleNone ? 0 : borderStyle_ == UITextBorderStyleRoundedRect ? 7 : 4;
+  return CGRectInset(b, inset, 0);
+}
+
+CGRect UITextField::caretRect() const {
+  const CGRect area = textRectForBounds(bounds());
+  const CGFloat lineHeight = font_ ? std::ceil(font_->lineHeight()) : 18;
+  const CGFloat width = text_.empty() ? 0 : NSStringDrawing::sizeWithFont(displayText(), font_).width;
+  CGFloat x = area.origin.x + std::min(width, std::max<CGFloat>(0, area.size.width - 2));
+  if (alignment_ == NSTextAlignmentCenter) x = CGRectGetMidX(area) + std::min(width, area.size.width) / 2;
+  if (alignment_ == NSTextAlignmentRight) x = CGRectGetMaxX(area) - 2;
+  return CGRectMake(x, CGRectGetMidY(area) - lineHeight / 2, 2, lineHeight);
+}
+
+void UITextField::drawRect(CGRect) {
+  auto context = UIGraphicsGetCurrentContext();
+  if (!context) return;
+  const CGRect b = bounds();
+  CGContextSaveGState(context);
+  switch (borderStyle_) {
+    case UITextBorderStyleLine:
+    case UITextBorderStyleBezel:
+      CGContextSetStrokeColorWithColor(context, UIColor::colorWithWhite(borderStyle_ == UITextBorderStyleLine ? 0.2 : 0.5, 1));
+      CGContextSetLineWidth(context, 1);
+      CGContextStrokeRect(context, CGRectInset(b, 0.5, 0.5));
+      break;
+    case UITextBorderStyleRoundedRect:
+      CGContextAddPath(context, CGPathCreateWithRoundedRect(CGRectInset(b, 0.5, 0.5), 6, 6));
+      CGContextSetFillColorWithColor(context, UIColor::whiteColor());
+      CGContextSetStrokeColorWithColor(context, UIColor::colorWithWhite(0.7, 1));
+      CGContextSetLineWidth(context, 1);
+      CGContextDrawPath(context, kCGPathFillStroke);
+      break;
+    case UITextBorderStyleNone:
+      break;
+  }
+  const CGRect area = textRectForBounds(b);
+  const bool showPlaceholder = text_.empty();
+  const std::string shown = showPlaceholder ? placeholder_ : displayText();
+  if (!shown.empty() && font_) {
+    const CGFloat lineHeight = std::ceil(font_->lineHeight());
+    const CGRect line = CGRectMake(area.origin.x, CGRectGetMidY(area) - lineHeight / 2, area.size.width, lineHeight);
+    CGContextSetFillColorWithColor(context, showPlaceholder ? UIColor::colorWithWhite(0.7, 1)
+                                                            : (textColor_ ? textColor_ : UIColor::blackColor()));
+    NSStringDrawing::drawInRect(shown, line, font_, NSLineBreakByTruncatingTail, alignment_);
+  }
+  if (editing_) {
+    CGContextSetFillColorWithColor(context, UIColor::colorWithRGBA(0.26, 0.42, 0.95, 1));
+    CGContextFillRect(context, caretRect());
+  }
+  CGContextRestoreGState(context);
 }

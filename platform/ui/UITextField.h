@@ -97,6 +97,15 @@ class UITextField : public UIControl, public UIKeyInput {
   bool resignFirstResponder() override;
   void touchesEnded(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
 
+  // ---- Drawing ----
+  // The area the text (or placeholder) is drawn in, inside the border.
+  CGRect textRectForBounds(CGRect bounds) const;
+  // The caret's rect while editing (after the text), in bounds space.
+  CGRect caretRect() const;
+  // Border of its style, then the text (bullets when secure) or, when
+  // empty, the placeholder in grey, then the caret while editing.
+  void drawRect(CGRect rect) override;
+
   // ---- UIKeyInput ----
   bool hasText() const override { return !text_.empty(); }
   void insertText(const std::string& text) override;

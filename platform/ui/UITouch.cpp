@@ -26,3 +26,11 @@ std::vector<std::shared_ptr<UIGestureRecognizer>> UITouch::gestureRecognizers() 
   }
   return out;
 }
+
+std::vector<std::shared_ptr<UIView>> UITouch::trackingScrollViews() const {
+  std::vector<std::shared_ptr<UIView>> out;
+  for (const auto& weak : scrollViews_) {
+    if (auto v = weak.lock()) out.push_back(std::move(v));
+  }
+  return out;
+}

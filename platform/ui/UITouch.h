@@ -65,6 +65,14 @@ class UITouch {
   void setDeliveredToView(bool on) { deliveredToView_ = on; }
   bool cancelledForView() const { return cancelledForView_; }
   void setCancelledForView(bool on) { cancelledForView_ = on; }
+  // The scroll views around the hit view (nearest first) that track this
+  // touch as a possible drag; one that starts dragging keeps it alone.
+  std::vector<std::shared_ptr<UIView>> trackingScrollViews() const;
+  void setTrackingScrollViews(std::vector<std::weak_ptr<UIView>> views) { scrollViews_ = std::move(views); }
+  // Whether the hit view's touchesBegan waits for the scroll view's short
+  // delay (it is sent once the delay passes, or at once on lift).
+  bool isDelayedForView() const { return delayedForView_; }
+  void setDelayedForView(bool on) { delayedForView_ = on; }
 
  private:
   CGPoint convert(CGPoint windowPoint, const std::shared_ptr<UIView>& view) const;
@@ -79,4 +87,6 @@ class UITouch {
   std::vector<std::weak_ptr<UIGestureRecognizer>> recognizers_;
   bool deliveredToView_ = false;
   bool cancelledForView_ = false;
+  bool delayedForView_ = false;
+  std::vector<std::weak_ptr<UIView>> scrollViews_;
 };

@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "foundation/Clock.h"
+#include "foundation/NSTimer.h"
 #include "ui/UIApplication.h"
 #include "ui/UIEvent.h"
 #include "ui/UIGestureRecognizer.h"
+#include "ui/UIScrollView.h"
 #include "ui/UITouch.h"
 #include "ui/UIView.h"
 #include "ui/UIWindow.h"
@@ -23,6 +25,39 @@ std::vector<std::shared_ptr<UIGestureRecognizer>> recognizersFor(const std::shar
   return out;
 }
 
+std::vector<std::weak_ptr<UIView>> scrollViewsAround(const std::shared_ptr<UIView>& hit) {
+  std::vector<std::weak_ptr<UIView>> out;
+  for (auto v = hit; v; v = v->superview()) {
+    if (std::dynamic_pointer_cast<UIScrollView>(v)) out.push_back(v);
+  }
+  return out;
+}
+
+std::vector<std::shared_ptr<UIScrollView>> scrollViewsOf(const std::shared_ptr<UITouch>& touch) {
+  std::vector<std::shared_ptr<UIScrollView>> out;
+  for (const auto& v : touch->trackingScrollViews()) {
+    if (auto s = std::dynamic_pointer_cast<UIScrollView>(v)) out.push_back(s);
+  }
+  return out;
+}
+
+// A recognizer of the scroll view's content (not of the scroll view itself
+// or its ancestors).
+bool insideContent(const std::shared_ptr<UIGestureRecognizer>& r, const std::shared_ptr<UIScrollView>& s) {
+  auto view = r->view();
+  return view && view != s && view->isDescendantOfView(s);
+}
+
+// A gesture of the content already running with this touch keeps it from the scroll view.
+bool contentGestureRunning(const std::shared_ptr<UITouch>& touch, const std::shared_ptr<UIScrollView>& s) {
+  for (const auto& r : touch->gestureRecognizers()) {
+    const auto state = r->state();
+    if (insideContent(r, s) && (state == UIGestureRecognizerStateBegan || state == UIGestureRecognizerStateChanged))
+      return true;
+  }
+  return false;
+}
+
 // Groups touches by recognizer so each recognizer hears one call per phase.
 template <class Fn>
 void forEachRecognizer(const UITouchSet& touches, Fn fn) {
@@ -37,13 +72,13 @@ void forEachRecognizer(const UITouchSet& touches, Fn fn) {
   for (auto& [r, set] : groups) fn(r, set);
 }
 
-// Groups touches by hit view for the responder hooks.
+// Groups the touches the hit views have heard (and not lost) by hit view.
 template <class Fn>
 void forEachView(const UITouchSet& touches, Fn fn) {
   std::vector<std::pair<std::shared_ptr<UIView>, UITouchSet>> groups;
   for (const auto& t : touches) {
     auto v = t->view();
-    if (!v || t->cancelledForView()) continue;
+    if (!v || t->cancelledForView() || !t->deliveredToView()) continue;
     auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == v; });
     if (it == groups.end()) groups.push_back({v, {t}});
     else it->second.push_back(t);
@@ -70,62 +105,201 @@ std::shared_ptr<UIEvent> UITouchDispatcher::makeEvent() const {
   return event;
 }
 
+void UITouchDispatcher::send(const UITouchSet& touches) {
+  auto event = std::make_shared<UIEvent>(UIEventTypeTouches);
+  event->setTimestamp(Clock::now());
+  event->setAllTouches(touches);
+  UIApplication::sharedApplication()->sendEvent(event);
+}
+
+// ---- Point-based senders ----
+
 UITouchSet UITouchDispatcher::touchesBegan(const std::shared_ptr<UIWindow>& window, const std::vector<CGPoint>& points) {
-  UITouchSet began;
-  if (!window) return began;
-  const double now = Clock::now();
-  const bool ignoring = UIApplication::sharedApplication()->isIgnoringInteractionEvents();
+  UITouchSet touches;
+  if (!window) return touches;
   for (const CGPoint p : points) {
     auto touch = std::make_shared<UITouch>();
     touch->setPhase(UITouchPhaseBegan);
-    touch->setTimestamp(now);
     touch->setWindow(window);
     touch->setInitialLocation(p);
+    touches.push_back(touch);
+  }
+  send(touches);
+  return touches;
+}
+
+void UITouchDispatcher::touchesMoved(const UITouchSet& touches, const std::vector<CGPoint>& points) {
+  for (std::size_t i = 0; i < touches.size() && i < points.size(); ++i) {
+    touches[i]->moveTo(points[i]);
+    touches[i]->setPhase(UITouchPhaseMoved);
+  }
+  send(touches);
+}
+
+void UITouchDispatcher::touchesEnded(const UITouchSet& touches) {
+  for (const auto& t : touches) t->setPhase(UITouchPhaseEnded);
+  send(touches);
+}
+
+void UITouchDispatcher::touchesCancelled(const UITouchSet& touches) {
+  for (const auto& t : touches) t->setPhase(UITouchPhaseCancelled);
+  send(touches);
+}
+
+// ---- Delivery ----
+
+void UITouchDispatcher::dispatch(const std::shared_ptr<UIEvent>& event) {
+  if (!event || event->type() != UIEventTypeTouches) return;
+  UITouchSet b, m, e, c;
+  const double now = Clock::now();
+  for (const auto& t : event->allTouches()) {
+    if (!t) continue;
+    t->setTimestamp(now);
+    switch (t->phase()) {
+      case UITouchPhaseBegan: b.push_back(t); break;
+      case UITouchPhaseMoved: m.push_back(t); break;
+      case UITouchPhaseEnded: e.push_back(t); break;
+      case UITouchPhaseCancelled: c.push_back(t); break;
+      default: break;
+    }
+  }
+  // Only touches that are down can move or lift.
+  auto isActive = [this](const std::shared_ptr<UITouch>& t) {
+    return std::find(active_.begin(), active_.end(), t) != active_.end();
+  };
+  std::erase_if(m, [&](const auto& t) { return !isActive(t); });
+  std::erase_if(e, [&](const auto& t) { return !isActive(t); });
+  std::erase_if(c, [&](const auto& t) { return !isActive(t); });
+  if (!b.empty()) began(b);
+  if (!m.empty()) moved(m);
+  if (!e.empty()) ended(e);
+  if (!c.empty()) cancelled(c);
+}
+
+void UITouchDispatcher::began(const UITouchSet& touches) {
+  const double now = Clock::now();
+  const bool ignoring = UIApplication::sharedApplication()->isIgnoringInteractionEvents();
+  for (const auto& touch : touches) {
+    const CGPoint p = touch->windowLocation();
     int tapCount = 1;
     if (lastTapTime_ >= 0 && now - lastTapTime_ <= kTapInterval &&
         std::hypot(p.x - lastTapPoint_.x, p.y - lastTapPoint_.y) <= kTapSlop)
       tapCount = lastTapCount_ + 1;
     touch->setTapCount(tapCount);
-    if (!ignoring) {
-      auto event = std::make_shared<UIEvent>(UIEventTypeTouches);
-      if (auto hit = window->hitTest(p, event)) {
+    auto window = touch->window();
+    if (!ignoring && window) {
+      auto probe = std::make_shared<UIEvent>(UIEventTypeTouches);
+      if (auto hit = window->hitTest(p, probe)) {
         touch->setView(hit);
         std::vector<std::weak_ptr<UIGestureRecognizer>> accepted;
         for (const auto& r : recognizersFor(hit)) {
           if (r->wantsTouch(*touch)) accepted.push_back(r);
         }
         touch->setGestureRecognizers(std::move(accepted));
+        auto scrollViews = scrollViewsAround(hit);
+        for (const auto& weak : scrollViews) {
+          auto s = std::static_pointer_cast<UIScrollView>(weak.lock());
+          if (s->delaysContentTouches() && s->isScrollEnabled()) touch->setDelayedForView(true);
+        }
+        touch->setTrackingScrollViews(std::move(scrollViews));
       }
     }
     active_.push_back(touch);
-    began.push_back(touch);
   }
   auto event = makeEvent();
-  forEachRecognizer(began, [&](const auto& r, const UITouchSet& set) { r->deliverBegan(set, event); });
-  forEachView(began, [&](const auto& v, const UITouchSet& set) {
-    for (const auto& t : set) t->setDeliveredToView(true);
-    v->touchesBegan(set, event);
-  });
-  return began;
-}
-
-void UITouchDispatcher::touchesMoved(const UITouchSet& touches, const std::vector<CGPoint>& points) {
-  const double now = Clock::now();
-  for (std::size_t i = 0; i < touches.size() && i < points.size(); ++i) {
-    touches[i]->moveTo(points[i]);
-    touches[i]->setPhase(UITouchPhaseMoved);
-    touches[i]->setTimestamp(now);
-  }
-  deliver(touches, Phase::Moved);
-}
-
-void UITouchDispatcher::touchesEnded(const UITouchSet& touches) {
-  const double now = Clock::now();
+  forEachRecognizer(touches, [&](const auto& r, const UITouchSet& set) { r->deliverBegan(set, event); });
+  for (const auto& t : touches)
+    for (const auto& s : scrollViewsOf(t)) s->trackTouchBegan(t);
   for (const auto& t : touches) {
-    t->setPhase(UITouchPhaseEnded);
-    t->setTimestamp(now);
+    if (!t->view()) continue;
+    if (!t->isDelayedForView()) {
+      t->setDeliveredToView(true);
+      continue;
+    }
+    std::weak_ptr<UITouch> weak = t;
+    NSTimer::scheduledTimerWithTimeInterval(UIScrollView::kContentTouchDelay, false, [weak](NSTimer&) {
+      if (auto touch = weak.lock()) UITouchDispatcher::shared().deliverDelayedBegan(touch);
+    });
   }
-  deliver(touches, Phase::Ended);
+  forEachView(touches, [&](const auto& v, const UITouchSet& set) { v->touchesBegan(set, event); });
+}
+
+void UITouchDispatcher::deliverDelayedBegan(const std::shared_ptr<UITouch>& touch) {
+  if (std::find(active_.begin(), active_.end(), touch) == active_.end()) return;
+  if (touch->deliveredToView() || touch->cancelledForView()) return;
+  auto view = touch->view();
+  if (!view) return;
+  touch->setDeliveredToView(true);
+  view->touchesBegan({touch}, makeEvent());
+}
+
+void UITouchDispatcher::takeFromContent(const std::shared_ptr<UITouch>& touch,
+                                        const std::shared_ptr<UIScrollView>& s,
+                                        const std::shared_ptr<UIEvent>& event) {
+  // The content's recognizers lose the touch; the scroll view's own and its
+  // ancestors' keep it.
+  std::vector<std::weak_ptr<UIGestureRecognizer>> keep;
+  for (const auto& r : touch->gestureRecognizers()) {
+    if (insideContent(r, s)) r->deliverCancelled({touch}, event);
+    else keep.push_back(r);
+  }
+  touch->setGestureRecognizers(std::move(keep));
+  if (touch->cancelledForView()) return;
+  if (!touch->deliveredToView()) {
+    if (s->canCancelContentTouches()) {
+      touch->setCancelledForView(true);  // the content never hears of it
+    } else if (auto view = touch->view()) {
+      touch->setDeliveredToView(true);
+      view->touchesBegan({touch}, event);
+    }
+    return;
+  }
+  if (!s->canCancelContentTouches()) return;
+  touch->setCancelledForView(true);
+  if (auto view = touch->view()) view->touchesCancelled({touch}, event);
+}
+
+void UITouchDispatcher::moved(const UITouchSet& touches) {
+  auto event = makeEvent();
+  forEachRecognizer(touches, [&](const auto& r, const UITouchSet& set) { r->deliverMoved(set, event); });
+  for (const auto& t : touches) {
+    const auto scrollViews = scrollViewsOf(t);
+    auto owner = std::find_if(scrollViews.begin(), scrollViews.end(), [&](const auto& s) { return s->ownsTouch(t); });
+    if (owner != scrollViews.end()) {
+      (*owner)->trackTouchMoved(t);
+      continue;
+    }
+    for (const auto& s : scrollViews) {
+      if (contentGestureRunning(t, s)) continue;
+      if (!s->trackTouchMoved(t)) continue;
+      for (const auto& other : scrollViews)
+        if (other != s) other->forgetTouch(t);
+      // A pinch takes every finger it holds.
+      for (const auto& a : UITouchSet(active_))
+        if (a == t || s->ownsTouch(a)) takeFromContent(a, s, event);
+      break;
+    }
+  }
+  forEachView(touches, [&](const auto& v, const UITouchSet& set) { v->touchesMoved(set, event); });
+}
+
+void UITouchDispatcher::ended(const UITouchSet& touches) {
+  const double now = Clock::now();
+  auto event = makeEvent();
+  forEachRecognizer(touches, [&](const auto& r, const UITouchSet& set) { r->deliverEnded(set, event); });
+  // A finger that lifts before the delay is over is a quick tap: the content
+  // hears it begin and end at once.
+  UITouchSet late;
+  for (const auto& t : touches) {
+    if (t->view() && !t->deliveredToView() && !t->cancelledForView()) {
+      t->setDeliveredToView(true);
+      late.push_back(t);
+    }
+  }
+  forEachView(late, [&](const auto& v, const UITouchSet& set) { v->touchesBegan(set, event); });
+  forEachView(touches, [&](const auto& v, const UITouchSet& set) { v->touchesEnded(set, event); });
+  for (const auto& t : touches)
+    for (const auto& s : scrollViewsOf(t)) s->trackTouchEnded(t, false);
   if (!touches.empty()) {
     lastTapTime_ = now;
     lastTapPoint_ = touches.back()->windowLocation();
@@ -134,27 +308,12 @@ void UITouchDispatcher::touchesEnded(const UITouchSet& touches) {
   for (const auto& t : touches) std::erase(active_, t);
 }
 
-void UITouchDispatcher::touchesCancelled(const UITouchSet& touches) {
-  for (const auto& t : touches) t->setPhase(UITouchPhaseCancelled);
-  deliver(touches, Phase::Cancelled);
+void UITouchDispatcher::cancelled(const UITouchSet& touches) {
+  auto event = makeEvent();
+  forEachRecognizer(touches, [&](const auto& r, const UITouchSet& set) { r->deliverCancelled(set, event); });
+  forEachView(touches, [&](const auto& v, const UITouchSet& set) { v->touchesCancelled(set, event); });
+  for (const auto& t : touches)
+    for (const auto& s : scrollViewsOf(t)) s->trackTouchEnded(t, true);
   for (const auto& t : touches) std::erase(active_, t);
   lastTapTime_ = -1;
-}
-
-void UITouchDispatcher::deliver(const UITouchSet& touches, Phase phase) {
-  auto event = makeEvent();
-  forEachRecognizer(touches, [&](const auto& r, const UITouchSet& set) {
-    switch (phase) {
-      case Phase::Moved: r->deliverMoved(set, event); break;
-      case Phase::Ended: r->deliverEnded(set, event); break;
-      case Phase::Cancelled: r->deliverCancelled(set, event); break;
-    }
-  });
-  forEachView(touches, [&](const auto& v, const UITouchSet& set) {
-    switch (phase) {
-      case Phase::Moved: v->touchesMoved(set, event); break;
-      case Phase::Ended: v->touchesEnded(set, event); break;
-      case Phase::Cancelled: v->touchesCancelled(set, event); break;
-    }
-  });
 }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,11 @@
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
 #include "host/HostWindow.h"
+#include "ui/CAAnimation.h"
+#include "ui/UIAlertView.h"
+#include "ui/UIButton.h"
+#include "ui/UINavigationController.h"
+#include "ui/UITableView.h"
 #include "ui/UITextField.h"
 #include "ui/UITouch.h"
 
@@ -225,6 +231,189 @@ TEST_F(HostWindowTest, TheKeyboardTypesIntoTheFirstResponderAndEscapeWarnsOfMemo
   window->postKey(HostWindow::Key::Escape);
   ASSERT_TRUE(window->pumpOnce());
   EXPECT_EQ(warnings, 1);
+}
+
+// ---- A list, a pushed screen and an alert, driven by injected SDL events ----
+
+class Rows : public UITableViewDataSource, public UITableViewDelegate {
+ public:
+  long numberOfRowsInSection(UITableView&, long) override { return 50; }
+  std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) override {
+    auto cell = table.dequeueReusableCellWithIdentifier("row");
+    if (!cell) cell = UITableViewCell::create(UITableViewCellStyleDefault, "row");
+    cell->textLabel()->setText("row " + std::to_string(path.row));
+    return cell;
+  }
+  void didSelectRowAtIndexPath(UITableView&, const NSIndexPath& path) override {
+    selected.push_back(path.row);
+    if (onSelect) onSelect();
+  }
+  std::vector<long> selected;
+  std::function<void()> onSelect;
+};
+
+class AlertAnswers : public UIAlertViewDelegate {
+ public:
+  void clickedButtonAtIndex(UIAlertView&, int index) override { clicked.push_back(index); }
+  std::vector<int> clicked;
+};
+
+class ZoomHost : public UIScrollViewDelegate {
+ public:
+  std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView&) override { return content; }
+  std::shared_ptr<UIView> content;
+};
+
+// Window pixels of a view's point.
+std::pair<int, int> pixelOf(const UIView::Ptr& view, CGPoint p) {
+  const CGPoint w = view->convertPointToView(p, nullptr);
+  return {static_cast<int>(w.x * 2), static_cast<int>(w.y * 2)};
+}
+
+void finishAnimations() {
+  for (int i = 0; i < 8 && CAAnimation::runningAnimationCount() > 0; ++i) {
+    CAAnimation::finishAllAnimations();
+    NSRunLoop::main().drain();
+  }
+}
+
+TEST_F(HostWindowTest, DragScrollsATapPushesAndAnAlertButtonDismisses) {
+  auto root = showWindow();
+  auto rows = std::make_shared<Rows>();
+  auto list = std::make_shared<UIViewController>();
+  auto table = UITableView::create(CGRectMake(0, 0, 320, 416), UITableViewStylePlain);
+  table->setDataSource(rows);
+  table->setDelegate(rows);
+  list->setView(table);
+  auto nav = UINavigationController::create(list);
+  root->setRootViewController(nav);
+  root->layoutIfNeeded();
+  finishAnimations();
+
+  auto answers = std::make_shared<AlertAnswers>();
+  auto detail = std::make_shared<UIViewController>();
+  auto ask = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+  ask->setFrame(CGRectMake(60, 100, 200, 44));
+  ask->setTitle("Ask", UIControlStateNormal);
+  ask->addTarget(nullptr, [answers] { UIAlertView::create("Sure?", "", answers, "No", {"Yes"})->show(); },
+                 UIControlEventTouchUpInside);
+  detail->view()->addSubview(ask);
+  rows->onSelect = [nav, detail] { nav->pushViewController(detail, true); };
+
+  // A drag of 300 points scrolls 300 points less the slop and selects nothing.
+  const auto [x, y] = pixelOf(table, {160, 380});
+  window->postMouse(HostWindow::MouseAction::Down, x, y);
+  ASSERT_TRUE(window->pumpOnce());
+  for (int step = 1; step <= 10; ++step) {
+    clock.advance(0.02);
+    window->postMouse(HostWindow::MouseAction::Move, x, y - 60 * step);
+    ASSERT_TRUE(window->pumpOnce());
+  }
+  clock.advance(0.3);  // the finger rests, then lifts
+  window->postMouse(HostWindow::MouseAction::Up, x, y - 600);
+  ASSERT_TRUE(window->pumpOnce());
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, 290);
+  EXPECT_TRUE(rows->selected.empty());
+
+  // A tap on a row pushes the next screen.
+  auto cell = table->cellForRowAtIndexPath({0, 10});
+  ASSERT_TRUE(cell);
+  const auto [cx, cy] = pixelOf(cell, {cell->bounds().size.width / 2, cell->bounds().size.height / 2});
+  window->postMouse(HostWindow::MouseAction::Down, cx, cy);
+  window->postMouse(HostWindow::MouseAction::Up, cx, cy);
+  ASSERT_TRUE(window->pumpOnce());
+  finishAnimations();
+  EXPECT_EQ(rows->selected, (std::vector<long>{10}));
+  EXPECT_EQ(nav->topViewController(), detail);
+
+  // The button shows an alert; its second button, tapped where drawn, dismisses it.
+  const auto [bx, by] = pixelOf(ask, {100, 22});
+  window->postMouse(HostWindow::MouseAction::Down, bx, by);
+  window->postMouse(HostWindow::MouseAction::Up, bx, by);
+  ASSERT_TRUE(window->pumpOnce());
+  finishAnimations();
+  auto alert = UIAlertView::topVisibleAlert();
+  ASSERT_TRUE(alert);
+  auto yes = alert->buttonViewAtIndex(1);
+  ASSERT_TRUE(yes);
+  const auto [ax, ay] = pixelOf(yes, {yes->bounds().size.width / 2, yes->bounds().size.height / 2});
+  window->postMouse(HostWindow::MouseAction::Down, ax, ay);
+  window->postMouse(HostWindow::MouseAction::Up, ax, ay);
+  ASSERT_TRUE(window->pumpOnce());
+  finishAnimations();
+  EXPECT_EQ(answers->clicked, (std::vector<int>{1}));
+  EXPECT_FALSE(UIAlertView::topVisibleAlert());
+}
+
+TEST_F(HostWindowTest, TheWheelScrollsTheListUnderThePointerAndCtrlWheelPinchesAboutIt) {
+  auto root = showWindow();
+  auto rows = std::make_shared<Rows>();
+  auto table = UITableView::create(CGRectMake(0, 0, 320, 240), UITableViewStylePlain);
+  table->setDataSource(rows);
+  table->setDelegate(rows);
+  root->addSubview(table);
+  auto zoomHost = std::make_shared<ZoomHost>();
+  auto zoom = UIScrollView::create(CGRectMake(0, 240, 320, 240));
+  zoomHost->content = UIView::create(CGRectMake(0, 0, 320, 240));
+  zoom->addSubview(zoomHost->content);
+  zoom->setContentSize({320, 240});
+  zoom->setMaximumZoomScale(4);
+  zoom->setDelegate(zoomHost);
+  root->addSubview(zoom);
+  root->layoutIfNeeded();
+
+  // Three steps toward the user scroll the list down; none selects a row.
+  window->postWheel(320, 200, 0, -3);
+  ASSERT_TRUE(window->pumpOnce());
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, 3 * HostWindow::kWheelStep);
+  window->postWheel(320, 200, 0, 1);
+  ASSERT_TRUE(window->pumpOnce());
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, 2 * HostWindow::kWheelStep);
+  window->postWheel(320, 200, 0, 10);  // never past the top
+  ASSERT_TRUE(window->pumpOnce());
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, 0);
+  EXPECT_TRUE(rows->selected.empty());
+  EXPECT_EQ(zoom->zoomScale(), 1);
+
+  // Ctrl+wheel over the zooming view pinches it open about the pointer.
+  const CGPoint pointer{100, 60};  // in the zoom view
+  const CGPoint under = zoomHost->content->convertPointFromView(pointer, zoom);
+  const auto [px, py] = pixelOf(zoom, pointer);
+  window->postWheel(px, py, 0, 3, true);
+  ASSERT_TRUE(window->pumpOnce());
+  finishAnimations();
+  clock.advance(1);
+  EXPECT_NEAR(zoom->zoomScale(), std::pow(HostWindow::kPinchStep, 3), 1e-6);
+  const CGPoint nowAtPointer = zoomHost->content->convertPointFromView(
+      {pointer.x + zoom->contentOffset().x, pointer.y + zoom->contentOffset().y}, zoom);
+  EXPECT_NEAR(nowAtPointer.x, under.x, 0.5);
+  EXPECT_NEAR(nowAtPointer.y, under.y, 0.5);
+  EXPECT_DOUBLE_EQ(table->contentOffset().y, 0);
+  window->postWheel(0, 0, 0, 0, false);  // the Ctrl key up again
+  window->pumpOnce();
+}
+
+TEST_F(HostWindowTest, AnIdleWindowDrawsNoFrameUntilSomethingChanges) {
+  auto root = showWindow();
+  auto box = UIView::create(CGRectMake(10, 40, 50, 50));
+  root->addSubview(box);
+  // Start just after a minute turns, so the status-bar clock stays.
+  clock.advance(60 - std::fmod(clock.now(), 60) + 0.1);
+  window->attachToMainRunLoop();
+  clock.advance(0.1);
+  const long settled = window->framesDrawn();
+  clock.advance(1);
+  EXPECT_EQ(window->framesDrawn(), settled);
+
+  box->setBackgroundColor(UIColor::redColor());
+  clock.advance(0.05);
+  EXPECT_EQ(window->framesDrawn(), settled + 1);
+  clock.advance(1);
+  EXPECT_EQ(window->framesDrawn(), settled + 1);
+
+  // The clock's minute turning draws one frame.
+  clock.advance(60);
+  EXPECT_EQ(window->framesDrawn(), settled + 2);
 }
 
 }  // namespace
