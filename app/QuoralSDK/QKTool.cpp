@@ -32,3 +32,14 @@ std::optional<std::string> QKTool::url2Filepath(const std::string& url) {
 }
 
 std::optional<std::string> QKTool::getPreferredLanguage() { return NSStringAdditions::getPreferredLanguage(); }
+
+Result<CLLocation> QKTool::getCurLocation() {
+  CLLocationManager manager;
+  manager.setDesiredAccuracy(kCLLocationAccuracyNearestTenMeters);
+  manager.startUpdatingLocation();
+  auto location = manager.location();
+  manager.stopUpdatingLocation();
+  return location;
+}
+
+std::string QKTool::getAddressByLocation(const CLLocation& location) { return location.description(); }

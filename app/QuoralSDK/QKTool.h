@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/Result.h"
+#include "services/CLLocationManager.h"
+
 class QKTool {
  public:
   // Whether the device's system version, read as a decimal number, is 5.0 or more.
@@ -15,6 +18,12 @@ class QKTool {
   // empty text, one without "://", or one that
   // would leave Documents ("..", a backslash, control characters).
   static std::optional<std::string> url2Filepath(const std::string& url);
+  // The current location from a location manager started with
+  // nearest-ten-metres accuracy and released again; the "no location" error
+  // when the location service has none.
+  static Result<CLLocation> getCurLocation();
+  // The location's description text.
+  static std::string getAddressByLocation(const CLLocation& location);
   // The first entry of the user default "AppleLanguages".
   static std::optional<std::string> getPreferredLanguage();
 };

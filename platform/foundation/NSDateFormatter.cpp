@@ -283,3 +283,30 @@ std::optional<NSDate> NSDateFormatter::dateFromString(const std::string& text) c
   if (parsedOffset) return NSCalendar(NSTimeZone::timeZoneForSecondsFromGMT(*parsedOffset)).dateFromComponents(c);
   return NSCalendar(zone_).dateFromComponents(c);
 }
+
+std::string NSDateFormatter::patternForStyles(NSDateFormatterStyle dateStyle, NSDateFormatterStyle timeStyle) {
+  auto datePattern = [](NSDateFormatterStyle style) -> std::string {
+    switch (style) {
+      case NSDateFormatterStyle::None: return "";
+      case NSDateFormatterStyle::Short: return "M/d/yy";
+      case NSDateFormatterStyle::Medium: return "MMM d, y";
+      case NSDateFormatterStyle::Long: return "MMMM d, y";
+      case NSDateFormatterStyle::Full: return "EEEE, MMMM d, y";
+    }
+    return "";
+  };
+  auto timePattern = [](NSDateFormatterStyle style) -> std::string {
+    switch (style) {
+      case NSDateFormatterStyle::None: return "";
+      case NSDateFormatterStyle::Short: return "h:mm a";
+      case NSDateFormatterStyle::Medium: return "h:mm:ss a";
+      case NSDateFormatterStyle::Long: return "h:mm:ss a Z";
+      case NSDateFormatterStyle::Full: return "h:mm:ss a ZZZZZ";
+    }
+    return "";
+  };
+  const std::string date = datePattern(dateStyle);
+  const std::string time = timePattern(timeStyle);
+  if (date.empty() || time.empty()) return date + time;
+  return date + ", " + time;
+}

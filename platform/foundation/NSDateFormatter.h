@@ -14,8 +14,17 @@
 #include "NSDate.h"
 #include "NSTimeZone.h"
 
+// The platform's fixed date and time styles (English, POSIX locale).
+enum class NSDateFormatterStyle { None, Short, Medium, Long, Full };
+
 class NSDateFormatter {
  public:
+  // The pattern of a date style and a time style ("" for None and None):
+  // short "M/d/yy" and "h:mm a", medium "MMM d, y" and "h:mm:ss a", long
+  // "MMMM d, y" and "h:mm:ss a Z", full "EEEE, MMMM d, y" and
+  // "h:mm:ss a ZZZZZ"; a date and a time are joined by ", ".
+  static std::string patternForStyles(NSDateFormatterStyle dateStyle, NSDateFormatterStyle timeStyle);
+
   NSDateFormatter();
   explicit NSDateFormatter(std::string pattern);
   NSDateFormatter(std::string pattern, NSTimeZone zone);

@@ -33,6 +33,11 @@ std::string stringWithFormat(const NSDate& date, const std::string& pattern) {
   return NSDateFormatter(pattern).stringFromDate(date);
 }
 std::string stringFromDate(const NSDate& date, const std::string& pattern) { return stringWithFormat(date, pattern); }
+
+std::string stringWithDateStyle(const NSDate& date, NSDateFormatterStyle dateStyle, NSDateFormatterStyle timeStyle) {
+  const std::string pattern = NSDateFormatter::patternForStyles(dateStyle, timeStyle);
+  return pattern.empty() ? std::string() : stringWithFormat(date, pattern);
+}
 std::string string(const NSDate& date) { return stringWithFormat(date, dbFormatString()); }
 std::string stringFromDate(const NSDate& date) { return string(date); }
 std::optional<NSDate> dateFromString(const std::string& text) { return dateFromString(text, dbFormatString()); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/NSDate.h"
+#include "foundation/NSDateFormatter.h"
 
 namespace NSDateAdditions {
 
@@ -24,6 +25,8 @@ std::string stringWithFormat(const NSDate& date, const std::string& pattern);
 std::string stringFromDate(const NSDate& date, const std::string& pattern);
 // Formatted with dbFormatString().
 std::string string(const NSDate& date);
+// The date in the platform's date and time styles ("" when both are None).
+std::string stringWithDateStyle(const NSDate& date, NSDateFormatterStyle dateStyle, NSDateFormatterStyle timeStyle);
 std::string stringFromDate(const NSDate& date);
 std::optional<NSDate> dateFromString(const std::string& text);
 std::optional<NSDate> dateFromString(const std::string& text, const std::string& pattern);

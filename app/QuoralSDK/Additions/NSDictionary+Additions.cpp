@@ -6,6 +6,8 @@
 #include <ctime>
 #include <limits>
 
+#include "foundation/TextEncoding.h"
+
 namespace NSDictionaryAdditions {
 namespace {
 
@@ -266,8 +268,10 @@ std::int64_t timeValueForKey(const Json& dict, std::string_view key, std::int64_
   if (value->is_number()) return *toLongLong(*value);
   if (!value->is_string()) return defaultValue;
   const auto& text = value->get_ref<const std::string&>();
-  if (text.size() == 13) return longLongFromString(text) / 1000;
-  if (text.size() == 10) return longLongFromString(text);
+  // The lengths count characters (UTF-16 units), not bytes.
+  auto length = TextEncoding::utf16Length(text);
+  if (length == 13) return longLongFromString(text) / 1000;
+  if (length == 10) return longLongFromString(text);
   return parseDateText(text).value_or(defaultValue);
 }
 

@@ -1,6 +1,7 @@
 #include "QuoralSDK/Additions/NSString+Additions.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "QuoralSDK/Additions/NSString+pinyin.h"
 #include "foundation/Crypto.h"
@@ -137,20 +138,25 @@ std::string URLEncodedString(std::string_view text) {
 std::string URLDecodedString(std::string_view text) { return NSURL::percentUnescape(std::string(text)); }
 
 int versionStringCompare(std::string_view receiver, std::string_view other) {
+  // Every "a" splits the text: "1.2a1a2" has three parts, "1.2a1" two.
   auto split = [](std::string_view text) {
-    std::size_t mark = text.find('a');
-    return std::make_pair(text.substr(0, mark),
-                          mark == std::string_view::npos ? std::optional<std::string_view>() : text.substr(mark + 1));
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+      std::size_t mark = text.find('a', start);
+      parts.push_back(text.substr(start, mark == std::string_view::npos ? std::string_view::npos : mark - start));
+      if (mark == std::string_view::npos) return parts;
+      start = mark + 1;
+    }
   };
-  auto [mine, myPre] = split(receiver);
-  auto [theirs, theirPre] = split(other);
-  int order = mine.compare(theirs);
+  auto mine = split(receiver);
+  auto theirs = split(other);
+  int order = mine[0].compare(theirs[0]);
   if (order != 0) return order < 0 ? -1 : 1;
-  if (!myPre && theirPre) return 1;
-  if (myPre && !theirPre) return -1;
-  if (!myPre && !theirPre) return 0;
-  auto a = std::atoi(std::string(*myPre).c_str());
-  auto b = std::atoi(std::string(*theirPre).c_str());
+  // Fewer parts rank higher: a release above its pre-releases.
+  if (mine.size() != theirs.size()) return mine.size() < theirs.size() ? 1 : -1;
+  if (mine.size() == 1) return 0;
+  auto a = std::atoi(std::string(mine[1]).c_str());
+  auto b = std::atoi(std::string(theirs[1]).c_str());
   return a < b ? -1 : a > b ? 1 : 0;
 }
 

@@ -8,7 +8,7 @@ namespace PinyinTables {
 // The result is a constant string.
 const char* syllableOfRegionCode(int code);
 // Lower-case initial of the common Mandarin reading of a code point from
-// U+4E00 to U+9FA5; '#' outside that range or where no reading is known.
+// U+4E00 to U+9FA5 (every one has a letter); '#' outside that range.
 char initialOfCodePoint(char32_t codePoint);
 
 }  // namespace PinyinTables

@@ -47,16 +47,28 @@ std::vector<ChapterPage> ChapterDescription::consideredPages(const Json& descrip
 
 bool ChapterDescription::isUsable(const Json& description) { return !consideredPages(description).empty(); }
 
+namespace {
+
+bool pageFileIsIntact(const std::string& folder, std::size_t index, std::int64_t declaredSize) {
+  const std::string path = folder + "/" + ChapterDownloadItem::pageFileName(static_cast<int>(index));
+  // A page with no declared size still has to be on disk.
+  return QKFileIO::fileExist(path) && QKFileIO::getSize(path) >= declaredSize;
+}
+
+}  // namespace
+
 ChapterFolderScan ChapterFolderScan::scan(const Json& description, const std::string& folder) {
   ChapterFolderScan result;
   result.declaredPageCount = ChapterDescription::declaredPageCount(description);
   const auto pages = ChapterDescription::consideredPages(description);
   result.consideredPageCount = pages.size();
+  result.declaredSizes.reserve(pages.size());
+  result.intactPages.reserve(pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    const std::string path = folder + "/" + ChapterDownloadItem::pageFileName(static_cast<int>(i));
     result.totalSize += pages[i].declaredSize;
-    // A page with no declared size still has to be on disk.
-    const bool intact = QKFileIO::fileExist(path) && QKFileIO::getSize(path) >= pages[i].declaredSize;
+    const bool intact = pageFileIsIntact(folder, i, pages[i].declaredSize);
+    result.declaredSizes.push_back(pages[i].declaredSize);
+    result.intactPages.push_back(intact);
     if (intact) {
       ++result.intactPageCount;
       result.intactSize += pages[i].declaredSize;
@@ -65,4 +77,21 @@ ChapterFolderScan ChapterFolderScan::scan(const Json& description, const std::st
     }
   }
   return result;
+}
+
+void ChapterFolderScan::recheckPage(std::size_t index, const std::string& folder) {
+  if (index >= intactPages.size()) return;
+  const bool intact = pageFileIsIntact(folder, index, declaredSizes[index]);
+  if (intact != intactPages[index]) {
+    intactPages[index] = intact;
+    intactPageCount += intact ? 1 : -1;
+    intactSize += intact ? declaredSizes[index] : -declaredSizes[index];
+  }
+  firstMissingIndex.reset();
+  for (std::size_t i = 0; i < intactPages.size(); ++i) {
+    if (!intactPages[i]) {
+      firstMissingIndex = i;
+      break;
+    }
+  }
 }

@@ -50,9 +50,15 @@ struct ChapterFolderScan {
   std::int64_t intactSize = 0;  // declared bytes of the intact pages
   std::optional<std::size_t> firstMissingIndex;
 
+  std::vector<std::int64_t> declaredSizes;  // per considered page
+  std::vector<bool> intactPages;            // per considered page
+
   bool isComplete() const { return consideredPageCount > 0 && !firstMissingIndex; }
 
   // Compares the page files in `folder` with the description (one size query
   // per considered page).
   static ChapterFolderScan scan(const Json& description, const std::string& folder);
+  // Counts one page again after its download landed (one size query), so a
+  // running download does not re-read every page file after each page.
+  void recheckPage(std::size_t index, const std::string& folder);
 };

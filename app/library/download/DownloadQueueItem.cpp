@@ -29,6 +29,7 @@ void DownloadQueueItem::startDownload() {
   auto self = shared_from_this();
   ChapterDownloadItem::notifyStateChangedWithChapterId(chapterId_, ChapterDownloadStateDownloading);
   if (!isActive()) return;
+  folderScan_.reset();  // a start reads the folder afresh
   if (pagesInfo_) {
     downloadChapterPages();
     return;
@@ -39,6 +40,7 @@ void DownloadQueueItem::startDownload() {
                                ChapterDescriptionFileName;
   if (auto stored = ChapterDescription::readFile(descPath); stored && ChapterDescription::isUsable(*stored)) {
     pagesInfo_ = std::move(*stored);
+    folderScan_.reset();
     downloadChapterPages();
     return;
   }
@@ -91,6 +93,7 @@ void DownloadQueueItem::descriptionArrived() {
     return;
   }
   pagesInfo_ = std::move(*description);
+  folderScan_.reset();
   downloadChapterPages();
 }
 
@@ -100,7 +103,10 @@ void DownloadQueueItem::downloadChapterPages() {
   if (!isActive() || !pagesInfo_) return;
   auto self = shared_from_this();
   const std::string folder = ChapterDownloadItem::actualDownloadDirectoryPathWithChapterId(chapterId_);
-  const ChapterFolderScan scan = ChapterFolderScan::scan(*pagesInfo_, folder);
+  // The folder is read in full once per description; after that each page
+  // is counted as it lands (pageArrived).
+  if (!folderScan_) folderScan_ = ChapterFolderScan::scan(*pagesInfo_, folder);
+  const ChapterFolderScan& scan = *folderScan_;
 
   if (chapterItem_.isValid()) {
     chapterItem_.setTotalPageCount(scan.declaredPageCount);
@@ -154,6 +160,9 @@ void DownloadQueueItem::pageArrived(std::size_t index) {
   QKFileIO::addSkipBackupAttributeToPath(
       ChapterDownloadItem::downloadDirectoryPathWithChapterId(chapterId_) + "/" +
       ChapterDownloadItem::pageFileName(static_cast<int>(index)));
+  if (folderScan_) {
+    folderScan_->recheckPage(index, ChapterDownloadItem::actualDownloadDirectoryPathWithChapterId(chapterId_));
+  }
   downloadChapterPages();
 }
 

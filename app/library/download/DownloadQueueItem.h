@@ -24,6 +24,7 @@
 #include <string>
 
 #include "foundation/Types.h"
+#include "library/download/ChapterDescription.h"
 #include "library/download/ChapterDownloadItem.h"
 
 class HttpRequest;
@@ -88,6 +89,9 @@ class DownloadQueueItem : public std::enable_shared_from_this<DownloadQueueItem>
   std::string chapterId_;
   std::weak_ptr<DownloadQueueItemDelegate> queue_;
   std::optional<Json> pagesInfo_;
+  // The pages' state, read in full once per description and then updated
+  // page by page.
+  std::optional<ChapterFolderScan> folderScan_;
   std::weak_ptr<HttpRequest> request_;  // the HTTP client keeps it alive while it runs
   std::map<std::size_t, int> pageAttempts_;
   bool cancelled_ = false;

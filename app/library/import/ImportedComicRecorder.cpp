@@ -20,9 +20,11 @@ Result<bool> ImportedComicRecorder::record(const ImportedComic& comic) {
   // it, so the record creation below does not remove and save it on its own.
   bool replaced = false;
   std::optional<std::string> previousFolder;
-  const std::string comicId = LocalBookManager::generateLocalBookIdByFilePath(comic.relativePath);
-  if (auto previous = shelf->queryItemByComicId(comicId, context); previous && previous.isLocalBook()) {
-    if (auto record = previous.localBookItem()) previousFolder = record.actualUncompressPath();
+  // The earlier comic is the one imported from this very archive (another
+  // archive's comic may hold the same plain id).
+  if (auto record = local.queryLocalBookByOriginPath(comic.relativePath, context)) {
+    auto previous = record.bookshelfItem();
+    previousFolder = record.actualUncompressPath();
     if (!context->deleteObject(previous.object()).ok()) return fail("earlier comic not removable");
     replaced = true;
   }

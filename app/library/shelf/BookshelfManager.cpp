@@ -9,7 +9,6 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSString+Additions.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
-#include "QuoralSDK/Additions/NSString+pinyin.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/Dispatch.h"
@@ -38,19 +37,6 @@ std::string lowercased(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-// Whether `needle` (already lower-cased) occurs in `haystack`, ignoring case.
-bool containsIgnoringCase(const std::string& haystack, const std::string& needle) {
-  return lowercased(haystack).find(needle) != std::string::npos;
-}
-
-bool textMatches(const std::optional<std::string>& text, const std::string& needle) {
-  if (!text || text->empty()) return false;
-  if (containsIgnoringCase(*text, needle)) return true;
-  auto pinyin = NSStringPinyin::pinyinFromChiniseString(*text);
-  if (pinyin && containsIgnoringCase(*pinyin, needle)) return true;
-  return containsIgnoringCase(NSStringPinyin::pinyinFirstCharFromChineseString(*text), needle);
 }
 
 }  // namespace
@@ -147,6 +133,9 @@ std::shared_ptr<NSManagedObjectContext> BookshelfManager::generateMOC() {
 }
 
 std::shared_ptr<NSManagedObjectContext> BookshelfManager::mainThreadMOC() {
+  // Made once under its own lock: the manager may be created, and asked for
+  // this context, from the import queue while the main thread asks too.
+  std::lock_guard lock(mainContextMutex_);
   if (!mainContext_) mainContext_ = generateMOC();
   return mainContext_;
 }
@@ -231,10 +220,12 @@ std::optional<std::vector<BookshelfItem>> BookshelfManager::queryItemsByComicNam
   for (const auto& item : *all) {
     auto book = item.bookItem();
     if (!book) continue;
-    bool matches = textMatches(book.name(), needle);
+    auto name = book.name();
+    bool matches = name && searchForms_.matches(*name, needle);
     if (!matches) {
       auto author = book.inAuthorItem();
-      matches = author && textMatches(author.koluNickName(), needle);
+      auto nickName = author ? author.koluNickName() : std::nullopt;
+      matches = nickName && searchForms_.matches(*nickName, needle);
     }
     if (matches) found.push_back(item);
   }

@@ -26,6 +26,7 @@
 #include "library/shelf/BookAuthorItem.h"
 #include "library/shelf/BookItem.h"
 #include "library/shelf/BookshelfItem.h"
+#include "library/shelf/ShelfSearchForms.h"
 #include "store/NSManagedObjectContext.h"
 #include "store/NSManagedObjectModel.h"
 #include "store/NSPersistentStoreCoordinator.h"
@@ -195,7 +196,10 @@ class BookshelfManager : public std::enable_shared_from_this<BookshelfManager> {
   std::shared_ptr<const NSManagedObjectModel> model_;
   std::shared_ptr<NSPersistentStoreCoordinator> coordinator_;
   bool stackFailed_ = false;
+  std::mutex mainContextMutex_;
   std::shared_ptr<NSManagedObjectContext> mainContext_;
+  // The lower-cased name, pinyin and initials of every name searched so far.
+  ShelfSearchForms searchForms_;
 
   bool isSyncing_ = false;
   std::weak_ptr<HttpRequest> currentRequest_;  // the HTTP client keeps it alive while it runs

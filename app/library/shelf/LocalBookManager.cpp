@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "QuoralSDK/Additions/NSString+Additions.h"
 #include "foundation/Log.h"
 #include "library/shelf/BookshelfItem.h"
 #include "library/shelf/BookshelfManager.h"
@@ -36,6 +37,40 @@ std::string LocalBookManager::generateLocalBookIdByFilePath(const std::string& r
   return "local_" + id;
 }
 
+LocalBookItem LocalBookManager::queryLocalBookByOriginPath(const std::string& relativePath,
+                                                          const std::shared_ptr<NSManagedObjectContext>& context) {
+  if (!context) return {};
+  auto request = ManagedEntity::fetchRequest<LocalBookItem>();
+  request.setPredicate(NSPredicate::predicateWithFormat("originFileName == %@", {relativePath}));
+  auto found = ManagedEntity::fetch<LocalBookItem>(context, request);
+  if (!found) return {};
+  for (const auto& record : *found) {
+    if (record.bookshelfItem()) return record;
+  }
+  return {};
+}
+
+std::string LocalBookManager::localBookIdForFilePath(const std::string& relativePath,
+                                                     const std::shared_ptr<NSManagedObjectContext>& context) {
+  const std::string plain = generateLocalBookIdByFilePath(relativePath);
+  if (!context) return plain;
+  auto shelf = BookshelfManager::sharedManager();
+  // The plain id unless another comic holds it (Documents/a_b.zip and
+  // Documents/a/b.zip both give local_a_b.zip): then a suffix made from the
+  // path's digest, numbered on in the unlikely case that is taken too.
+  auto takenByOther = [&](const std::string& id) {
+    auto item = shelf->queryItemByComicId(id, context);
+    if (!item) return false;
+    auto record = item.localBookItem();
+    return !(record && record.originFileName() == relativePath);
+  };
+  if (!takenByOther(plain)) return plain;
+  const std::string distinct = plain + "~" + NSStringAdditions::md5Hash(relativePath).substr(0, 8);
+  std::string id = distinct;
+  for (int n = 2; takenByOther(id); ++n) id = distinct + "~" + std::to_string(n);
+  return id;
+}
+
 std::string LocalBookManager::bookNameForFilePath(const std::string& relativePath) {
   const auto slash = relativePath.find_last_of('/');
   std::string name = slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
@@ -55,13 +90,16 @@ LocalBookItem LocalBookManager::queryAndGenerateLocalBookWithOriginPath(
   if (!context) return {};
   auto shelf = BookshelfManager::sharedManager();
   const std::string bookName = bookNameForFilePath(originPath);
-  const std::string comicId = generateLocalBookIdByFilePath(originPath);
   const NSDate now = NSDate::date();
 
-  if (auto previous = shelf->queryItemByComicId(comicId, context); previous && previous.isLocalBook()) {
+  // The earlier comic of this very archive is replaced and its id kept.
+  std::string comicId;
+  if (auto previous = queryLocalBookByOriginPath(originPath, context)) {
+    comicId = previous.bookshelfItem().bookItem().comicId().value_or("");
     shelf->deleteItemKeepingArchiveByComicId(comicId, context);
     if (isUpdate) *isUpdate = true;
   }
+  if (comicId.empty()) comicId = localBookIdForFilePath(originPath, context);
 
   auto item = shelf->generateItemWithId("", imageCount, comicId, kLocalCoverFileName, now, true, bookName, "",
                                         context);

@@ -33,6 +33,15 @@ class LocalBookManager {
 
   // "local_" + the relative archive path with every "/" replaced by "_".
   static std::string generateLocalBookIdByFilePath(const std::string& relativePath);
+  // The id a comic imported from that archive gets: the archive's current
+  // comic's id, else generateLocalBookIdByFilePath unless another comic
+  // already holds it (a_b.zip and a/b.zip), else that id with a suffix made
+  // from the path.
+  std::string localBookIdForFilePath(const std::string& relativePath,
+                                     const std::shared_ptr<NSManagedObjectContext>& context);
+  // The import record (with a shelf entry) of that archive; empty when none.
+  LocalBookItem queryLocalBookByOriginPath(const std::string& relativePath,
+                                           const std::shared_ptr<NSManagedObjectContext>& context);
   // The archive's file name without its extension ("a/Tale.zip" gives "Tale").
   static std::string bookNameForFilePath(const std::string& relativePath);
 

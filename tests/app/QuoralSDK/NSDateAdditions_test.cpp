@@ -63,6 +63,31 @@ TEST_F(NSDateAdditionsTest, PatternsAndCalendar) {
   EXPECT_EQ(getWeekNumOfMonth(may7), 5);
 }
 
+TEST_F(NSDateAdditionsTest, DateAndTimeStyles) {
+  using Style = NSDateFormatterStyle;
+  const NSDate may7 = at(2013, 5, 7, 21, 5, 3);
+  struct Case {
+    Style date, time;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Style::Short, Style::None, "5/7/13"},
+      {Style::Medium, Style::None, "May 7, 2013"},
+      {Style::Long, Style::None, "May 7, 2013"},
+      {Style::Full, Style::None, "Tuesday, May 7, 2013"},
+      {Style::None, Style::Short, "9:05 PM"},
+      {Style::None, Style::Medium, "9:05:03 PM"},
+      {Style::None, Style::Long, "9:05:03 PM +0800"},
+      {Style::Medium, Style::Short, "May 7, 2013, 9:05 PM"},
+      {Style::Full, Style::Full, "Tuesday, May 7, 2013, 9:05:03 PM +08:00"},
+      {Style::None, Style::None, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(stringWithDateStyle(may7, c.date, c.time), c.text)
+        << static_cast<int>(c.date) << "/" << static_cast<int>(c.time);
+  }
+}
+
 TEST_F(NSDateAdditionsTest, DaysAgo) {
   EXPECT_EQ(daysAgoAgainstMidnight(at(2026, 5, 7, 0, 0, 1)), 0);
   EXPECT_EQ(daysAgoAgainstMidnight(at(2026, 5, 6, 23, 59, 0)), 1);

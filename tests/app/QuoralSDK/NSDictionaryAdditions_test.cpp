@@ -99,4 +99,26 @@ TEST(NSDictionaryAdditionsTest, Times) {
   EXPECT_EQ(timeValueForKeyPath(kReply, "s10", 5), 5);  // the key-path form parses only dates
 }
 
+TEST(NSDictionaryAdditionsTest, TimeTextLengthsCountCharacters) {
+  // The 13- and 10-character rules count characters, so multi-byte text of
+  // those byte lengths is no number, and texts of those character lengths are.
+  struct Case {
+    const char* text;
+    std::int64_t time;
+  };
+  const Case cases[] = {
+      {"1中文字体", 5},                 // 5 characters, 13 bytes: not a time, the default
+      {"1中文字", 5},                   // 4 characters, 10 bytes
+      {"136788870300中", 136788870},   // 13 characters, 15 bytes: milliseconds
+      {"136788870中", 136788870},      // 10 characters, 12 bytes: seconds
+      {"1367888703000", 1367888703},
+      {"1367888703", 1367888703},
+      {"136788870", 5},                // 9 characters and no date
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(timeValueForKey(Json{{"t", c.text}}, "t", 5), c.time);
+  }
+}
+
 }  // namespace

@@ -59,11 +59,34 @@ TEST_F(NSStringAdditionsTest, SizesGuidsAndVersions) {
   EXPECT_EQ(guid[8], '-');
   EXPECT_NE(guid, generateGuid());
 
-  EXPECT_EQ(versionStringCompare("1.2", "1.2a1"), 1);
-  EXPECT_EQ(versionStringCompare("1.2a1", "1.2"), -1);
-  EXPECT_EQ(versionStringCompare("1.10", "1.9"), -1);
-  EXPECT_EQ(versionStringCompare("1.2a2", "1.2a10"), -1);
-  EXPECT_EQ(versionStringCompare("2.0", "2.0"), 0);
+}
+
+TEST_F(NSStringAdditionsTest, VersionStringCompare) {
+  struct Case {
+    const char* receiver;
+    const char* other;
+    int order;
+  };
+  const Case cases[] = {
+      {"1.2", "1.2a1", 1},
+      {"1.2a1", "1.2", -1},
+      {"1.10", "1.9", -1},  // plain string order of the first parts
+      {"1.2a2", "1.2a10", -1},
+      {"1.2a3", "1.2a3", 0},
+      {"2.0", "2.0", 0},
+      {"2.0", "1.9a5", 1},
+      // Every "a" splits: more parts rank lower, whatever the numbers say.
+      {"1.2a1a2", "1.2a1", -1},
+      {"1.2a1", "1.2a1a2", 1},
+      {"1.2a9", "1.2a1a2", 1},
+      {"1.2a1a2", "1.2a1a3", 0},  // equal parts count: only the second part is compared
+      {"", "", 0},
+      {"", "1", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.receiver) + " vs " + c.other);
+    EXPECT_EQ(versionStringCompare(c.receiver, c.other), c.order);
+  }
 }
 
 TEST_F(NSStringAdditionsTest, QueriesAndWhitespace) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "QuoralSDK/Additions/NSString+Additions.h"
 #include "QuoralSDK/Additions/NSString+pinyin.h"
 #include "QuoralSDK/Additions/PinyinTables.h"
@@ -26,6 +29,16 @@ TEST(NSStringPinyinTest, WholeAndInitials) {
       {"x\xF0\x9F\x98\x80y", "XY", "XY"},        // emoji, four bytes in GB 18030
       {"x\xE2\x82\xACy\xC3\xA9z", "XYZ", "XYZ"},  // euro sign, e acute
       {"。、", "", ""},                           // GB2312 symbols have no syllable
+      // Level-1 polyphones take the reading under which GB2312 files them.
+      {"地狱", "DIYU", "DY"},
+      {"长城", "CHANGCHENG", "CC"},
+      {"还珠", "HUANZHU", "HZ"},
+      {"了然", "LIAORAN", "LR"},
+      {"佛系", "FOXI", "FX"},
+      {"的确", "DEQUE", "DQ"},
+      {"女", "NU", "N"},
+      {"略", "LUE", "L"},
+      {"丞", "CHENG", "C"},  // level 2, listed by code
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -34,6 +47,57 @@ TEST(NSStringPinyinTest, WholeAndInitials) {
   }
   EXPECT_FALSE(pinyinFromChiniseString("").has_value());
   EXPECT_EQ(pinyinFirstCharFromChineseString(""), "");
+}
+
+TEST(NSStringPinyinTest, LevelOneIsOneRunPerSyllableInAlphabeticalOrder) {
+  // Rows 16 to 55 in code order: every assigned code has a syllable, the
+  // syllables never go back in the alphabet, so each forms one run.
+  std::string previous;
+  std::set<std::string> seen;
+  int codes = 0;
+  for (int row = 16; row <= 55; ++row) {
+    for (int column = 1; column <= 94; ++column) {
+      const int code = row * 100 + column;
+      const std::string syllable = PinyinTables::syllableOfRegionCode(code);
+      if (code > 5589) {
+        EXPECT_EQ(syllable, "") << code;  // the unassigned tail of row 55
+        continue;
+      }
+      ++codes;
+      ASSERT_FALSE(syllable.empty()) << code;
+      ASSERT_LE(previous, syllable) << code;
+      if (syllable != previous) {
+        EXPECT_TRUE(seen.insert(syllable).second) << syllable << " starts twice";
+      }
+      previous = syllable;
+    }
+  }
+  EXPECT_EQ(codes, 3755);
+  EXPECT_GT(seen.size(), 390u);
+
+  struct Run {
+    int first, last;
+    const char* syllable;
+  };
+  const Run runs[] = {{1601, 1602, "A"},   {1603, 1615, "AI"},  {1616, 1624, "AN"},  {1625, 1627, "ANG"},
+                      {1628, 1636, "AO"},  {1637, 1654, "BA"},  {1788, 1794, "BING"}, {1801, 1802, "BING"},
+                      {5582, 5589, "ZUO"}, {2380, 2380, "FO"}};
+  for (const auto& run : runs) {
+    EXPECT_STRNE(PinyinTables::syllableOfRegionCode(run.first - 1), run.syllable) << run.first;
+    for (int code = run.first; code <= run.last; ++code) {
+      EXPECT_STREQ(PinyinTables::syllableOfRegionCode(code), run.syllable) << code;
+    }
+  }
+}
+
+TEST(NSStringPinyinTest, EveryUnifiedHanziHasAnInitial) {
+  std::set<char> letters;
+  for (char32_t code = 0x4E00; code <= 0x9FA5; ++code) letters.insert(PinyinTables::initialOfCodePoint(code));
+  EXPECT_EQ(std::string(letters.begin(), letters.end()), "abcdefghjklmnopqrstwxyz");
+  EXPECT_EQ(PinyinTables::initialOfCodePoint(0x4DFF), '#');
+  EXPECT_EQ(PinyinTables::initialOfCodePoint(0x9FA6), '#');
+  EXPECT_EQ(PinyinTables::initialOfCodePoint(U'地'), 'd');
+  EXPECT_EQ(PinyinTables::initialOfCodePoint(U'瓧'), 's');  // a unit character without a Mandarin reading
 }
 
 TEST(NSStringPinyinTest, TablesAndSectionTitles) {

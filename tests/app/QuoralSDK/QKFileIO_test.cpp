@@ -7,6 +7,7 @@
 #include "QuoralSDK/QKFilePath.h"
 #include "QuoralSDK/QKTool.h"
 #include "TestEnvironment.h"
+#include "foundation/NSBundle.h"
 
 namespace fs = std::filesystem;
 
@@ -71,6 +72,35 @@ TEST_F(QKFileIOTest, Tools) {
   EXPECT_FALSE(QKTool::url2Filepath("").has_value());
   EXPECT_FALSE(QKTool::url2Filepath("http://../../etc/passwd").has_value());
   EXPECT_FALSE(QKTool::url2Filepath("http://host/a/../../x").has_value());
+}
+
+TEST_F(QKFileIOTest, CurrentLocationComesFromTheLocationSetting) {
+  struct Case {
+    const char* setting;  // nullptr: not set
+    std::optional<std::string> address;
+  };
+  const Case cases[] = {
+      {"31.2304,121.4737", "<+31.23040000,+121.47370000> +/- 10.00m"},
+      {"-33.8688,151.2093", "<-33.86880000,+151.20930000> +/- 10.00m"},
+      {nullptr, std::nullopt},
+      {"", std::nullopt},
+      {"31.2304", std::nullopt},
+      {"north,east", std::nullopt},
+      {"91,10", std::nullopt},  // no such latitude
+      {"10,20x", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "(none)");
+    NSBundle::mainBundle().setSettingsOverrides(c.setting ? Json{{"KLSimulatedLocation", c.setting}} : Json::object());
+    auto location = QKTool::getCurLocation();
+    if (!c.address) {
+      ASSERT_FALSE(location.ok());
+      EXPECT_EQ(location.error().message, "no location");
+      continue;
+    }
+    ASSERT_TRUE(location.ok());
+    EXPECT_EQ(QKTool::getAddressByLocation(*location), *c.address);
+  }
 }
 
 }  // namespace

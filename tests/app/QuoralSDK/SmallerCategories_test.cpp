@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "QuoralSDK/Additions/NSArray+Additions.h"
+#include "QuoralSDK/Additions/MKMapView+MKMapViewAdditions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
+#include "QuoralSDK/Additions/NSObject+Serialize.h"
 #include "QuoralSDK/Additions/NSURL+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "QuoralSDK/Additions/UIColor+Additions.h"
 #include "QuoralSDK/Additions/UIFont+Additions.h"
 #include "TestEnvironment.h"
+#include "foundation/NSFileManager.h"
 #include "ui/UIApplication.h"
 #include "ui/UIWindow.h"
 
@@ -37,6 +40,82 @@ TEST(SmallerCategoriesTest, MicroblogDates) {
   EXPECT_EQ(NSArrayAdditions::getTimeValueForKey("Tue, 07 May 2013 01:05:03 +0000", 5), 1367888703);
   EXPECT_EQ(NSArrayAdditions::getTimeValueForKey(Json(), 5), 5);
   EXPECT_EQ(NSArrayAdditions::getTimeValueForKey("yesterday", 5), 5);
+}
+
+struct ReadingPlace : NSCoding {
+  std::string comicId = "none";
+  int page = 0;
+  Json encodeWithCoder() const override { return Json{{"comicId", comicId}, {"page", page}}; }
+  bool initWithCoder(const Json& state) override {
+    if (!state.is_object() || !state.contains("comicId") || !state["comicId"].is_string()) return false;
+    comicId = state["comicId"];
+    page = state.value("page", 0);
+    return true;
+  }
+};
+
+class SerializeTest : public KLTest {};
+
+TEST_F(SerializeTest, ObjectsComeBackFromTheirFileOrAsNewInstances) {
+  const std::string path = (home() / "place.archive").string();
+  ReadingPlace place;
+  place.comicId = "1001";
+  place.page = 7;
+  ASSERT_TRUE(NSObjectSerialize::serializeObjectToFile(place, path, "place"));
+  auto back = NSObjectSerialize::deserializeObjectFromFile<ReadingPlace>(path, "place");
+  EXPECT_EQ(back->comicId, "1001");
+  EXPECT_EQ(back->page, 7);
+
+  place.page = 9;  // a second write replaces the first
+  ASSERT_TRUE(NSObjectSerialize::serializeObjectToFile(place, path, "place"));
+  EXPECT_EQ(NSObjectSerialize::deserializeObjectFromFile<ReadingPlace>(path, "place")->page, 9);
+
+  // No file, another key, a file that is no archive, a state the class
+  // refuses: a plain new instance each time.
+  const std::string junk = (home() / "junk").string();
+  ASSERT_TRUE(NSFileManager::defaultManager().writeAtomically(junk, std::string_view("not an archive")).ok());
+  const std::string foreign = (home() / "foreign").string();
+  ASSERT_TRUE(NSFileManager::defaultManager()
+                  .writeAtomically(foreign, std::string_view(R"({"$archiver":"NSKeyedArchiver","$top":{"place":5}})"))
+                  .ok());
+  for (auto [file, key] : {std::pair{(home() / "missing").string(), std::string("place")}, {path, "other"},
+                           {junk, "place"}, {foreign, "place"}}) {
+    auto fresh = NSObjectSerialize::deserializeObjectFromFile<ReadingPlace>(file, key);
+    ASSERT_TRUE(fresh) << file << " " << key;
+    EXPECT_EQ(fresh->comicId, "none") << file << " " << key;
+  }
+  EXPECT_FALSE(NSObjectSerialize::serializeObjectToFile(place, (home() / "no/such/folder/x").string(), "place"));
+}
+
+TEST(SmallerCategoriesTest, MapZoomsToFitItsAnnotations) {
+  MKMapView map;
+  const MKCoordinateRegion initial = map.region();
+  MKMapViewMKMapViewAdditions::zoomToFitMapAnnotationsAnimated(map, true);
+  EXPECT_EQ(map.region(), initial);  // no annotation: nothing changes
+  EXPECT_FALSE(map.lastRegionChangeAnimated());
+
+  struct Case {
+    std::vector<CLLocationCoordinate2D> points;
+    bool animated;
+    MKCoordinateRegion region;
+  };
+  const Case cases[] = {
+      {{{30.0, 120.0}, {32.0, 121.0}}, true, {{31.007, 120.5}, {2.2, 1.1}}},
+      {{{31.2, 121.4}}, false, {{31.207, 121.4}, {0.01, 0.01}}},  // one point: the smallest span
+      {{{-10.0, -20.0}, {10.0, 20.0}, {0.0, 0.0}}, true, {{0.007, 0.0}, {22.0, 44.0}}},
+      {{{-80.0, -179.0}, {89.0, 179.0}}, false, {{4.507, 0.0}, {180.0, 360.0}}},  // fitted to the globe
+  };
+  for (const auto& c : cases) {
+    map.removeAllAnnotations();
+    for (const auto& point : c.points) map.addAnnotation({point});
+    MKMapViewMKMapViewAdditions::zoomToFitMapAnnotationsAnimated(map, c.animated);
+    SCOPED_TRACE(c.points.size());
+    EXPECT_NEAR(map.region().center.latitude, c.region.center.latitude, 1e-9);
+    EXPECT_NEAR(map.region().center.longitude, c.region.center.longitude, 1e-9);
+    EXPECT_NEAR(map.region().span.latitudeDelta, c.region.span.latitudeDelta, 1e-9);
+    EXPECT_NEAR(map.region().span.longitudeDelta, c.region.span.longitudeDelta, 1e-9);
+    EXPECT_EQ(map.lastRegionChangeAnimated(), c.animated);
+  }
 }
 
 TEST(SmallerCategoriesTest, RefTags) {

@@ -265,6 +265,60 @@ TEST_F(FileScanerImportTest, CheckReimportsMissingPagesAndRemovesComicsWithoutAr
   EXPECT_EQ(scaner().addCount() + scaner().updateCount(), 0);
 }
 
+TEST_F(FileScanerImportTest, ArchivesWhosePlainIdsCollideStayTwoComics) {
+  // Documents/a_b.zip and Documents/a/b.zip both read local_a_b.zip.
+  const fs::path flat = addArchive("comic.zip", "a_b.zip");
+  const fs::path nested = addArchive("comic.zip", "a/b.zip");
+  ASSERT_EQ(LocalBookManager::generateLocalBookIdByFilePath("a/b.zip"), "local_a_b.zip");
+  scan();
+  EXPECT_EQ(scaner().addCount(), 2);
+  EXPECT_EQ(scaner().updateCount(), 0);
+  auto imported = comics();
+  ASSERT_EQ(imported.size(), 2u);
+  // The archive imported first keeps the plain id; the other gets its own.
+  const ComicView* first = comicWithId(imported, "local_a_b.zip");
+  ASSERT_TRUE(first);
+  const ComicView& second = imported[0].comicId == "local_a_b.zip" ? imported[1] : imported[0];
+  EXPECT_NE(second.comicId, "local_a_b.zip");
+  EXPECT_EQ(second.comicId.rfind("local_a_b.zip", 0), 0u);
+  const std::string secondId = second.comicId;
+  for (const auto& comic : imported) {
+    EXPECT_EQ(comic.pages.size(), 5u) << comic.comicId;
+    for (const auto& page : comic.pages) EXPECT_TRUE(fs::exists(page.file)) << comic.comicId << " " << page.path;
+  }
+
+  scan();  // nothing changed: nothing imported, both stay
+  EXPECT_EQ(scaner().addCount() + scaner().updateCount(), 0);
+  EXPECT_EQ(comics().size(), 2u);
+
+  // A page of each purged: the check imports both again under their ids.
+  fs::remove(first->pages[1].file);
+  fs::remove(second.pages[2].file);
+  check();
+  auto checked = comics();
+  ASSERT_EQ(checked.size(), 2u);
+  for (const char* id : {"local_a_b.zip", secondId.c_str()}) {
+    const ComicView* comic = comicWithId(checked, id);
+    ASSERT_TRUE(comic) << id;
+    ASSERT_EQ(comic->pages.size(), 5u) << id;
+    for (const auto& page : comic->pages) EXPECT_TRUE(fs::exists(page.file)) << id << " " << page.path;
+  }
+
+  // A changed nested archive replaces only its own comic.
+  const auto flatFolder = comicWithId(checked, "local_a_b.zip")->unpackFolder;
+  touchLater(nested);
+  scan();
+  EXPECT_EQ(scaner().updateCount(), 1);
+  EXPECT_EQ(scaner().addCount(), 0);
+  auto updated = comics();
+  ASSERT_EQ(updated.size(), 2u);
+  ASSERT_TRUE(comicWithId(updated, "local_a_b.zip"));
+  EXPECT_EQ(comicWithId(updated, "local_a_b.zip")->unpackFolder, flatFolder);
+  EXPECT_TRUE(comicWithId(updated, secondId));
+  EXPECT_TRUE(fs::exists(flat));
+  EXPECT_TRUE(fs::exists(nested));
+}
+
 TEST_F(FileScanerImportTest, HostileEntriesNeverWriteOutsideTheExtractionFolder) {
   addArchive("hostile.zip", "hostile.zip");
   addArchive("hostile-stored.rar", "hostile.rar");

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+
 #include "ShelfTestSupport.h"
 #include "library/shelf/LocalBookManager.h"
 
@@ -118,6 +121,70 @@ TEST_F(ShelfStoreTest, SearchMatchesNamesNicknamesPinyinAndInitials) {
     std::vector<std::string> ids;
     for (const auto& item : *found) ids.push_back(*item.bookItem().comicId());
     EXPECT_EQ(ids, c.expected) << "search text: " << c.text;
+  }
+}
+
+TEST_F(ShelfStoreTest, LargeShelfFindsPolyphonesByPinyinAndInitials) {
+  // 5,000 entries; the polyphone 地 is filed under DI, so 地狱 reads DIYU.
+  auto context = shelf()->mainThreadMOC();
+  const char* words[] = {"星河", "茶馆", "机关", "少年", "物语", "旅人", "风暴", "古城", "铜鸟", "港口"};
+  for (int i = 0; i < 5000; ++i) {
+    const std::string name = i == 4321 ? "地狱少年" : std::string(words[i % 10]) + words[(i / 10) % 10];
+    ASSERT_TRUE(shelf()->generateItemWithId("r", 1, std::to_string(i), "c", NSDate(1.0), false, name, "", context));
+  }
+  ASSERT_TRUE(context->save().ok());
+
+  struct Case {
+    const char* text;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"diyu", {"4321"}}, {"DY", {"4321"}}, {"dysn", {"4321"}}, {"diyushaonian", {"4321"}}, {"地狱", {"4321"}},
+  };
+  for (const auto& c : cases) {
+    auto found = shelf()->queryItemsByComicNameOrAuthorName(c.text);
+    ASSERT_TRUE(found) << c.text;
+    std::vector<std::string> ids;
+    for (const auto& item : *found) ids.push_back(*item.bookItem().comicId());
+    EXPECT_EQ(ids, c.expected) << "search text: " << c.text;
+  }
+  EXPECT_EQ(shelf()->queryItemsByComicNameOrAuthorName("xhcg")->size(), 50u);  // 星河 + 茶馆 at i % 100 == 10
+}
+
+TEST_F(ShelfStoreTest, SearchFollowsARenamedComic) {
+  auto item = shelf()->generateItemWithJsonObj(comicReply("1", "长城", author("1", "还珠")));
+  EXPECT_EQ(shelf()->queryItemsByComicNameOrAuthorName("changcheng")->size(), 1u);
+  EXPECT_EQ(shelf()->queryItemsByComicNameOrAuthorName("huanzhu")->size(), 1u);
+  item.bookItem().setName("了然");
+  item.bookItem().inAuthorItem().setKoluNickName("佛系");
+  ASSERT_TRUE(shelf()->mainThreadMOC()->save().ok());
+  for (const char* gone : {"changcheng", "cc", "huanzhu"}) {
+    EXPECT_TRUE(shelf()->queryItemsByComicNameOrAuthorName(gone)->empty()) << gone;
+  }
+  for (const char* now : {"liaoran", "lr", "foxi", "FX"}) {
+    EXPECT_EQ(shelf()->queryItemsByComicNameOrAuthorName(now)->size(), 1u) << now;
+  }
+}
+
+TEST_F(ShelfStoreTest, TwoThreadsCreatingTheManagerShareOneManagerAndOneMainContext) {
+  for (int round = 0; round < 20; ++round) {
+    BookshelfManager::resetSharedManager();
+    std::latch start(2);
+    std::shared_ptr<BookshelfManager> managers[2];
+    std::shared_ptr<NSManagedObjectContext> contexts[2];
+    auto create = [&](int i) {
+      start.arrive_and_wait();
+      managers[i] = BookshelfManager::sharedManager();
+      contexts[i] = managers[i]->mainThreadMOC();
+    };
+    std::thread first(create, 0);
+    std::thread second(create, 1);
+    first.join();
+    second.join();
+    ASSERT_TRUE(managers[0] && contexts[0]) << "round " << round;
+    EXPECT_EQ(managers[0], managers[1]) << "round " << round;
+    EXPECT_EQ(contexts[0], contexts[1]) << "round " << round;
+    EXPECT_EQ(contexts[0], shelf()->mainThreadMOC()) << "round " << round;
   }
 }
 
