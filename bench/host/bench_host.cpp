@@ -10,6 +10,7 @@
 // --write-png renders the screen once, writes it to PATH and exits.
 
 #include <benchmark/benchmark.h>
+#include <png.h>
 
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include <random>
 
 #include "graphics/CGContext.h"
+#include "graphics/ImageCodec.h"
+#include "graphics/ScaledImageCache.h"
 #include "graphics/UIImage.h"
 #include "host/HostRenderer.h"
 #include "ui/UIActivityIndicatorView.h"
@@ -182,6 +185,18 @@ void BM_RenderProbeScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderProbeScreen)->Unit(benchmark::kMillisecond);
 
+// For comparison: the same screen with no shrunk copies kept, so each page
+// image is filtered down from its full size on every frame.
+void BM_RenderProbeScreenUncached(benchmark::State& state) {
+  probe();
+  auto& cache = ScaledImageCache::shared();
+  const size_t limit = cache.byteLimit();
+  cache.setByteLimit(0);
+  for (auto _ : state) benchmark::DoNotOptimize(HostRenderer::renderScreen());
+  cache.setByteLimit(limit);
+}
+BENCHMARK(BM_RenderProbeScreenUncached)->Unit(benchmark::kMillisecond);
+
 // Render and write the screenshot, as the headless driver does for each screen.
 void BM_WriteProbeScreenPNG(benchmark::State& state) {
   probe();
@@ -193,6 +208,34 @@ void BM_WriteProbeScreenPNG(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_WriteProbeScreenPNG)->Unit(benchmark::kMillisecond);
+
+// The PNG encoding alone, of the rendered screen.
+void BM_EncodeProbeScreenPNG(benchmark::State& state) {
+  probe();
+  const auto screen = HostRenderer::renderScreen();
+  for (auto _ : state) benchmark::DoNotOptimize(ImageCodec::encodePNG(*screen));
+}
+BENCHMARK(BM_EncodeProbeScreenPNG)->Unit(benchmark::kMillisecond);
+
+// For comparison: libpng's simplified writer at its default settings, run
+// twice (once to learn the size, once to write), straight RGBA.
+void BM_EncodeProbeScreenPNGSimplifiedTwice(benchmark::State& state) {
+  probe();
+  const auto screen = HostRenderer::renderScreen();
+  for (auto _ : state) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(screen->width());
+    image.height = png_uint_32(screen->height());
+    image.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, screen->pixels(), screen->bytesPerRow(), nullptr);
+    Data out(size);
+    png_image_write_to_memory(&image, out.data(), &size, 0, screen->pixels(), screen->bytesPerRow(), nullptr);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_EncodeProbeScreenPNGSimplifiedTwice)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
