@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphics/ImageCodec.h"
+#include "graphics/ScaledImageCache.h"
 #include "graphics/UIImage.h"
 
 namespace {
@@ -594,13 +595,33 @@ void paintBitmapPart(CGContext& c, const CGImage& bitmap, CGRect src, CGRect dst
   cairo_surface_destroy(s);
 }
 
+// Paints the whole bitmap into dst. When the drawing is upright and shrinks
+// the bitmap, a copy already filtered to the device pixel size is painted
+// instead (kept by the scaled-image cache), so large images cost their full
+// filtering once rather than on every frame.
+void paintWholeBitmap(CGContext& c, const CGImageRef& bitmap, CGRect dst, double alpha, CGBlendMode mode,
+                      bool flipY) {
+  cairo_matrix_t m;
+  cairo_get_matrix(c.cairo(), &m);
+  if (m.xy == 0 && m.yx == 0 && c.state().interpolation != kCGInterpolationNone) {
+    const long w = std::lround(std::abs(dst.size.width * m.xx)), h = std::lround(std::abs(dst.size.height * m.yy));
+    // Shrinking by a quarter or more: mild shrinking stays with the live filter.
+    if (w >= 1 && h >= 1 && w * 4 <= bitmap->width() * 3L && h * 4 <= bitmap->height() * 3L) {
+      if (auto scaled = ScaledImageCache::shared().scaled(bitmap, int(w), int(h))) {
+        paintBitmapPart(c, *scaled, CGRectMake(0, 0, scaled->width(), scaled->height()), dst, alpha, mode, flipY);
+        return;
+      }
+    }
+  }
+  paintBitmapPart(c, *bitmap, CGRectMake(0, 0, bitmap->width(), bitmap->height()), dst, alpha, mode, flipY);
+}
+
 }  // namespace
 
 void CGContextDrawImage(const CGContextRef& c, CGRect rect, const CGImageRef& image) {
   if (!c || !image) return;
   rect = CGRectStandardize(rect);
-  paintBitmapPart(*c, *image, CGRectMake(0, 0, image->width(), image->height()), rect, c->state().alpha,
-                  c->state().blendMode, true);
+  paintWholeBitmap(*c, image, rect, c->state().alpha, c->state().blendMode, true);
 }
 
 void CGContextDrawUIImage(const CGContextRef& c, const UIImage& image, CGRect rect, double alpha,
@@ -611,7 +632,7 @@ void CGContextDrawUIImage(const CGContextRef& c, const UIImage& image, CGRect re
   alpha *= c->state().alpha;
   const double pw = bitmap.width(), ph = bitmap.height(), s = image.scale();
   if (!image.isResizable()) {
-    paintBitmapPart(*c, bitmap, CGRectMake(0, 0, pw, ph), rect, alpha, blendMode, false);
+    paintWholeBitmap(*c, image.CGImage(), rect, alpha, blendMode, false);
     return;
   }
   // Nine parts: caps keep their size (shrunk in proportion when the rect is

@@ -181,7 +181,7 @@ void CGContextSetLineCap(const CGContextRef& c, CGLineCap cap);
 void CGContextSetLineJoin(const CGContextRef& c, CGLineJoin join);
 void CGContextSetMiterLimit(const CGContextRef& c, CGFloat limit);
 void CGContextSetLineDash(const CGContextRef& c, CGFloat phase, const std::vector<CGFloat>& lengths);
-// Shadows are kept in the state; drawing does not render them yet.
+// Shadows are kept in the state; text drawing (NSStringDrawing) draws them.
 void CGContextSetShadowWithColor(const CGContextRef& c, CGSize offset, CGFloat blur, const UIColor::Ptr& color);
 void CGContextSetShadow(const CGContextRef& c, CGSize offset, CGFloat blur);
 void CGContextSetTextMatrix(const CGContextRef& c, CGAffineTransform t);

@@ -211,7 +211,12 @@ void CTFrameDraw(const CTFrameRef& frame, const CGContextRef& context) {
   cairo_scale(cr, 1, -1);
   cairo_new_path(cr);
   if (frame->text.clipping) cairo_rectangle(cr, 0, 0, r.size.width, last.top + last.height);
-  else cairo_rectangle(cr, -1e4, 0, 2e4 + r.size.width, last.top + last.height);
+  else {
+    // A margin for glyphs reaching past their advance; a clip near the text
+    // rasterises correctly under any rotation.
+    const double margin = 16;
+    cairo_rectangle(cr, -margin, 0, r.size.width + 2 * margin, last.top + last.height);
+  }
   cairo_clip(cr);
   const double alpha = context->state().alpha;
   if (alpha < 1) cairo_push_group(cr);

@@ -1,8 +1,10 @@
 #include "graphics/NSStringDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/CGContext.h"
+#include "graphics/CGShadow.h"
 #include "graphics/PangoSupport.h"
 
 using namespace PangoSupport;
@@ -73,28 +75,42 @@ CGSize rounded(CGSize s, double maxWidth) {
 
 double limit(double v) { return std::isfinite(v) && v < 1e7 ? v : -1; }
 
-void draw(const Laid& laid, CGPoint origin) {
+// `box` is where the text may draw: its width (at least the text's) and the
+// height of the lines that fit. Only those lines are drawn.
+void draw(const Laid& laid, CGPoint origin, double boxWidth, double fontSize) {
   auto c = UIGraphicsGetCurrentContext();
   if (!c) return;
   cairo_t* cr = c->cairo();
   cairo_save(cr);
-  const auto& color = c->state().fillColor;
-  if (color) cairo_set_source_rgba(cr, color->red(), color->green(), color->blue(), color->alpha());
-  else cairo_set_source_rgba(cr, 0, 0, 0, 1);
-  // Only the lines that fit are drawn.
-  cairo_new_path(cr);
-  cairo_rectangle(cr, origin.x - 1e4, origin.y, 2e4 + laid.size.width, laid.size.height);
-  cairo_clip(cr);
+  // Glyphs may reach a little past their advance (italics, accents): a
+  // margin of half the font size keeps them; the clip stays near the text so
+  // it rasterises correctly under any rotation.
+  const double margin = std::max(2.0, fontSize / 2);
+  const CGRect clip = CGRectMake(origin.x - margin, origin.y, std::max(boxWidth, laid.size.width) + 2 * margin,
+                                 laid.size.height);
   const double alpha = c->state().alpha;
   if (alpha < 1) cairo_push_group(cr);
-  cairo_move_to(cr, origin.x, origin.y);
-  pango_cairo_show_layout(cr, laid.layout.get());
+  const CGShadowStyle shadow{c->state().shadowColor, c->state().shadowOffset, c->state().shadowBlur};
+  const auto& color = c->state().fillColor;
+  CGContextDrawWithShadow(c, shadow, clip, [&] {
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, clip.origin.x, clip.origin.y, clip.size.width, clip.size.height);
+    cairo_clip(cr);
+    if (color) cairo_set_source_rgba(cr, color->red(), color->green(), color->blue(), color->alpha());
+    else cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_move_to(cr, origin.x, origin.y);
+    pango_cairo_show_layout(cr, laid.layout.get());
+    cairo_restore(cr);
+  });
   if (alpha < 1) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);
   }
   cairo_restore(cr);
 }
+
+double pointSize(const std::shared_ptr<UIFont>& font) { return orSystem(font)->pointSize(); }
 
 }  // namespace
 
@@ -131,7 +147,7 @@ int lineCount(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloa
 CGSize drawAtPoint(std::string_view text, CGPoint point, const std::shared_ptr<UIFont>& font) {
   if (text.empty()) return CGSizeZero;
   const auto laid = layOut(text, font, -1, -1, NSLineBreakByWordWrapping, NSTextAlignmentLeft, false);
-  draw(laid, point);
+  draw(laid, point, laid.size.width, pointSize(font));
   return rounded(laid.size, -1);
 }
 
@@ -140,7 +156,7 @@ CGSize drawInRect(std::string_view text, CGRect rect, const std::shared_ptr<UIFo
   if (text.empty()) return CGSizeZero;
   rect = CGRectStandardize(rect);
   const auto laid = layOut(text, font, rect.size.width, rect.size.height, lineBreakMode, alignment, false);
-  draw(laid, rect.origin);
+  draw(laid, rect.origin, rect.size.width, pointSize(font));
   return rounded(laid.size, rect.size.width);
 }
 

@@ -1,7 +1,9 @@
-// PNG through libpng's simplified API (handles palettes, grey, 16-bit and tRNS).
+// PNG: decoding through libpng's simplified API (handles palettes, grey, 16-bit and tRNS),
+// encoding through its row-writing API (one pass, a fast compression level).
 #include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 
 #include "graphics/ImageCodec.h"
 
@@ -37,32 +39,80 @@ CGImageRef decodePNG(const Data& data) {
   return CGImage::create(w, h, std::move(pixels), hasAlpha);
 }
 
+namespace {
+
+struct PNGWriteTarget {
+  Data* out;
+};
+
+void appendPNGBytes(png_structp png, png_bytep bytes, png_size_t length) {
+  auto* target = static_cast<PNGWriteTarget*>(png_get_io_ptr(png));
+  target->out->insert(target->out->end(), bytes, bytes + length);
+}
+
+void flushPNG(png_structp) {}
+
+// The straight-alpha BGRA bytes of one row of premultiplied ARGB32 words.
+void unpremultiplyRow(const uint32_t* row, int width, uint32_t* out) {
+  for (int x = 0; x < width; ++x) {
+    uint32_t p = row[x];
+    const uint32_t a = p >> 24;
+    if (a == 0) {
+      p = 0;
+    } else if (a != 255) {
+      auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+      p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+    }
+    out[x] = p;
+  }
+}
+
+}  // namespace
+
+// Written in one pass into a growing buffer. Opaque bitmaps are written as
+// RGB (the fourth byte dropped by libpng); others as straight RGBA. A fast
+// zlib level with the "sub" filter keeps screenshots quick to write at a
+// modest cost in size.
 Data encodePNG(const CGImage& source) {
   const int w = source.width(), h = source.height();
-  std::vector<uint32_t> straight(source.pixelVector());
-  for (auto& p : straight) {
-    const uint32_t a = p >> 24;
-    if (a == 255) continue;
-    if (a == 0) { p = 0; continue; }
-    auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-    p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(w);
-  image.height = png_uint_32(h);
-  image.format = PNG_FORMAT_BGRA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, straight.data(), w * 4, nullptr) || size == 0) {
-    png_image_free(&image);
+  if (w <= 0 || h <= 0) return {};
+  const bool opaque = !source.hasAlpha();
+  Data out;
+  out.reserve(size_t(w) * size_t(h) + 1024);
+  std::vector<uint32_t> rowBuffer(opaque ? 0 : size_t(w));
+  PNGWriteTarget target{&out};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return {};
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
     return {};
   }
-  Data out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, straight.data(), w * 4, nullptr)) {
-    png_image_free(&image);
+  // libpng reports errors by long jump: nothing with a destructor is made below.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
     return {};
   }
-  out.resize(size);
+  png_set_write_fn(png, &target, appendPNGBytes, flushPNG);
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 2);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  // ARGB32 words are B, G, R, A bytes on little-endian machines.
+  png_set_bgr(png);
+  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = source.pixels() + size_t(y) * size_t(w);
+    if (opaque) {
+      png_write_row(png, reinterpret_cast<png_const_bytep>(row));
+    } else {
+      unpremultiplyRow(row, w, rowBuffer.data());
+      png_write_row(png, reinterpret_cast<png_const_bytep>(rowBuffer.data()));
+    }
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
   return out;
 }
 

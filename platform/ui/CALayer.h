@@ -234,6 +234,7 @@ class CALayer : public std::enable_shared_from_this<CALayer> {
  private:
   void implicitAnimation(const char* key, const CAValue& from, const CAValue& to);
   void renderTree(const CGContextRef& context);
+  void renderContent(const CGContextRef& context, const CALayerProperties& presented);
 
   std::string name_;
   std::weak_ptr<CALayer> superlayer_;

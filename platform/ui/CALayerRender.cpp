@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include "graphics/CGShadow.h"
 #include "graphics/UIImage.h"
 #include "ui/CALayer.h"
 
@@ -44,6 +45,19 @@ CGRect contentsRectFor(const std::string& gravity, CGRect bounds, CGSize image) 
   if (gravity.rfind("bottom", 0) == 0) y = bounds.origin.y + bh - image.height;
   return CGRectMake(x, y, image.width, image.height);
 }
+// Where a layer and its sublayers may draw, in its bounds space: its bounds
+// when it clips, else its bounds with its sublayers' frames.
+CGRect inkBounds(const CALayer& layer) {
+  const CALayerProperties& p = layer.properties();
+  CGRect r = p.bounds;
+  if (p.masksToBounds) return r;
+  const auto model = layer.modelLayer();
+  for (const auto& sub : model ? model->sublayers() : layer.sublayers()) {
+    const auto sp = sub->presentationLayer();
+    if (!sp->isHidden()) r = CGRectUnion(r, sp->frame());
+  }
+  return r;
+}
 }  // namespace
 
 void CALayer::drawInContext(const CGContextRef& context) {
@@ -64,6 +78,29 @@ void CALayer::renderTree(const CGContextRef& context) {
   CGContextSaveGState(context);
   const bool grouped = p.opacity < 1;
   if (grouped) cairo_push_group(cr);
+  // The shadow falls from everything the layer and its sublayers draw; the
+  // platform's default shadow colour is opaque black.
+  CGShadowStyle shadow;
+  if (p.shadowOpacity > 0) {
+    const UIColor::Ptr base = p.shadowColor ? p.shadowColor : UIColor::blackColor();
+    shadow = {base->colorWithAlphaComponent(base->alpha() * std::clamp(double(p.shadowOpacity), 0.0, 1.0)),
+              p.shadowOffset, std::max(0.0, p.shadowRadius)};
+  }
+  if (shadow.visible()) {
+    CGContextDrawWithShadow(context, shadow, inkBounds(*presentation), [&] { renderContent(context, p); });
+  } else {
+    renderContent(context, p);
+  }
+
+  if (grouped) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, p.opacity);
+  }
+  CGContextRestoreGState(context);
+}
+
+void CALayer::renderContent(const CGContextRef& context, const CALayerProperties& p) {
+  cairo_t* cr = context->cairo();
 
   const CGRect bounds = p.bounds;
   if (p.masksToBounds) {
@@ -112,14 +149,11 @@ void CALayer::renderTree(const CGContextRef& context) {
     CGContextSetStrokeColorWithColor(context, p.borderColor);
     CGContextSetLineWidth(context, p.borderWidth);
     cairo_new_path(cr);
-    addRoundedRect(cr, CGRectInset(bounds, p.borderWidth / 2, p.borderWidth / 2), p.cornerRadius);
+    // The stroke's centre line runs half the width inside the edge, with the
+    // radius shrunk by as much, so its outer edge follows the filled shape.
+    addRoundedRect(cr, CGRectInset(bounds, p.borderWidth / 2, p.borderWidth / 2),
+                   std::max(0.0, p.cornerRadius - p.borderWidth / 2));
     CGContextStrokePath(context);
     CGContextRestoreGState(context);
   }
-
-  if (grouped) {
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, p.opacity);
-  }
-  CGContextRestoreGState(context);
 }

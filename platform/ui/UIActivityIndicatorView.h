@@ -1,5 +1,7 @@
 #pragma once
-// UIActivityIndicatorView: a spinner. Hidden while stopped when
+// UIActivityIndicatorView: a spinner of twelve spokes that turns while it
+// animates (one turn a second, read from the animation clock, so a picture
+// taken at a given clock time is always the same). Hidden while stopped when
 // hidesWhenStopped is on (the default).
 
 #include <memory>
@@ -35,8 +37,13 @@ class UIActivityIndicatorView : public UIView {
 
   CGSize sizeThatFits(CGSize size) const override;
   void drawRect(CGRect rect) override;
+  static constexpr int kSpokes = 12;
+  static constexpr double kSecondsPerTurn = 1.0;
+  // The spoke drawn in full colour now (0 points up, clockwise; 0 while stopped).
+  int leadingSpoke() const;
 
  private:
+  double startTime_ = 0;
   UIActivityIndicatorViewStyle style_;
   UIColor::Ptr color_;
   bool hidesWhenStopped_ = true;

@@ -1,12 +1,51 @@
 #include "ui/UINavigationBar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "graphics/CGContext.h"
 
 namespace {
 constexpr CGFloat kEdge = 5;
 constexpr CGFloat kGap = 6;
+// The back button's shape: a bar-button body whose left end comes to a point.
+constexpr CGFloat kBackPoint = 12;  // width of the pointed end
+constexpr CGFloat kBackCorner = 5;
+
+UIColor::Ptr shaded(const UIColor::Ptr& color, double factor) {
+  return UIColor::colorWithRGBA(color->red() * factor, color->green() * factor, color->blue() * factor, 1);
+}
+
+// A small stretchable image of the back button's shape in the bar's tint:
+// the point and the rounded right end are caps, the middle stretches.
+UIImage::Ptr backButtonShape(const UIColor::Ptr& tint) {
+  const double w = kBackPoint + 2 * kBackCorner + 1, h = 30;
+  UIGraphicsBeginImageContextWithOptions({w, h}, false, 0);
+  auto c = UIGraphicsGetCurrentContext();
+  auto outline = [&](double inset) {
+    const double top = inset, bottom = h - inset, right = w - inset, left = inset;
+    const double r = kBackCorner - inset / 2;
+    cairo_t* cr = c->cairo();
+    cairo_new_path(cr);
+    cairo_move_to(cr, left, h / 2);
+    cairo_line_to(cr, kBackPoint, top);
+    cairo_arc(cr, right - r, top + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, right - r, bottom - r, r, 0, M_PI / 2);
+    cairo_line_to(cr, kBackPoint, bottom);
+    cairo_close_path(cr);
+  };
+  outline(0.5);
+  CGContextSetFillColorWithColor(c, shaded(tint, 0.55));
+  CGContextFillPath(c);
+  outline(1.5);
+  CGContextSetFillColorWithColor(c, shaded(tint, 0.85));
+  CGContextFillPath(c);
+  auto image = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  if (!image) return nullptr;
+  return image->resizableImageWithCapInsets(UIEdgeInsetsMake(kBackCorner, kBackPoint, kBackCorner, kBackCorner),
+                                            UIImageResizingModeStretch);
+}
 
 UINavigationBar::ProcessHook& processHook() {
   static auto* hook = new UINavigationBar::ProcessHook();  // never destroyed: bars may draw at exit
@@ -148,6 +187,11 @@ void UINavigationBar::layoutSubviews() {
       backButton_->setImage(nullptr, UIControlStateNormal);
       backButton_->setTitle(backItem ? backItem->title() : (below->title().empty() ? "Back" : below->title()),
                             UIControlStateNormal);
+    }
+    const UIColor::Ptr tint = tintColor_ ? tintColor_ : UIColor::grayColor();
+    if (backShapeTint_ != tint) {
+      backShapeTint_ = tint;
+      backButton_->setBackgroundImage(backButtonShape(tint), UIControlStateNormal);
     }
     const CGSize fit = backButton_->sizeThatFits(CGSizeZero);
     const CGFloat w = std::min<CGFloat>(std::max<CGFloat>(fit.width + 16, 50), b.size.width / 3);

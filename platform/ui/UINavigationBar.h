@@ -124,6 +124,7 @@ class UINavigationBar : public UIView {
   UIImageView::Ptr backgroundView_;
   UILabel::Ptr titleLabel_;
   UIButton::Ptr backButton_;
+  UIColor::Ptr backShapeTint_;  // the tint the back button's shape was drawn in
   bool backButtonShown_ = false;
   std::vector<UIView::Ptr> shownViews_;
 };

@@ -117,11 +117,50 @@ void UISlider::drawRect(CGRect) {
   const CGRect track = trackRectForBounds(b);
   const CGRect thumb = thumbRectForBounds(b, track, value_);
   const CGFloat split = CGRectGetMidX(thumb);
-  if (auto image = minimumTrackImageForState(state()))
-    image->drawInRect(CGRectMake(track.origin.x, track.origin.y, split - track.origin.x, track.size.height));
-  if (auto image = maximumTrackImageForState(state()))
-    image->drawInRect(CGRectMake(split, track.origin.y, CGRectGetMaxX(track) - split, track.size.height));
+  const CGRect minPart = CGRectMake(track.origin.x, track.origin.y, split - track.origin.x, track.size.height);
+  const CGRect maxPart = CGRectMake(split, track.origin.y, CGRectGetMaxX(track) - split, track.size.height);
+  if (auto image = minimumTrackImageForState(state())) image->drawInRect(minPart);
+  else drawDefaultTrackPart(minPart, track, defaultMinimumTrackColor());
+  if (auto image = maximumTrackImageForState(state())) image->drawInRect(maxPart);
+  else drawDefaultTrackPart(maxPart, track, defaultMaximumTrackColor());
   if (minValueImage_) minValueImage_->drawInRect(minimumValueImageRectForBounds(b));
   if (maxValueImage_) maxValueImage_->drawInRect(maximumValueImageRectForBounds(b));
   if (auto image = currentThumbImage()) image->drawInRect(thumb);
+  else drawDefaultThumb(thumb);
+}
+
+UIColor::Ptr UISlider::defaultMinimumTrackColor() { return UIColor::colorWithRGBA(0.16, 0.45, 0.9, 1); }
+UIColor::Ptr UISlider::defaultMaximumTrackColor() { return UIColor::colorWithWhite(0.85, 1); }
+
+// One part of the default track: a bar with round ends where the whole track ends.
+void UISlider::drawDefaultTrackPart(CGRect part, CGRect track, const UIColor::Ptr& color) const {
+  auto c = UIGraphicsGetCurrentContext();
+  if (part.size.width <= 0) return;
+  const double radius = track.size.height / 2;
+  CGContextSaveGState(c);
+  CGContextClipToRect(c, part);
+  auto path = CGPathCreateWithRoundedRect(track, radius, radius);
+  CGContextBeginPath(c);
+  CGContextAddPath(c, path);
+  CGContextSetFillColorWithColor(c, color);
+  CGContextFillPath(c);
+  CGContextSetStrokeColorWithColor(c, UIColor::colorWithWhite(0, 0.25));
+  CGContextSetLineWidth(c, 0.5);
+  CGContextBeginPath(c);
+  CGContextAddPath(c, CGPathCreateWithRoundedRect(CGRectInset(track, 0.25, 0.25), radius - 0.25, radius - 0.25));
+  CGContextStrokePath(c);
+  CGContextRestoreGState(c);
+}
+
+// The default thumb: a white disc with a soft grey rim.
+void UISlider::drawDefaultThumb(CGRect thumb) const {
+  auto c = UIGraphicsGetCurrentContext();
+  const CGRect disc = CGRectInset(thumb, 1, 1);
+  CGContextSetFillColorWithColor(c, UIColor::colorWithWhite(0, 0.2));
+  CGContextFillEllipseInRect(c, CGRectOffset(disc, 0, 1));
+  CGContextSetFillColorWithColor(c, UIColor::colorWithWhite(0.98, 1));
+  CGContextFillEllipseInRect(c, disc);
+  CGContextSetStrokeColorWithColor(c, UIColor::colorWithWhite(0.6, 1));
+  CGContextSetLineWidth(c, 1);
+  CGContextStrokeEllipseInRect(c, CGRectInset(disc, 0.5, 0.5));
 }

@@ -53,8 +53,13 @@ class UISlider : public UIControl {
   bool continueTrackingAt(CGPoint point, const std::shared_ptr<UIEvent>& event) override;
   void endTrackingAt(CGPoint point, const std::shared_ptr<UIEvent>& event) override;
   void drawRect(CGRect rect) override;
+  // The colours of the drawn track where no track images are set.
+  static UIColor::Ptr defaultMinimumTrackColor();
+  static UIColor::Ptr defaultMaximumTrackColor();
 
  private:
+  void drawDefaultTrackPart(CGRect part, CGRect track, const UIColor::Ptr& color) const;
+  void drawDefaultThumb(CGRect thumb) const;
   static UIImage::Ptr lookup(const std::map<unsigned, UIImage::Ptr>& table, unsigned state);
   void moveThumbTo(CGFloat x, const std::shared_ptr<UIEvent>& event);
 

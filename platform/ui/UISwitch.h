@@ -22,6 +22,8 @@ class UISwitch : public UIControl {
   CGSize sizeThatFits(CGSize) const override { return {79, 27}; }
   void endTrackingAt(CGPoint point, const std::shared_ptr<UIEvent>& event) override;
   void drawRect(CGRect rect) override;
+  // The track's colour while off (on, it is the on tint colour).
+  static UIColor::Ptr offTrackColor();
 
  private:
   bool on_ = false;

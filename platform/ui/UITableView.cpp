@@ -343,6 +343,7 @@ void UITableView::layoutVisibleContent() {
     }
     const auto& info = sections_[path.section];
     cell->setFrame(CGRectMake(0, info.rowTops[path.row], visible.size.width, info.rowHeights[path.row]));
+    cell->setSeparatorColor(separatorStyle_ == UITableViewCellSeparatorStyleNone ? nullptr : separatorColor_);
     if (fresh) {
       configureCellState(cell, path);
       if (d) d->willDisplayCell(*this, cell, path);

@@ -216,9 +216,11 @@ class UITableView : public UIScrollView {
   const UIView::Ptr& backgroundView() const { return backgroundView_; }
   void setBackgroundView(UIView::Ptr view);
   UITableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
-  void setSeparatorStyle(UITableViewCellSeparatorStyle style) { separatorStyle_ = style; }
+  // Separators are lines along the bottom of each row in separatorColor
+  // (none for the "none" style).
+  void setSeparatorStyle(UITableViewCellSeparatorStyle style) { separatorStyle_ = style; setNeedsLayout(); }
   const UIColor::Ptr& separatorColor() const { return separatorColor_; }
-  void setSeparatorColor(UIColor::Ptr color) { separatorColor_ = std::move(color); }
+  void setSeparatorColor(UIColor::Ptr color) { separatorColor_ = std::move(color); setNeedsLayout(); }
 
   // ---- Data ----
   // Drops every cell (into the reuse pool), asks counts and heights again

@@ -2,20 +2,15 @@
 
 #include <algorithm>
 
+#include "graphics/CGContext.h"
+#include "ui/UITableViewCellAccessoryView.h"
+#include "ui/UITableViewCellSelectedBackground.h"
+
 namespace {
 constexpr CGFloat kMargin = 10;
 constexpr CGFloat kEditingControlWidth = 32;
 constexpr CGFloat kDeleteButtonWidth = 63;
 
-CGSize builtInAccessorySize(UITableViewCellAccessoryType type) {
-  switch (type) {
-    case UITableViewCellAccessoryDisclosureIndicator: return {10, 14};
-    case UITableViewCellAccessoryDetailDisclosureButton: return {29, 31};
-    case UITableViewCellAccessoryCheckmark: return {14, 14};
-    case UITableViewCellAccessoryNone: break;
-  }
-  return CGSizeZero;
-}
 }  // namespace
 
 UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseIdentifier)
@@ -145,9 +140,33 @@ void UITableViewCell::setHighlighted(bool highlighted, bool) {
   updateSelectionViews();
 }
 
+void UITableViewCell::setSelectionStyle(UITableViewCellSelectionStyle style) {
+  selectionStyle_ = style;
+  updateSelectionViews();
+}
+
+void UITableViewCell::setSeparatorColor(UIColor::Ptr color) {
+  if (separatorColor_ == color) return;
+  separatorColor_ = std::move(color);
+  setNeedsDisplay();
+}
+
 void UITableViewCell::updateSelectionViews() {
   const bool lit = (selected_ || highlighted_) && selectionStyle_ != UITableViewCellSelectionStyleNone;
   if (selectedBackgroundView_) selectedBackgroundView_->setHidden(!lit);
+  // Without a selected background view of its own the cell shows the
+  // style's, made the first time it is needed, above any background view.
+  if (lit && !selectedBackgroundView_ && !defaultSelectedBackground_) {
+    defaultSelectedBackground_ = UITableViewCellSelectedBackground::create();
+    defaultSelectedBackground_->setFrame(bounds());
+    if (backgroundView_) insertSubviewAboveSubview(defaultSelectedBackground_, backgroundView_);
+    else insertSubviewAtIndex(defaultSelectedBackground_, 0);
+  }
+  if (defaultSelectedBackground_) {
+    defaultSelectedBackground_->setSelectionStyle(selectionStyle_);
+    defaultSelectedBackground_->setHidden(!lit || selectedBackgroundView_ != nullptr);
+  }
+  if (builtInAccessory_) builtInAccessory_->setHighlighted(lit);
   if (textLabel_) textLabel_->setHighlighted(lit);
   if (detailTextLabel_) detailTextLabel_->setHighlighted(lit);
   if (imageView_) imageView_->setHighlighted(lit);
@@ -169,6 +188,7 @@ void UITableViewCell::layoutSubviews() {
   const CGRect b = bounds();
   if (backgroundView_) backgroundView_->setFrame(b);
   if (selectedBackgroundView_) selectedBackgroundView_->setFrame(b);
+  if (defaultSelectedBackground_) defaultSelectedBackground_->setFrame(b);
   updateSelectionViews();
 
   // Left: room for the editing control; right: the accessory or the delete button.
@@ -182,13 +202,13 @@ void UITableViewCell::layoutSubviews() {
   UIView::Ptr accessory = editing_ ? editingAccessoryView_ : accessoryView_;
   const UITableViewCellAccessoryType type = editing_ ? editingAccessoryType_ : accessoryType_;
   if (!accessory && type != UITableViewCellAccessoryNone) {
-    const CGSize size = builtInAccessorySize(type);
-    if (!builtInAccessory_) builtInAccessory_ = UIView::create(CGRectZero);
-    builtInAccessory_->setTag(type);
+    const CGSize size = UITableViewCellAccessoryView::sizeForType(type);
+    if (!builtInAccessory_) builtInAccessory_ = UITableViewCellAccessoryView::create();
+    builtInAccessory_->setType(type);
     builtInAccessory_->setBounds(CGRectMake(0, 0, size.width, size.height));
     accessory = builtInAccessory_;
   }
-  for (const auto& candidate : {accessoryView_, editingAccessoryView_, builtInAccessory_}) {
+  for (const auto& candidate : {accessoryView_, editingAccessoryView_, UIView::Ptr(builtInAccessory_)}) {
     if (candidate && candidate != accessory && candidate->superview().get() == this) candidate->removeFromSuperview();
   }
   CGFloat right = 0;
@@ -243,4 +263,12 @@ void UITableViewCell::layoutSubviews() {
       break;
     }
   }
+}
+
+void UITableViewCell::drawRect(CGRect) {
+  auto c = UIGraphicsGetCurrentContext();
+  if (!c || !separatorColor_) return;
+  const CGRect b = bounds();
+  CGContextSetFillColorWithColor(c, separatorColor_);
+  CGContextFillRect(c, CGRectMake(b.origin.x, CGRectGetMaxY(b) - kSeparatorHeight, b.size.width, kSeparatorHeight));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // UITableViewCell: one row of a table view. Its labels and image view are
 // made on first use and live in the content view; the accessory stands at the
-// right; the selected background shows while the cell is selected or
-// highlighted (unless the selection style is none).
+// right; the selected background (a view of the cell's own, else the
+// selection style's blue or grey) shows while the cell is selected or
+// highlighted (unless the selection style is none). The table gives the cell
+// its separator colour; the cell draws the line along its bottom edge.
 
 #include <memory>
 #include <string>
@@ -10,6 +12,9 @@
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "ui/UIView.h"
+
+class UITableViewCellAccessoryView;
+class UITableViewCellSelectedBackground;
 
 enum UITableViewCellStyle : int {
   UITableViewCellStyleDefault = 0,
@@ -79,7 +84,7 @@ class UITableViewCell : public UIView {
   void setEditingAccessoryView(UIView::Ptr view);
 
   UITableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
-  void setSelectionStyle(UITableViewCellSelectionStyle style) { selectionStyle_ = style; }
+  void setSelectionStyle(UITableViewCellSelectionStyle style);
   bool isSelected() const { return selected_; }
   void setSelected(bool selected) { setSelected(selected, false); }
   virtual void setSelected(bool selected, bool animated);
@@ -105,7 +110,15 @@ class UITableViewCell : public UIView {
   UITableViewCellEditingStyle editingStyle() const { return editingStyle_; }
   void setEditingStyle(UITableViewCellEditingStyle style) { editingStyle_ = style; setNeedsLayout(); }
 
+  // Set by the table: the colour of the line along the cell's bottom edge
+  // (nullptr: no line).
+  const UIColor::Ptr& separatorColor() const { return separatorColor_; }
+  void setSeparatorColor(UIColor::Ptr color);
+  // The separator line's thickness in points.
+  static constexpr CGFloat kSeparatorHeight = 1;
+
   void layoutSubviews() override;
+  void drawRect(CGRect rect) override;
 
  private:
   void setUp();
@@ -122,7 +135,10 @@ class UITableViewCell : public UIView {
   UIView::Ptr selectedBackgroundView_;
   UIView::Ptr accessoryView_;
   UIView::Ptr editingAccessoryView_;
-  UIView::Ptr builtInAccessory_;
+  std::shared_ptr<UITableViewCellAccessoryView> builtInAccessory_;
+  // Shown while lit when no selected background view is set.
+  std::shared_ptr<UITableViewCellSelectedBackground> defaultSelectedBackground_;
+  UIColor::Ptr separatorColor_;
   UITableViewCellAccessoryType accessoryType_ = UITableViewCellAccessoryNone;
   UITableViewCellAccessoryType editingAccessoryType_ = UITableViewCellAccessoryNone;
   UITableViewCellSelectionStyle selectionStyle_ = UITableViewCellSelectionStyleBlue;
