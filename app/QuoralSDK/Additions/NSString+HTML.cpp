@@ -29,12 +29,14 @@ std::size_t findFrom(const std::u32string& text, std::u32string_view what, std::
 // Whether the "<" at `at` opens markup: a comment, a closing tag, a
 // declaration or processing instruction, or an opening tag, each with a ">"
 // somewhere after it. Anything else (a digit, a blank, the end) is text.
-bool opensMarkup(const std::u32string& text, std::size_t at) {
+// `lastGreater` is the position of the text's last ">" (npos when none), so
+// the test takes constant time however many "<" stay unclosed.
+bool opensMarkup(const std::u32string& text, std::size_t at, std::size_t lastGreater) {
   if (at + 1 >= text.size()) return false;
   if (text.compare(at + 1, 3, U"!--") == 0) return true;
   char32_t next = text[at + 1];
   if (next != '/' && next != '!' && next != '?' && !isTagLetter(next)) return false;
-  return text.find(U'>', at + 1) != std::u32string::npos;
+  return lastGreater != std::u32string::npos && lastGreater > at;
 }
 
 std::size_t afterNext(const std::u32string& text, std::u32string_view what, std::size_t from) {
@@ -59,6 +61,7 @@ std::string stringByConvertingHTMLToPlainText(std::string_view html) {
   std::u32string result;
   result.reserve(text.size());
   const std::size_t n = text.size();
+  const std::size_t lastGreater = text.rfind(U'>');
   auto addBlank = [&](std::size_t position) {
     if (!result.empty() && position < n) result.push_back(' ');
   };
@@ -71,7 +74,7 @@ std::string stringByConvertingHTMLToPlainText(std::string_view html) {
     if (i >= n) break;
 
     if (text[i] == '<') {
-      if (!opensMarkup(text, i)) {
+      if (!opensMarkup(text, i, lastGreater)) {
         result.push_back('<');
         ++i;
         continue;
