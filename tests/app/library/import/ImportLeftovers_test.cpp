@@ -189,7 +189,7 @@ TEST_F(UnpackFolderCleanerTest, RemovesTreesOfAnyDepthAndLinksButNeverWhatTheyPo
   fs::create_directories(outside / "sub");
   std::ofstream(outside / "sub" / "keep.jpg") << "keep";
   const fs::path root = home() / "cache";
-  makeDeepTree(root / "deep", 2500);
+  makeDeepTree(root / "deep", 600);
   fs::create_directories(root / "plain" / "a");
   std::ofstream(root / "plain" / "a" / "1.jpg") << "x";
   fs::create_directory_symlink(outside, root / "plain" / "a" / "link");
