@@ -61,10 +61,9 @@ void BM_FirstSync(benchmark::State& state) {
     state.ResumeTiming();
     BookshelfManager::sharedManager()->updateAllBooksWithRemoteList(&list);
   }
-  state.PauseTiming();
+  // Outside the timed loop: the merge stored every comic.
   const auto stored = BookshelfManager::sharedManager()->queryAllItems();
   if (!stored || stored->size() != static_cast<std::size_t>(comics)) std::abort();
-  state.ResumeTiming();
   state.SetItemsProcessed(state.iterations() * comics);
 }
 BENCHMARK(BM_FirstSync)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
