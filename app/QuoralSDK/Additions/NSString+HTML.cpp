@@ -44,6 +44,22 @@ std::size_t afterNext(const std::u32string& text, std::u32string_view what, std:
   return found == std::u32string::npos ? text.size() : found + what.size();
 }
 
+// The first "<body" in any case, without a lower-cased copy of the text.
+std::size_t findBodyTag(const std::u32string& text) {
+  static constexpr char32_t kName[] = U"body";
+  for (std::size_t at = text.find(U'<'); at != std::u32string::npos; at = text.find(U'<', at + 1)) {
+    if (text.size() - at < 5) break;
+    bool same = true;
+    for (std::size_t k = 0; k < 4 && same; ++k) {
+      char32_t c = text[at + 1 + k];
+      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+      same = c == kName[k];
+    }
+    if (same) return at;
+  }
+  return std::u32string::npos;
+}
+
 std::u32string lowerAscii(std::u32string text) {
   for (auto& c : text) {
     if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
@@ -55,8 +71,7 @@ std::u32string lowerAscii(std::u32string text) {
 
 std::string stringByConvertingHTMLToPlainText(std::string_view html) {
   std::u32string text = UnicodeText::decode(html);
-  std::size_t body = lowerAscii(text).find(U"<body");
-  if (body != std::u32string::npos) text.erase(0, body);
+  if (const std::size_t body = findBodyTag(text); body != std::u32string::npos) text.erase(0, body);
 
   std::u32string result;
   result.reserve(text.size());
@@ -69,7 +84,7 @@ std::string stringByConvertingHTMLToPlainText(std::string_view html) {
   while (i < n) {
     std::size_t runEnd = i;
     while (runEnd < n && !isStop(text[runEnd])) ++runEnd;
-    result.append(text, i, runEnd - i);
+    result.append(text.data() + i, runEnd - i);
     i = runEnd;
     if (i >= n) break;
 
