@@ -1,6 +1,7 @@
 #pragma once
 // Logging with a stream interface. Values wrapped in Secret never reach the
-// output: they print as a fixed mask.
+// output: they print as a fixed mask. Control characters in anything printed
+// are escaped, so every line stays one line.
 //
 //   Log::warn() << "login failed for " << userId << " token " << Secret(token);
 
@@ -54,4 +55,8 @@ LogLine error();
 void setLevel(LogLevel level);
 // Replaces the output (stderr by default); an empty sink restores stderr.
 void setSink(Sink sink);
+// What a line prints: backslash, C0 and C1 controls, DEL and the Unicode
+// line and paragraph separators written as escapes (\\, \n, \r, \t,
+// \x1b, \u0085, \u2028), so text from outside never splits or forges a line.
+std::string escapeControlCharacters(std::string_view text);
 }  // namespace Log

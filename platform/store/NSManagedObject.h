@@ -90,6 +90,7 @@ class NSManagedObject : public std::enable_shared_from_this<NSManagedObject> {
  private:
   friend class NSManagedObjectContext;
   friend struct PredicateEvaluator;
+  friend struct RelationshipPrefetch;
 
   struct Snapshot {
     std::vector<StoreValue> values;

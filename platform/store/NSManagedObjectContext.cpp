@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "store/PredicateBinding.h"
 #include "store/PredicateSql.h"
+#include "store/RelationshipPrefetch.h"
 #include "store/SQLiteConnection.h"
 
 struct NSManagedObjectContext::SortKey {
@@ -260,7 +261,12 @@ Result<std::vector<std::shared_ptr<NSManagedObject>>> NSManagedObjectContext::fe
   auto first = inserted_.lower_bound({entity.index(), std::numeric_limits<std::int64_t>::min()});
   for (auto it = first; it != inserted_.end() && it->first.first == entity.index(); ++it) objects.push_back(it->second);
 
+  // The objects the key paths reach, loaded together and held while in use.
+  std::vector<std::shared_ptr<NSManagedObject>> reached;
   if (predicate) {
+    std::vector<RelationshipPrefetch::Hops> hops;
+    RelationshipPrefetch::collectHops(*predicate, hops);
+    reached = RelationshipPrefetch::load(*this, objects, hops);
     std::erase_if(objects, [&](const auto& object) { return !PredicateEvaluator::evaluate(*predicate, *object); });
   }
   if (countOnly) {
@@ -269,6 +275,13 @@ Result<std::vector<std::shared_ptr<NSManagedObject>>> NSManagedObjectContext::fe
     return std::vector<std::shared_ptr<NSManagedObject>>{};
   }
 
+  std::vector<RelationshipPrefetch::Hops> sortHops;
+  for (const auto& sort : sorts)
+    if (!sort.path.hops.empty()) sortHops.push_back(sort.path.hops);
+  if (!sortHops.empty()) {
+    auto more = RelationshipPrefetch::load(*this, objects, sortHops);
+    reached.insert(reached.end(), more.begin(), more.end());
+  }
   std::vector<std::pair<std::vector<StoreValue>, std::shared_ptr<NSManagedObject>>> keyed;
   keyed.reserve(objects.size());
   for (auto& object : objects) {

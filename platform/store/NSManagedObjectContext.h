@@ -66,6 +66,7 @@ class NSManagedObjectContext : public std::enable_shared_from_this<NSManagedObje
  private:
   friend class NSManagedObject;
   friend struct PredicateEvaluator;
+  friend struct RelationshipPrefetch;
 
   using ObjectKey = std::pair<std::size_t, std::int64_t>;  // entity index, primary key
   using ObjectMap = std::map<ObjectKey, std::shared_ptr<NSManagedObject>>;

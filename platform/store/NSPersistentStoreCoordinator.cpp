@@ -92,20 +92,30 @@ NSPersistentStoreCoordinator::ConnectionLease::~ConnectionLease() {
 Result<NSPersistentStoreCoordinator::ConnectionLease> NSPersistentStoreCoordinator::acquireConnection() {
   std::string path;
   int timeout = 0;
+  std::shared_ptr<const std::function<void(const std::string&)>> observer;
   {
     std::lock_guard lock(mutex_);
     if (!open_) return Error::make("store", 4, "the coordinator has no store");
     if (!idle_.empty()) {
       auto connection = std::move(idle_.back());
       idle_.pop_back();
+      connection->setStatementObserver(statementObserver_);
       return ConnectionLease(shared_from_this(), std::move(connection));
     }
     path = path_;
     timeout = options_.busyTimeoutMilliseconds;
+    observer = statementObserver_;
   }
   auto connection = SQLiteConnection::open(path, timeout);
   if (!connection) return connection.error();
+  (*connection)->setStatementObserver(std::move(observer));
   return ConnectionLease(shared_from_this(), std::move(*connection));
+}
+
+void NSPersistentStoreCoordinator::setStatementObserver(std::function<void(const std::string& sql)> observer) {
+  std::lock_guard lock(mutex_);
+  statementObserver_ =
+      observer ? std::make_shared<const std::function<void(const std::string&)>>(std::move(observer)) : nullptr;
 }
 
 void NSPersistentStoreCoordinator::releaseConnection(std::unique_ptr<SQLiteConnection> connection) {

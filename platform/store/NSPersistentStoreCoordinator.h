@@ -8,6 +8,7 @@
 // of failing with "database is locked").
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,6 +69,11 @@ class NSPersistentStoreCoordinator : public std::enable_shared_from_this<NSPersi
   };
   Result<ConnectionLease> acquireConnection();
 
+  // Called with the SQL of every statement run for this store from now on,
+  // on the thread that runs it (diagnostics: counting a fetch's queries,
+  // tracing writes). An empty function stops it.
+  void setStatementObserver(std::function<void(const std::string& sql)> observer);
+
   // A new primary key for an object of `entity`, never handed out before in
   // this file (keys are reserved in blocks, so numbering is cheap).
   Result<std::int64_t> allocatePrimaryKey(const NSEntityDescription& entity);
@@ -87,6 +93,7 @@ class NSPersistentStoreCoordinator : public std::enable_shared_from_this<NSPersi
   StoreOptions options_;
   bool open_ = false;
   std::vector<std::unique_ptr<SQLiteConnection>> idle_;
+  std::shared_ptr<const std::function<void(const std::string&)>> statementObserver_;
   std::vector<KeyBlock> keyBlocks_;  // by entity index
   std::mutex keyMutex_;
 };

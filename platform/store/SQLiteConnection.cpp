@@ -96,6 +96,7 @@ SQLiteConnection::~SQLiteConnection() {
 }
 
 Status SQLiteConnection::exec(const std::string& sql) {
+  notifyObserver(sql);
   char* message = nullptr;
   int rc = sqlite3_exec(database_, sql.c_str(), nullptr, nullptr, &message);
   if (rc == SQLITE_OK) return Status::success();
@@ -105,6 +106,7 @@ Status SQLiteConnection::exec(const std::string& sql) {
 }
 
 Result<SQLiteStatement*> SQLiteConnection::prepare(const std::string& sql) {
+  notifyObserver(sql);
   auto it = statements_.find(sql);
   if (it != statements_.end()) {
     it->second->reset();

@@ -4,6 +4,7 @@
 // errors as results.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,9 @@ class SQLiteStatement {
   sqlite3* database() const;
 };
 
+// Told the SQL text of every statement about to run on a connection.
+using SQLiteStatementObserver = std::function<void(const std::string& sql)>;
+
 class SQLiteConnection {
  public:
   static Result<std::unique_ptr<SQLiteConnection>> open(const std::string& path, int busyTimeoutMilliseconds);
@@ -52,10 +56,18 @@ class SQLiteConnection {
   Result<SQLiteStatement*> prepare(const std::string& sql);
   int changes() const;
   Error lastError(const std::string& what) const;
+  // Every later exec() and prepare() is reported to `observer` (none: null).
+  void setStatementObserver(std::shared_ptr<const SQLiteStatementObserver> observer) {
+    observer_ = std::move(observer);
+  }
 
  private:
   explicit SQLiteConnection(sqlite3* database) : database_(database) {}
+  void notifyObserver(const std::string& sql) const {
+    if (observer_ && *observer_) (*observer_)(sql);
+  }
   sqlite3* database_;
+  std::shared_ptr<const SQLiteStatementObserver> observer_;
   std::unordered_map<std::string, std::unique_ptr<SQLiteStatement>> statements_;
 };
 

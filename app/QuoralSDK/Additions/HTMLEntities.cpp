@@ -97,9 +97,11 @@ std::string decode(std::string_view text) {
     std::size_t amp = text.find('&', i);
     if (amp == std::string_view::npos) break;
     out.append(text.substr(i, amp - i));
-    std::size_t semicolon = text.find(';', amp + 1);
+    // A reference is at most 32 characters between "&" and ";": look no
+    // further, so text full of "&" decodes in linear time.
+    const std::size_t semicolon = text.substr(0, std::min(text.size(), amp + 34)).find(';', amp + 1);
     std::optional<char32_t> decoded;
-    if (semicolon != std::string_view::npos && semicolon - amp <= 33) {
+    if (semicolon != std::string_view::npos) {
       std::string_view body = text.substr(amp + 1, semicolon - amp - 1);
       decoded = !body.empty() && body[0] == '#' ? numericReference(body.substr(1)) : lookup(body);
     }

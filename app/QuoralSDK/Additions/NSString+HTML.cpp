@@ -29,17 +29,35 @@ std::size_t findFrom(const std::u32string& text, std::u32string_view what, std::
 // Whether the "<" at `at` opens markup: a comment, a closing tag, a
 // declaration or processing instruction, or an opening tag, each with a ">"
 // somewhere after it. Anything else (a digit, a blank, the end) is text.
-bool opensMarkup(const std::u32string& text, std::size_t at) {
+// `lastGreater` is the position of the text's last ">" (npos when none), so
+// the test takes constant time however many "<" stay unclosed.
+bool opensMarkup(const std::u32string& text, std::size_t at, std::size_t lastGreater) {
   if (at + 1 >= text.size()) return false;
   if (text.compare(at + 1, 3, U"!--") == 0) return true;
   char32_t next = text[at + 1];
   if (next != '/' && next != '!' && next != '?' && !isTagLetter(next)) return false;
-  return text.find(U'>', at + 1) != std::u32string::npos;
+  return lastGreater != std::u32string::npos && lastGreater > at;
 }
 
 std::size_t afterNext(const std::u32string& text, std::u32string_view what, std::size_t from) {
   std::size_t found = findFrom(text, what, from);
   return found == std::u32string::npos ? text.size() : found + what.size();
+}
+
+// The first "<body" in any case, without a lower-cased copy of the text.
+std::size_t findBodyTag(const std::u32string& text) {
+  static constexpr char32_t kName[] = U"body";
+  for (std::size_t at = text.find(U'<'); at != std::u32string::npos; at = text.find(U'<', at + 1)) {
+    if (text.size() - at < 5) break;
+    bool same = true;
+    for (std::size_t k = 0; k < 4 && same; ++k) {
+      char32_t c = text[at + 1 + k];
+      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+      same = c == kName[k];
+    }
+    if (same) return at;
+  }
+  return std::u32string::npos;
 }
 
 std::u32string lowerAscii(std::u32string text) {
@@ -53,12 +71,12 @@ std::u32string lowerAscii(std::u32string text) {
 
 std::string stringByConvertingHTMLToPlainText(std::string_view html) {
   std::u32string text = UnicodeText::decode(html);
-  std::size_t body = lowerAscii(text).find(U"<body");
-  if (body != std::u32string::npos) text.erase(0, body);
+  if (const std::size_t body = findBodyTag(text); body != std::u32string::npos) text.erase(0, body);
 
   std::u32string result;
   result.reserve(text.size());
   const std::size_t n = text.size();
+  const std::size_t lastGreater = text.rfind(U'>');
   auto addBlank = [&](std::size_t position) {
     if (!result.empty() && position < n) result.push_back(' ');
   };
@@ -66,12 +84,12 @@ std::string stringByConvertingHTMLToPlainText(std::string_view html) {
   while (i < n) {
     std::size_t runEnd = i;
     while (runEnd < n && !isStop(text[runEnd])) ++runEnd;
-    result.append(text, i, runEnd - i);
+    result.append(text.data() + i, runEnd - i);
     i = runEnd;
     if (i >= n) break;
 
     if (text[i] == '<') {
-      if (!opensMarkup(text, i)) {
+      if (!opensMarkup(text, i, lastGreater)) {
         result.push_back('<');
         ++i;
         continue;

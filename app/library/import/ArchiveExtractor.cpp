@@ -106,11 +106,16 @@ EntryOutcome writeEntry(ArchiveReader& reader, int rootFd, const std::string& pa
 
 // What to do with an entry before writing it.
 struct EntryDecision {
-  enum Action { Write, Skip, Done, Fail } action = Skip;
+  enum Action { Write, Skip, Oversized, Done, Fail } action = Skip;
   std::string path;  // for Write: the safe relative path
 };
 
-EntryDecision decide(const ArchiveEntryHeader& header, int rootFd, Error& error) {
+// The start of a (possibly huge) entry name for messages.
+std::string shortName(const std::string& name) {
+  return name.size() <= 120 ? name : name.substr(0, 120) + "...";
+}
+
+EntryDecision decide(const ArchiveEntryHeader& header, int rootFd, const ExtractionLimits& limits, Error& error) {
   if (header.encrypted) {
     error = Error::make("archive", -4, "encrypted entry " + header.name);
     return {EntryDecision::Fail, {}};
@@ -118,6 +123,15 @@ EntryDecision decide(const ArchiveEntryHeader& header, int rootFd, Error& error)
   const auto path = ArchiveExtractor::safeRelativePath(header.name);
   if (!path || header.kind == ArchiveEntryHeader::Kind::Link || header.kind == ArchiveEntryHeader::Kind::Other) {
     return {EntryDecision::Skip, {}};
+  }
+  const auto depth = static_cast<std::size_t>(std::count(path->begin(), path->end(), '/'));
+  if (depth > limits.maxPathDepth || path->size() > limits.maxPathBytes) {
+    error = Error::make("archive", -5, "entry nested too deep (" + std::to_string(depth) + " folders, " +
+                                           std::to_string(path->size()) + " bytes): " + shortName(header.name));
+    return {EntryDecision::Fail, {}};
+  }
+  if (header.kind == ArchiveEntryHeader::Kind::File && header.size > limits.maxEntryBytes) {
+    return {EntryDecision::Oversized, {}};
   }
   if (header.kind == ArchiveEntryHeader::Kind::Directory) {
     const int dirFd = openDirectoryChain(rootFd, *path);
@@ -152,13 +166,15 @@ Result<ExtractionSummary> ArchiveExtractor::extractAll(ArchiveReader& reader, co
     if (++entries > limits.maxEntries) return fail(Error::make("archive", -3, "too many entries"));
 
     Error error;
-    const EntryDecision decision = decide(header, rootFd, error);
+    const EntryDecision decision = decide(header, rootFd, limits, error);
     if (decision.action == EntryDecision::Fail) return fail(error);
     if (decision.action == EntryDecision::Skip) summary.skipped.push_back(header.name);
+    if (decision.action == EntryDecision::Oversized) summary.oversized.push_back(header.name);
     if (decision.action != EntryDecision::Write) continue;
     std::uint64_t written = 0;
-    const EntryOutcome outcome =
-        writeEntry(reader, rootFd, decision.path, limits.maxTotalBytes - totalBytes, written, error);
+    const EntryOutcome outcome = writeEntry(reader, rootFd, decision.path,
+                                            std::min(limits.maxTotalBytes - totalBytes, limits.maxEntryBytes),
+                                            written, error);
     totalBytes += written;
     if (outcome == EntryOutcome::Failed) return fail(error);
     if (outcome == EntryOutcome::Skipped) {
@@ -206,9 +222,10 @@ Result<ExtractionSummary> ArchiveExtractor::extractAllInParallel(const ReaderFac
       if ((index - 1) % threads != slot) continue;
 
       Error error;
-      const EntryDecision decision = decide(header, rootFd, error);
+      const EntryDecision decision = decide(header, rootFd, limits, error);
       if (decision.action == EntryDecision::Fail) return noteError(error);
       if (decision.action == EntryDecision::Skip) parts[slot].skipped.push_back(header.name);
+      if (decision.action == EntryDecision::Oversized) parts[slot].oversized.push_back(header.name);
       if (decision.action != EntryDecision::Write) continue;
       if (reserved.fetch_add(header.size) + header.size > limits.maxTotalBytes) {
         return noteError(Error::make("archive", -2, "archive exceeds the size limit"));
@@ -240,6 +257,7 @@ Result<ExtractionSummary> ArchiveExtractor::extractAllInParallel(const ReaderFac
   for (auto& part : parts) {
     summary.extracted += part.extracted;
     summary.skipped.insert(summary.skipped.end(), part.skipped.begin(), part.skipped.end());
+    summary.oversized.insert(summary.oversized.end(), part.oversized.begin(), part.oversized.end());
   }
   return summary;
 }

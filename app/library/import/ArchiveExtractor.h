@@ -2,8 +2,8 @@
 // Extracts every entry of an archive into a folder, overwriting, while
 // keeping everything inside that folder: entries with absolute paths, drive
 // letters or ".." components ("\" counts as a separator too), links, devices
-// and encrypted entries are skipped, and the number of entries and the total
-// size are limited.
+// and encrypted entries are skipped, and the number of entries, the total
+// size, each entry's size and the depth of entry paths are limited.
 
 #include <cstdint>
 #include <functional>
@@ -17,11 +17,19 @@
 struct ExtractionLimits {
   std::size_t maxEntries = 20000;
   std::uint64_t maxTotalBytes = 4ull << 30;  // 4 GiB
+  // An entry declared larger is not read at all (listed as oversized); one
+  // that proves larger while written fails the extraction.
+  std::uint64_t maxEntryBytes = 256ull << 20;  // 256 MiB
+  // Entry paths nested deeper or longer than this fail the extraction: the
+  // folder could no longer be walked (nor removed) by path.
+  std::size_t maxPathDepth = 64;
+  std::size_t maxPathBytes = 1024;
 };
 
 struct ExtractionSummary {
   std::size_t extracted = 0;
-  std::vector<std::string> skipped;  // names of refused entries
+  std::vector<std::string> skipped;    // names of refused entries
+  std::vector<std::string> oversized;  // names of entries above maxEntryBytes, never read
 };
 
 class ArchiveExtractor {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +29,8 @@ class FileScaner {
 
   // Imports every new or changed archive under Documents. A request while
   // a scan runs only records whether the user asked (for its notices).
+  // Before importing, it removes the folders under "decompressionCache"
+  // that no comic record owns: what an import stopped part-way left.
   void scanFileInDocumentByUser(bool byUser);
   // Removes local comics whose archive is gone (then posts
   // BookshelfChangedNotification) and imports again those with a missing
@@ -57,6 +60,9 @@ class FileScaner {
   void setScanNotices(std::shared_ptr<ScanNotices> notices);
   // Threads that re-encode pages; 0 (the default) means one per core.
   void setPageWorkerCount(unsigned workers) { pageWorkers_ = workers; }
+  // Called on a page worker after each page file of an import is written
+  // (the page's index from 0); an empty function stops it.
+  void setPageWrittenObserver(std::function<void(std::size_t index)> observer);
 
   // The relative path ("sub/b.rar") of every file below `folder` whose
   // extension is one of `suffixes` (case-insensitive, with or without the
@@ -88,4 +94,5 @@ class FileScaner {
   std::atomic<unsigned> pageWorkers_{0};
   std::mutex noticesMutex_;
   std::shared_ptr<ScanNotices> notices_;
+  std::function<void(std::size_t)> pageWritten_;  // guarded by noticesMutex_
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "QuoralSDK/Additions/NSString+Additions.h"
@@ -16,6 +18,7 @@
 #include "library/import/ImportLimits.h"
 #include "library/import/ImportedComicRecorder.h"
 #include "library/import/PageTranscoder.h"
+#include "library/import/UnpackFolderCleaner.h"
 #include "library/shelf/BookshelfManager.h"
 #include "library/shelf/LocalBookItem.h"
 #include "library/shelf/LocalBookManager.h"
@@ -52,8 +55,33 @@ void postShelfChanged() {
   });
 }
 
-// Removes a folder of ours; failures only leave litter in Caches.
-void removeFolder(const std::string& path) { (void)NSFileManager::defaultManager().removeItemAtPath(path); }
+// Removes a folder of ours, however deep; what cannot go is removed by the
+// next scan.
+void removeFolder(const std::string& path) {
+  if (Status removed = UnpackFolderCleaner::removeTree(path); !removed) {
+    Log::warn() << "import: folder not removed: " << path << ": " << removed.error().message;
+  }
+}
+
+bool isPageName(const std::string& name) {
+  const std::string lower = lowercase(name);
+  return endsWith(lower, "png") || endsWith(lower, "jpeg") || endsWith(lower, "jpg");
+}
+
+// The unpack folders the comic records own (their first path component);
+// nullopt when the records cannot be read.
+std::optional<std::set<std::string>> ownedUnpackFolders(const std::shared_ptr<NSManagedObjectContext>& context) {
+  if (!context) return std::nullopt;
+  auto books = ManagedEntity::fetch<LocalBookItem>(context, ManagedEntity::fetchRequest<LocalBookItem>());
+  if (!books) return std::nullopt;
+  std::set<std::string> owned;
+  for (const auto& book : *books) {
+    const std::string path = book.uncompressPath().value_or("");
+    const std::string first = path.substr(0, path.find('/'));
+    if (!first.empty()) owned.insert(first);
+  }
+  return owned;
+}
 
 unsigned threadCount(unsigned requested) {
   return requested ? requested : std::max(1u, std::thread::hardware_concurrency());
@@ -85,6 +113,11 @@ void FileScaner::setScanNotices(std::shared_ptr<ScanNotices> notices) {
   notices_ = std::move(notices);
 }
 
+void FileScaner::setPageWrittenObserver(std::function<void(std::size_t index)> observer) {
+  std::lock_guard lock(noticesMutex_);
+  pageWritten_ = std::move(observer);
+}
+
 std::shared_ptr<ScanNotices> FileScaner::scanNotices() {
   std::lock_guard lock(noticesMutex_);
   return notices_ ? notices_ : ScanNotices::bottomStatusBar();
@@ -101,10 +134,21 @@ void FileScaner::scanFileInDocumentByUser(bool byUser) {
     updateCount_ = 0;
 
     std::map<std::string, std::int64_t> processed;
+    std::optional<std::set<std::string>> owned;
     if (auto context = BookshelfManager::sharedManager()->generateMOC()) {
       for (const auto& record : LocalBookManager::sharedManager().queryAllScanedBooks(context).value_or(
                std::vector<ScanedItem>{})) {
         if (auto path = record.localPath()) processed[*path] = record.changeTime().value_or(-1);
+      }
+      owned = ownedUnpackFolders(context);
+    }
+    // No import runs now (the import lock is held), so a folder that no
+    // record owns is the leftover of one that was stopped: its extraction
+    // folder or its half-written pages. Only with the records read.
+    if (owned) {
+      if (const std::size_t removed =
+              UnpackFolderCleaner::removeUnowned(NSStringAdditions::decompressionRootPath(), *owned)) {
+        Log::info() << "import: removed " << removed << " leftover folder(s)";
       }
     }
 
@@ -218,10 +262,7 @@ Status FileScaner::decomposeFilePath(const std::string& relativePath, const std:
     lister.value()->close();
     if (!names) return names.error();
     bool hasPages = false;
-    for (const auto& name : names.value()) {
-      const std::string lower = lowercase(name);
-      hasPages = hasPages || endsWith(lower, "png") || endsWith(lower, "jpeg") || endsWith(lower, "jpg");
-    }
+    for (const auto& name : names.value()) hasPages = hasPages || isPageName(name);
     if (!hasPages) return Error::make("import", -2, "no page images in " + relativePath);
   }
 
@@ -232,6 +273,15 @@ Status FileScaner::decomposeFilePath(const std::string& relativePath, const std:
   }
   for (const auto& skipped : extracted.value().skipped) {
     Log::warn() << "archive entry skipped: " << relativePath << ": " << skipped;
+  }
+  // A page above the size limit was never read: the comic would lack it,
+  // so the archive fails as a whole.
+  for (const auto& oversized : extracted.value().oversized) {
+    if (isPageName(oversized)) {
+      removeFolder(extractionFolder);
+      return Error::make("import", -4, "page larger than the entry size limit: " + oversized);
+    }
+    Log::warn() << "archive entry above the size limit skipped: " << relativePath << ": " << oversized;
   }
   return getImagesAndRecordInStorePath(extractionFolder, modifyTimeNs, relativePath, isScan);
 }
@@ -252,9 +302,15 @@ Status FileScaner::getImagesAndRecordInStorePath(const std::string& extractionFo
     return created;
   }
 
+  const ImportLimits limits = ImportLimits::fromSettings();
   PageTranscodeOptions options;
-  options.maxPagePixels = ImportLimits::fromSettings().maxPagePixels;
+  options.maxPagePixels = limits.maxPagePixels;
+  options.maxPixelsInFlight = limits.maxPixelsInFlight;
   options.workers = pageWorkers_;
+  {
+    std::lock_guard observerLock(noticesMutex_);
+    options.pageWritten = pageWritten_;
+  }
   auto entries = PageTranscoder::transcodePages(extractionFolder, pages, unpackFolder, options);
   removeFolder(extractionFolder);
   if (entries.size() < pages.size()) {

@@ -13,5 +13,11 @@ ImportLimits ImportLimits::fromSettings() {
   if (const int megapixels = QKConfig::readIntegerWithKey(ConfigImportMaxPageMegapixelsKey, 0); megapixels > 0) {
     limits.maxPagePixels = static_cast<std::size_t>(megapixels) * 1000 * 1000;
   }
+  if (const int megabytes = QKConfig::readIntegerWithKey(ConfigImportMaxEntryMegabytesKey, 0); megabytes > 0) {
+    limits.extraction.maxEntryBytes = static_cast<std::uint64_t>(megabytes) << 20;
+  }
+  if (const int megapixels = QKConfig::readIntegerWithKey(ConfigImportMaxMegapixelsInFlightKey, 0); megapixels > 0) {
+    limits.maxPixelsInFlight = static_cast<std::size_t>(megapixels) * 1000 * 1000;
+  }
   return limits;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -55,26 +56,54 @@ std::string PageTranscoder::pageFileName(std::size_t index, const std::string& p
   return std::to_string(index) + (dot == std::string::npos ? std::string() : name.substr(dot));
 }
 
-DecodedPage PageTranscoder::decodePage(const Data& data, bool withCover, std::size_t maxPagePixels) {
+namespace {
+// How a page will be decoded: its size, and for JPEG the narrowest width
+// that still covers the stored page (and the cover).
+struct DecodePlan {
+  int width = 0;
+  int height = 0;
+  bool jpeg = false;
+  int targetWidth = 0;
+};
+
+std::optional<DecodePlan> planDecode(const Data& data, bool withCover, std::size_t maxPagePixels, bool warn) {
   const auto header = ImageCodec::readHeader(data);
-  if (!header || header->width <= 0 || header->height <= 0) return {};
+  if (!header || header->width <= 0 || header->height <= 0) return std::nullopt;
   if (static_cast<std::size_t>(header->width) * static_cast<std::size_t>(header->height) > maxPagePixels) {
-    Log::warn() << "page of " << header->width << "x" << header->height << " pixels exceeds the page limit";
-    return {};
+    if (warn) Log::warn() << "page of " << header->width << "x" << header->height << " pixels exceeds the page limit";
+    return std::nullopt;
   }
-  // The narrowest decode that still covers the stored page (and the cover).
   const CGSize original{static_cast<CGFloat>(header->width), static_cast<CGFloat>(header->height)};
   double minimumWidth = FileScaner::scaleToDestinationSizeFromSize(original).width;
   if (withCover) minimumWidth = std::max(minimumWidth, FileScaner::scaleToThumbnailSizeFromSize(original).width);
-  CGImageRef bitmap;
-  if (ImageCodec::sniffFormat(data) == ImageCodec::ImageFormat::JPEG) {
-    const int target = static_cast<int>(std::ceil(std::max(1.0, minimumWidth)));
-    bitmap = ImageCodec::decodeJPEGScaledToFit(data, target);
-  } else {
-    bitmap = ImageCodec::decode(data);
-  }
+  DecodePlan plan{header->width, header->height, ImageCodec::sniffFormat(data) == ImageCodec::ImageFormat::JPEG, 0};
+  plan.targetWidth = static_cast<int>(std::ceil(std::max(1.0, minimumWidth)));
+  return plan;
+}
+}  // namespace
+
+DecodedPage PageTranscoder::decodePage(const Data& data, bool withCover, std::size_t maxPagePixels) {
+  const auto plan = planDecode(data, withCover, maxPagePixels, true);
+  if (!plan) return {};
+  const CGSize original{static_cast<CGFloat>(plan->width), static_cast<CGFloat>(plan->height)};
+  CGImageRef bitmap = plan->jpeg ? ImageCodec::decodeJPEGScaledToFit(data, plan->targetWidth) : ImageCodec::decode(data);
   if (!bitmap) return {};
   return {UIImage::imageWithCGImage(bitmap, UIImageResize::kResizeScale), original};
+}
+
+std::size_t PageTranscoder::decodedPixels(const Data& data, bool withCover, std::size_t maxPagePixels) {
+  const auto plan = planDecode(data, withCover, maxPagePixels, false);
+  if (!plan) return 0;
+  std::size_t width = static_cast<std::size_t>(plan->width);
+  std::size_t height = static_cast<std::size_t>(plan->height);
+  if (plan->jpeg) {
+    const auto factor = ImageCodec::jpegScalingFactorToFit(plan->width, plan->targetWidth);
+    const auto num = static_cast<std::size_t>(std::max(1, factor.num));
+    const auto denom = static_cast<std::size_t>(std::max(1, factor.denom));
+    width = (width * num + denom - 1) / denom;
+    height = (height * num + denom - 1) / denom;
+  }
+  return width * height;
 }
 
 Data PageTranscoder::encodePage(const DecodedPage& page) {
@@ -96,21 +125,29 @@ std::vector<LocalBookPageEntry> PageTranscoder::transcodePages(const std::string
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
 
+  const std::shared_ptr<PixelBudget> budget =
+      options.pixelBudget ? options.pixelBudget : std::make_shared<PixelBudget>(options.maxPixelsInFlight);
+
   auto transcodeOne = [&](std::size_t index) {
     auto& files = NSFileManager::defaultManager();
     const Data bytes = files.contentsAtPath(NSFileManager::join(sourceFolder, pages[index])).value_or(Data{});
-    const DecodedPage page = decodePage(bytes, index == 0, options.maxPagePixels);
-
-    if (!writePageFile(NSFileManager::join(destinationFolder, pageFileName(index, pages[index])), encodePage(page))) {
-      failed = true;
-      return;
-    }
-    if (index == 0 &&
-        !writePageFile(NSFileManager::join(destinationFolder, LocalComicCoverFileName), encodeCover(page))) {
-      failed = true;
-      return;
+    {
+      // The decoded bitmap and its encodings live only inside this scope.
+      const PixelReservation reservation(*budget, decodedPixels(bytes, index == 0, options.maxPagePixels));
+      const DecodedPage page = decodePage(bytes, index == 0, options.maxPagePixels);
+      if (!writePageFile(NSFileManager::join(destinationFolder, pageFileName(index, pages[index])),
+                         encodePage(page))) {
+        failed = true;
+        return;
+      }
+      if (index == 0 &&
+          !writePageFile(NSFileManager::join(destinationFolder, LocalComicCoverFileName), encodeCover(page))) {
+        failed = true;
+        return;
+      }
     }
     written[index] = 1;
+    if (options.pageWritten) options.pageWritten(index);
   };
 
   auto work = [&] {

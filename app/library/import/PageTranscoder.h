@@ -6,16 +6,20 @@
 // the cover thumbnail "cover.jpeg" made from the first page.
 //
 // Pages are processed on several threads of a small pool owned by the call,
-// each page by one thread, so at most one page per thread is in memory;
+// each page by one thread, so at most one page per thread is in memory, and
+// the decoded pixels of all threads together stay within an allowance;
 // names and the order of the answer follow the page list.
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/Types.h"
 #include "graphics/Geometry.h"
 #include "graphics/UIImage.h"
+#include "library/import/PixelBudget.h"
 #include "library/shelf/LocalBookManager.h"
 
 inline constexpr char LocalComicCoverFileName[] = "cover.jpeg";
@@ -25,6 +29,14 @@ struct PageTranscodeOptions {
   std::size_t maxPagePixels = 64u * 1000 * 1000;
   // Threads used; 0 means one per core.
   unsigned workers = 0;
+  // Decoded pixels all workers together may hold at once; a worker waits
+  // before decoding a page that would go above it.
+  std::size_t maxPixelsInFlight = 128u * 1000 * 1000;
+  // The allowance shared by the workers; null: a new one of maxPixelsInFlight.
+  std::shared_ptr<PixelBudget> pixelBudget{};
+  // Called on the worker after each page file (index from 0) is written:
+  // progress for whoever watches the import.
+  std::function<void(std::size_t index)> pageWritten{};
 };
 
 struct DecodedPage {
@@ -53,6 +65,8 @@ class PageTranscoder {
   // cover) needs: JPEG pages with DCT scaling at the cheapest factor that
   // keeps them at least that wide; other formats at full size.
   static DecodedPage decodePage(const Data& data, bool withCover, std::size_t maxPagePixels);
+  // The pixels decodePage holds for that page (0 for a page it refuses).
+  static std::size_t decodedPixels(const Data& data, bool withCover, std::size_t maxPagePixels);
 
   // The JPEG bytes of the page (at most 640 pixels wide) and of its cover.
   // Empty for an undecodable page.

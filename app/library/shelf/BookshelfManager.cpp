@@ -248,6 +248,17 @@ BookshelfItem BookshelfManager::generateItemWithId(const std::string& bookshelfI
     auto top = ManagedEntity::fetch<BookshelfItem>(context, request);
     if (top && !top->empty()) largest = top->front().orderIndex();
   }
+  return insertItemWithOrderIndex(bookshelfId, chapterCount, comicId, coverUrl, createTime, isLocalBook, name,
+                                  newChapterId, largest + 1, context);
+}
+
+BookshelfItem BookshelfManager::insertItemWithOrderIndex(const std::string& bookshelfId, int chapterCount,
+                                                         const std::string& comicId, const std::string& coverUrl,
+                                                         const NSDate& createTime, bool isLocalBook,
+                                                         const std::string& name, const std::string& newChapterId,
+                                                         int orderIndex,
+                                                         const std::shared_ptr<NSManagedObjectContext>& context) {
+  if (!context) return {};
   auto item = ManagedEntity::insert<BookshelfItem>(context);
   auto book = ManagedEntity::insert<BookItem>(context);
   if (!item || !book) return {};
@@ -259,7 +270,7 @@ BookshelfItem BookshelfManager::generateItemWithId(const std::string& bookshelfI
   book.setName(NSStringHTML::stringByConvertingHTMLToPlainText(name));
   book.setChapterNewId(newChapterId);
   item.setIsLocalBook(isLocalBook);
-  item.setOrderIndex(largest + 1);
+  item.setOrderIndex(orderIndex);
   item.setIsNeedTipUpdate(false);
   item.setIsPromptedUpdate(false);
   item.setBookItem(book);

@@ -13,6 +13,7 @@
 // uploads run on the main thread.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -189,6 +190,21 @@ class BookshelfManager : public std::enable_shared_from_this<BookshelfManager> {
   void finishSync(bool answered);
   void deleteItem(const std::string& comicId, const std::shared_ptr<NSManagedObjectContext>& context,
                   bool removeArchive);
+  // generateItemWithId with the orderIndex given (no fetch of the largest).
+  BookshelfItem insertItemWithOrderIndex(const std::string& bookshelfId, int chapterCount, const std::string& comicId,
+                                         const std::string& coverUrl, const NSDate& createTime, bool isLocalBook,
+                                         const std::string& name, const std::string& newChapterId, int orderIndex,
+                                         const std::shared_ptr<NSManagedObjectContext>& context);
+  // The merge of a non-empty list of comic objects, unsaved until its one
+  // save at the end; false (changes left for the caller to roll back) when
+  // any step fails.
+  bool mergeSortedRemoteList(std::vector<const Json*>& sorted,
+                             const std::shared_ptr<NSManagedObjectContext>& context);
+  // Links a new entry's book to the reply's author, creating the author
+  // (unsaved) when `authorById` has none with that id.
+  void attachAuthor(const Json& comic, BookItem book,
+                    std::map<std::optional<std::string>, BookAuthorItem>& authorById,
+                    const std::shared_ptr<NSManagedObjectContext>& context);
   std::optional<std::vector<BookshelfItem>> fetchItems(const std::shared_ptr<NSManagedObjectContext>& context,
                                                        const std::optional<NSPredicate>& predicate);
 

@@ -2,9 +2,12 @@
 // the server's answer, and the new-chapter flags behind the shelf badge.
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <unordered_map>
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "QuoralSDK/Additions/NSString+HTML.h"
 #include "common/LoginState.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
@@ -123,57 +126,149 @@ void BookshelfManager::updateAllBooksWithRemoteList(const Json* list) {
 
   if (sorted.empty()) {
     deleteAllItemsAndNotifyChanged(false);
-  } else {
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Json* a, const Json* b) {
-      return D::longLongValueForKey(*a, "new_time", 0) < D::longLongValueForKey(*b, "new_time", 0);
-    });
-    std::set<std::string> remoteIds;
-    for (const Json* element : sorted) remoteIds.insert(D::stringValueForKey(*element, "comic_id", ""));
-
-    // Drop the entries the account no longer has.
-    if (auto remote = queryRemoteItems(context)) {
-      for (const auto& item : *remote) {
-        auto book = item.bookItem();
-        const std::string comicId = book ? book.comicId().value_or("") : "";
-        if (!remoteIds.count(comicId)) deleteItemByComicId(comicId, context);
-      }
-    }
-
-    // Add the new ones; flag the ones with a newer newest chapter.
-    for (const Json* element : sorted) {
-      const std::string comicId = D::stringValueForKey(*element, "comic_id", "");
-      auto item = queryItemByComicId(comicId, context);
-      if (item) {
-        const std::string newId = D::stringValueForKey(*element, "new_id", "");
-        auto book = item.bookItem();
-        if (!book || book.chapterNewId() != std::optional<std::string>(newId)) updateNewChapterId(newId, comicId);
-      } else {
-        (void)generateItemWithJsonObj(*element, false);
-      }
-    }
-
-    // Renumber: online comics in update order, then the local comics above
-    // them; numbers start again from 1 once they outgrow the shelf.
-    auto all = queryAllItems(context).value_or(std::vector<BookshelfItem>{});
-    const int largest = all.empty() ? 0 : all.front().orderIndex();
-    const int m = largest + 1;
-    const int c = static_cast<int>(all.size());
-    const int first = m > 4 * c ? 1 : m;
-    int k = first;
-    for (const Json* element : sorted) {
-      if (auto item = queryItemByComicId(D::stringValueForKey(*element, "comic_id", ""), context)) {
-        item.setOrderIndex(k++);
-      }
-    }
-    int j = first + static_cast<int>(sorted.size()) + 1;
-    for (auto& item : all) {
-      if (item.isValid() && !item.isDeleted() && item.isLocalBook()) item.setOrderIndex(j++);
-    }
-    (void)context->save();
+  } else if (!mergeSortedRemoteList(sorted, context)) {
+    // Nothing of the merge is kept: the shelf stays as it was.
+    context->rollback();
+    return;
   }
 
   NSNotificationCenter::defaultCenter().postNotificationName(BookshelfChangedNotification);
   notifyUpdateCountOnAppIcon();
+}
+
+bool BookshelfManager::mergeSortedRemoteList(std::vector<const Json*>& sorted,
+                                             const std::shared_ptr<NSManagedObjectContext>& context) {
+  namespace D = NSDictionaryAdditions;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Json* a, const Json* b) {
+    return D::longLongValueForKey(*a, "new_time", 0) < D::longLongValueForKey(*b, "new_time", 0);
+  });
+  std::set<std::string> remoteIds;
+  for (const Json* element : sorted) remoteIds.insert(D::stringValueForKey(*element, "comic_id", ""));
+
+  // Every entry, book and author is read once; the steps below look them up
+  // in maps instead of asking the store per comic. The vectors keep the
+  // books and authors alive (the context holds its objects only weakly).
+  auto items = queryAllItems(context);
+  auto books = ManagedEntity::fetch<BookItem>(context, ManagedEntity::fetchRequest<BookItem>());
+  auto authors = ManagedEntity::fetch<BookAuthorItem>(context, ManagedEntity::fetchRequest<BookAuthorItem>());
+  if (!items || !books || !authors) {
+    Log::warn() << "shelf sync: the shelf cannot be read; nothing merged";
+    return false;
+  }
+  // By comic id, the entry with the smallest key (as a fetch by comic id answers).
+  std::unordered_map<std::string, BookshelfItem> byComicId;
+  auto remember = [&](const BookshelfItem& item) {
+    auto book = item.bookItem();
+    if (!book || !book.comicId()) return;
+    auto [at, inserted] = byComicId.emplace(*book.comicId(), item);
+    if (!inserted && item.object()->primaryKey() < at->second.object()->primaryKey()) at->second = item;
+  };
+  // By author id (nullopt: the author without one), the one with the smallest key.
+  std::map<std::optional<std::string>, BookAuthorItem> authorById;
+  for (const auto& author : *authors) authorById.emplace(author.koluUserId(), author);
+
+  // Drop the online entries the account no longer has.
+  int largest = 0;
+  for (const auto& item : *items) {
+    auto book = item.bookItem();
+    const std::string comicId = book ? book.comicId().value_or("") : "";
+    if (!item.isLocalBook() && !remoteIds.count(comicId)) {
+      if (Status deleted = context->deleteObject(item.object()); !deleted) {
+        Log::warn() << "shelf sync: entry not removable: " << deleted.error().message;
+        return false;
+      }
+      continue;
+    }
+    largest = std::max(largest, item.orderIndex());
+    remember(item);
+  }
+
+  // Add the new ones; flag the ones with a newer newest chapter.
+  for (const Json* element : sorted) {
+    const std::string comicId = D::stringValueForKey(*element, "comic_id", "");
+    const std::string newId = D::stringValueForKey(*element, "new_id", "");
+    if (auto found = byComicId.find(comicId); found != byComicId.end()) {
+      auto& item = found->second;
+      auto book = item.bookItem();
+      if (!book || book.chapterNewId() != std::optional<std::string>(newId)) {
+        if (book) book.setChapterNewId(newId);
+        item.setIsNeedTipUpdate(true);
+      }
+      continue;
+    }
+    auto item = insertItemWithOrderIndex(
+        D::stringValueForKey(*element, "id", ""), D::intValueForKey(*element, "chapter_num", 0), comicId,
+        Utils::makeBigSizeCoverUrl(D::stringValueForKey(*element, "cover", "")),
+        NSDate(static_cast<double>(D::intValueForKey(*element, "create_time", 0))), false,
+        D::stringValueForKey(*element, "name", ""), newId, ++largest, context);
+    if (!item) {
+      Log::warn() << "shelf sync: entry not created for " << comicId;
+      return false;
+    }
+    byComicId.emplace(comicId, item);
+    attachAuthor(*element, item.bookItem(), authorById, context);
+  }
+
+  // Renumber: online comics in update order, then the local comics above
+  // them; numbers start again from 1 once they outgrow the shelf.
+  auto all = queryAllItems(context);
+  if (!all) return false;
+  const int m = (all->empty() ? 0 : all->front().orderIndex()) + 1;
+  const int c = static_cast<int>(all->size());
+  const int first = m > 4 * c ? 1 : m;
+  int k = first;
+  for (const Json* element : sorted) {
+    if (auto found = byComicId.find(D::stringValueForKey(*element, "comic_id", "")); found != byComicId.end()) {
+      found->second.setOrderIndex(k++);
+    }
+  }
+  int j = first + static_cast<int>(sorted.size()) + 1;
+  for (auto& item : *all) {
+    if (item.isValid() && !item.isDeleted() && item.isLocalBook()) item.setOrderIndex(j++);
+  }
+  // One transaction for the whole merge: a failure, or the process dying
+  // before it ends, leaves the shelf as it was.
+  if (Status saved = context->save(); !saved) {
+    Log::warn() << "shelf sync: merge not saved: " << saved.error().message;
+    return false;
+  }
+  return true;
+}
+
+void BookshelfManager::attachAuthor(const Json& comic, BookItem book,
+                                    std::map<std::optional<std::string>, BookAuthorItem>& authorById,
+                                    const std::shared_ptr<NSManagedObjectContext>& context) {
+  namespace D = NSDictionaryAdditions;
+  if (!book) return;
+  // "author" is an object, or an array whose first element is one.
+  const Json* authorObject = nullptr;
+  if (const Json* value = D::valueForKey(comic, "author")) {
+    if (value->is_object()) {
+      authorObject = value;
+    } else if (value->is_array() && !value->empty() && value->front().is_object()) {
+      authorObject = &value->front();
+    }
+  }
+  std::optional<std::string> authorId;
+  if (authorObject) authorId = D::stringValueForKey(*authorObject, "kolu_user_id", "");
+  if (auto found = authorById.find(authorId); found != authorById.end()) {
+    book.setInAuthorItem(found->second);
+    return;
+  }
+  auto author = ManagedEntity::insert<BookAuthorItem>(context);
+  if (!author) return;
+  const Json empty = Json::object();
+  const Json& source = authorObject ? *authorObject : empty;
+  author.setKoluUserId(authorId);
+  author.setCover(D::stringValueForKeyPath(source, "cover", ""));
+  author.setDescript(D::stringValueForKeyPath(source, "description", ""));
+  author.setGender(D::stringValueForKeyPath(source, "gender", ""));
+  author.setName(NSStringHTML::stringByConvertingHTMLToPlainText(D::stringValueForKeyPath(source, "pen_name", "")));
+  author.setKoluNickName(
+      NSStringHTML::stringByConvertingHTMLToPlainText(D::stringValueForKeyPath(source, "kolu_nickname", "")));
+  author.setDravoUrl(D::stringValueForKeyPath(source, "dravo_url", ""));
+  authorById.emplace(authorId, author);
+  book.setInAuthorItem(author);
 }
 
 // ---------------------------------------------------------------- login

@@ -1,10 +1,109 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <string>
+
+#include "QuoralSDK/Additions/HTMLEntities.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
 
 using namespace NSStringHTML;
 
 namespace {
+
+std::string repeated(const std::string& piece, std::size_t bytes) {
+  std::string out;
+  out.reserve(bytes + piece.size());
+  while (out.size() < bytes) out += piece;
+  return out;
+}
+
+// The conversion written the plain way: at every "<" it looks for a ">" to
+// the end of the text, and every "&" looks for its ";" to the end. Slow on
+// unclosed markup, but obviously right: the fast conversion must agree.
+namespace Reference {
+bool isStop(char c) { return c == '<' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+std::string decode(const std::string& text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t amp = text.find('&', i);
+    if (amp == std::string::npos) break;
+    out += text.substr(i, amp - i);
+    const std::size_t semicolon = text.find(';', amp + 1);
+    // One reference decodes to one character; anything else is no reference.
+    std::string decoded;
+    if (semicolon != std::string::npos && semicolon - amp <= 33) {
+      decoded = HTMLEntities::decode(text.substr(amp, semicolon - amp + 1));
+    }
+    const auto characters = std::count_if(decoded.begin(), decoded.end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    if (characters == 1) {
+      out += decoded;
+      i = semicolon + 1;
+    } else {
+      out += '&';
+      i = amp + 1;
+    }
+  }
+  if (i < text.size()) out += text.substr(i);
+  return out;
+}
+// ASCII input only (the fuzz alphabet).
+std::string convert(std::string text) {
+  if (const auto body = lower(text).find("<body"); body != std::string::npos) text.erase(0, body);
+  std::string result;
+  const std::size_t n = text.size();
+  auto blank = [&](std::size_t at) {
+    if (!result.empty() && at < n) result += ' ';
+  };
+  auto after = [&](const std::string& what, std::size_t from) {
+    const std::size_t found = text.find(what, from);
+    return found == std::string::npos ? n : found + what.size();
+  };
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && !isStop(text[i])) result += text[i++];
+    if (i >= n) break;
+    if (text[i] == '<') {
+      const bool markup = i + 1 < n && (text.compare(i + 1, 3, "!--") == 0 ||
+                                        ((text[i + 1] == '/' || text[i + 1] == '!' || text[i + 1] == '?' ||
+                                          isLetter(text[i + 1])) &&
+                                         text.find('>', i + 1) != std::string::npos));
+      if (!markup) {
+        result += text[i++];
+        continue;
+      }
+      ++i;
+      if (text.compare(i, 3, "!--") == 0) {
+        i = after("-->", i + 3);
+      } else if (text[i] == '/') {
+        std::size_t end = ++i;
+        while (end < n && isLetter(text[end])) ++end;
+        const std::string name = lower(text.substr(i, end - i));
+        i = end;
+        static const std::string kInline[] = {"a",    "b",    "i",       "q",     "span", "em",
+                                              "strong", "cite", "abbr", "acronym", "label"};
+        if (std::find(std::begin(kInline), std::end(kInline), name) == std::end(kInline)) blank(i);
+        i = after(">", i);
+      } else {
+        i = after(">", i);
+      }
+    } else {
+      while (i < n && isSpace(text[i])) ++i;
+      blank(i);
+    }
+  }
+  return decode(result);
+}
+}  // namespace Reference
 
 TEST(NSStringHTMLTest, ConvertsHTMLToPlainText) {
   struct Case {
@@ -32,6 +131,38 @@ TEST(NSStringHTMLTest, ConvertsHTMLToPlainText) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(stringByConvertingHTMLToPlainText(c.html), c.plain) << c.html;
+  }
+}
+
+TEST(NSStringHTMLTest, UnclosedMarkupAndBareAmpersandsConvertAsBefore) {
+  // Long runs of markup that never closes, from the service's text fields.
+  const std::size_t size = 64 * 1024;
+  for (const std::string piece : {"<a", "</", "<!", "<body", "<!--", "&", "&#", "&amp", "x<y", "<b>x<"}) {
+    SCOPED_TRACE(piece);
+    const std::string text = repeated(piece, size / 4);  // the plain conversion is slow on these
+    EXPECT_EQ(stringByConvertingHTMLToPlainText(text), Reference::convert(text));
+    EXPECT_EQ(stringByDecodingHTMLEntities(text), Reference::decode(text));
+  }
+  // Unclosed all the way, the text stays as it is; one ">" at the very end
+  // makes the first "<" an opening tag that swallows everything.
+  EXPECT_EQ(stringByConvertingHTMLToPlainText(repeated("<a", size)), repeated("<a", size));
+  EXPECT_EQ(stringByConvertingHTMLToPlainText(repeated("&", size)), repeated("&", size));
+  EXPECT_EQ(stringByConvertingHTMLToPlainText(repeated("<a", size) + ">"), "");
+  EXPECT_EQ(stringByConvertingHTMLToPlainText("x" + repeated("</", size) + ">y"), "x y");
+  // A reference is looked for only within its longest possible length.
+  EXPECT_EQ(stringByDecodingHTMLEntities("&" + std::string(31, 'a') + ";&amp;"), "&" + std::string(31, 'a') + ";&");
+  EXPECT_EQ(stringByDecodingHTMLEntities("&#" + std::string(31, '0') + "65;"), "&#" + std::string(31, '0') + "65;");
+  EXPECT_EQ(stringByDecodingHTMLEntities("&#0000065;"), "A");
+}
+
+TEST(NSStringHTMLTest, AgreesWithThePlainConversionOnRandomMarkup) {
+  const std::string alphabet = "<>/!-?&;#x1aAbBdoyp \n";
+  std::mt19937 random(1234);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 24, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    ASSERT_EQ(stringByConvertingHTMLToPlainText(text), Reference::convert(text)) << text;
+    ASSERT_EQ(stringByDecodingHTMLEntities(text), Reference::decode(text)) << text;
   }
 }
 
