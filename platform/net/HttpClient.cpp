@@ -1,9 +1,9 @@
 #include "net/HttpClient.h"
 
+#include <mutex>
+
 #include "foundation/NSRunLoop.h"
 #include "net/HttpEngine.h"
-
-#include <mutex>
 #include "net/HttpRequest.h"
 
 HttpClient& HttpClient::shared() {

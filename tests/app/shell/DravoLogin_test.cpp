@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DemoService.h"
+#include "DemoServiceTest.h"
 #include "DravoTestSupport.h"
 #include "TestEnvironment.h"
 #include "foundation/NSBundle.h"
@@ -17,14 +17,10 @@
 
 namespace {
 
-class DravoLoginTest : public KLTest {
+class DravoLoginTest : public DemoServiceTest<KLTest, true> {
  protected:
   void SetUp() override {
-    KLTest::SetUp();
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service = std::move(*started);
-    service->applySettings();
+    DemoServiceTest::SetUp();
     device.installed = {};  // no Dravo app: the page login
     context = AppContext::create();
     context->koludravo()->setSystem(device.system());
@@ -56,7 +52,6 @@ class DravoLoginTest : public KLTest {
     }
   }
 
-  std::unique_ptr<DemoService> service;
   FakeDravoSystem device;
   CapturedAuthorizePage page;
   std::shared_ptr<AppContext> context;

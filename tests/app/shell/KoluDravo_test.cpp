@@ -14,7 +14,8 @@ class KoluDravoTest : public KLTest {
  protected:
   void SetUp() override {
     KLTest::SetUp();
-    NSBundle::mainBundle().setSettingsOverrides(Json{{"KLDravoApiBaseURL", "http://127.0.0.1:9/2/"}});
+    apiBase = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/2/";
+    NSBundle::mainBundle().setSettingsOverrides(Json{{"KLDravoApiBaseURL", apiBase}});
     delegate = std::make_shared<RecordingDravoDelegate>();
     client = KoluDravo::create("1234567890", "0123456789abcdef0123456789abcdef", "http://web.example/ton", delegate);
     client->setSystem(device.system());
@@ -31,6 +32,7 @@ class KoluDravoTest : public KLTest {
     client->setExpirationDate(NSDate::dateWithTimeIntervalSinceNow(secondsLeft));
   }
 
+  std::string apiBase;  // nothing listens there
   FakeDravoSystem device;
   CapturedAuthorizePage page;
   std::shared_ptr<RecordingDravoDelegate> delegate;
@@ -208,7 +210,7 @@ TEST_F(KoluDravoTest, ThePageCodeCountsOnlyWithItsStateWhileThePageLoginIsPendin
   client->authorizeViewDidRecieveAuthorizationCode(nullptr, "code", page.state());
   EXPECT_NE(client->tokenRequest(), nullptr);
   EXPECT_FALSE(client->isWebLoggingIn());
-  EXPECT_EQ(client->tokenRequest()->url(), "http://127.0.0.1:9/2/oauth2/access_token");
+  EXPECT_EQ(client->tokenRequest()->url(), apiBase + "oauth2/access_token");
   EXPECT_EQ(client->tokenRequest()->params().stringForKey("code"), "code");
   EXPECT_EQ(client->tokenRequest()->params().stringForKey("grant_type"), "authorization_code");
 }
@@ -261,7 +263,7 @@ TEST_F(KoluDravoTest, ARequestWithALoginCarriesTheTokenAndIsTracked) {
   auto requestDelegate = std::make_shared<RecordingRequestDelegate>();
   auto request = client->requestWithURL("comments/show.json", std::nullopt, "GET", requestDelegate);
   ASSERT_NE(request, nullptr);
-  EXPECT_EQ(request->url(), "http://127.0.0.1:9/2/comments/show.json");
+  EXPECT_EQ(request->url(), apiBase + "comments/show.json");
   EXPECT_EQ(request->params().stringForKey("access_token"), "tok");
   EXPECT_EQ(request->koludravo(), client);
   EXPECT_EQ(client->runningRequestCount(), 1u);

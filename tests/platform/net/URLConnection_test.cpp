@@ -54,7 +54,7 @@ TEST_F(NetTest, AConnectionReportsResponseDataAndEndInOrder) {
 
 TEST_F(NetTest, AConnectionFailsWithAURLErrorAndTellsNoOneAfterCancel) {
   auto delegate = std::make_shared<RecordingDelegate>();
-  auto refused = NSURLConnection::connectionWithRequest(NSURLRequest("http://127.0.0.1:1/x"), delegate);
+  auto refused = NSURLConnection::connectionWithRequest(NSURLRequest("http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/x"), delegate);
   ASSERT_TRUE(clock.runUntil([&] { return delegate->ended(); }));
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"fail " + std::to_string(NSURLErrorCannotConnectToHost)}));
 
