@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Configures and builds the project in build/ (one tree for ./run and ./test).
-# Usage: scripts/build.sh [Release|Debug|RelWithDebInfo] [extra ninja targets...]
+# Configures and builds one build tree. ./run and ./test keep trees of their
+# own, so switching between them never reconfigures or rebuilds the other:
+#   build-run/  Release, what ./run runs (the client and the demo service)
+#   build/      RelWithDebInfo, everything ./test and the benchmarks use
+# Usage: scripts/build.sh TREE [Release|Debug|RelWithDebInfo] [targets...]
+# (no targets: everything).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-type="${1:-RelWithDebInfo}"
-shift || true
+tree="${1:?usage: scripts/build.sh TREE [BUILD_TYPE] [targets...]}"
+type="${2:-RelWithDebInfo}"
+shift 2 || shift $#
+[[ "$tree" == /* ]] || tree="$root/$tree"
 
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" >/dev/null
-cmake --build "$root/build" --parallel "$(nproc)" "$@"
+cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" >/dev/null
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$tree" --parallel "$(nproc)" "${targets[@]}"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Starts the demo comic service (when built) and the client pointed at it.
+# Starts the demo comic service (when built) and the client pointed at it,
+# both from the run tree ($KL_RUN_TREE, default build-run/, which ./run builds).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build"
+build="${KL_RUN_TREE:-$root/build-run}"
 out="$root/out"
 mkdir -p "$out/screens"
 

@@ -56,6 +56,28 @@ Holds& holds() {
   return instance;
 }
 
+// Requests that arrived, by key.
+class Knocks {
+ public:
+  void add(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    ++counts_[key];
+  }
+  int count(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    return counts_[key];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, int> counts_;
+};
+
+Knocks& knocks() {
+  static Knocks instance;
+  return instance;
+}
+
 std::string gzip(const std::string& text) {
   z_stream stream{};
   deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
@@ -193,6 +215,16 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
     holds().release(req.get_param_value("key"));
     res.set_content("ok", "text/plain");
   });
+  // /test/knock?key=K counts a request that arrived; /test/knocks?key=K
+  // answers how many did.
+  server.Get("/test/knock", [](const httplib::Request& req, httplib::Response& res) {
+    knocks().add(req.get_param_value("key"));
+    res.set_content("knocked", "text/plain");
+  });
+  server.Get("/test/knocks", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(knocks().count(req.get_param_value("key"))), "text/plain");
+  });
+
   server.Get("/test/held", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(std::to_string(holds().held(req.get_param_value("key"))), "text/plain");
   });
@@ -209,10 +241,15 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
     res.set_content(*jpeg, "image/jpeg");
   });
 
-  server.Get("/test/redirect", [](const httplib::Request& req, httplib::Response& res) {
+  // /test/redirect?to=URL[&code=N][&cookie=NAME=VALUE]: a redirect, setting
+  // the cookie on the way when asked.
+  const auto redirect = [](const httplib::Request& req, httplib::Response& res) {
     res.status = req.has_param("code") ? std::stoi(req.get_param_value("code")) : 302;
     res.set_header("Location", req.get_param_value("to"));
-  });
+    if (req.has_param("cookie")) res.set_header("Set-Cookie", req.get_param_value("cookie") + "; Path=/");
+  };
+  server.Get("/test/redirect", redirect);
+  server.Post("/test/redirect", redirect);
 
   // A redirect to itself, for clients that must give up.
   server.Get("/test/redirect-loop", [](const httplib::Request&, httplib::Response& res) {
@@ -244,11 +281,14 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
     res.set_content(gzip(text), "application/octet-stream");
   });
 
-  // /test/cookie/set?name=N&value=V[&path=P][&maxAge=S]; /test/cookie/show.
+  // /test/cookie/set?name=N&value=V[&path=P][&maxAge=S][&expires=DATE][&domain=D];
+  // /test/cookie/show.
   server.Get("/test/cookie/set", [](const httplib::Request& req, httplib::Response& res) {
     std::string cookie = req.get_param_value("name") + "=" + req.get_param_value("value");
     cookie += "; Path=" + (req.has_param("path") ? req.get_param_value("path") : std::string("/"));
     if (req.has_param("maxAge")) cookie += "; Max-Age=" + req.get_param_value("maxAge");
+    if (req.has_param("expires")) cookie += "; Expires=" + req.get_param_value("expires");
+    if (req.has_param("domain")) cookie += "; Domain=" + req.get_param_value("domain");
     res.set_header("Set-Cookie", cookie);
     res.set_content("set", "text/plain");
   });

@@ -79,6 +79,12 @@ void Utils::addCommonHeaderWithRequest(HttpRequest& request) {
   }
   auto deviceToken = NSUserDefaults::standardUserDefaults().stringForKey(AppDeviceTokenDefaultsKey);
   if (deviceToken && !deviceToken->empty()) request.addRequestHeader("app-devicetoken", *deviceToken);
+  // A redirect hop that leaves the comic service's hosts drops the account
+  // headers and the service's cookies.
+  const auto& bundle = NSBundle::mainBundle();
+  request.setAccountHeaderScope({"client-uid", "client-token", "app-devicetoken"},
+                                {bundle.buildSetting("KLApiHost"), bundle.buildSetting("KLStatisticsHost"),
+                                 bundle.buildSetting("KLWebHost")});
 }
 
 void Utils::addDefalutPostDataRequest(HttpRequest& request) {

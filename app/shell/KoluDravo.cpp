@@ -214,6 +214,19 @@ void KoluDravo::logInDidFinishWithAuthInfo(const Json& authInfo) {
     logInDidFailWithError(KoluDravoError::make(KoluDravoErrorCodeAuthInfoInvalid, "Invalid authorization reply"));
     return;
   }
+  // The user id and token become request headers later: a uid is digits only
+  // and no value may carry control characters (a line break would add headers).
+  auto allDigits = [](const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+  };
+  auto plainText = [](const std::optional<std::string>& text) {
+    return !text || std::none_of(text->begin(), text->end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+  };
+  if (!allDigits(*uid) || !plainText(token) || !plainText(textValue(authInfo, "refresh_token")) ||
+      !plainText(textValue(authInfo, "remind_in")) || !plainText(textValue(authInfo, "expires_in"))) {
+    logInDidFailWithError(KoluDravoError::make(KoluDravoErrorCodeAuthInfoInvalid, "Invalid authorization reply"));
+    return;
+  }
   // "remind_in" sets the expiry; without it "expires_in" does. 0 never expires.
   auto lifetime = textValue(authInfo, "remind_in");
   if (!lifetime) lifetime = textValue(authInfo, "expires_in");

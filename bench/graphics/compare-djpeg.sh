@@ -4,9 +4,11 @@
 # CPU time (user + system) is the fairer figure on a busy machine, where
 # wall time mostly measures waiting for a core; both are printed.
 #   bench/graphics/compare-djpeg.sh [BUILD_DIR] [REPETITIONS]
+# BUILD_DIR defaults to the test tree, build/ (./test builds it; ./run uses build-run/).
 set -euo pipefail
 
-build_dir=${1:-build}
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build_dir=${1:-$root/build}
 reps=${2:-15}
 bench="$build_dir/bench/graphics/bench_graphics"
 [[ -x "$bench" ]] || { echo "missing $bench: build the bench_graphics target first" >&2; exit 1; }

@@ -76,9 +76,12 @@ bool NSRunLoop::runOnce(double maxWaitSeconds) {
   {
     std::unique_lock lock(mutex_);
     block = takeReady(Clock::now());
+    // A stop() during this wait ends it; one made earlier does not, so the
+    // loop still sleeps between sources after a run() has been stopped.
+    const std::uint64_t stopsAtStart = stopCount_;
     if (!block && maxWaitSeconds > 0) {
       const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(maxWaitSeconds));
-      while (!block && !stopped_) {
+      while (!block && stopCount_ == stopsAtStart) {
         auto until = deadline;
         if (!Clock::isVirtual() && !timers_.empty()) {
           const double untilTimer = std::max(0.0, timers_.begin()->first.first - Clock::now());
@@ -115,6 +118,7 @@ void NSRunLoop::stop() {
   {
     std::lock_guard lock(mutex_);
     stopped_ = true;
+    ++stopCount_;
   }
   wake_.notify_all();
 }

@@ -66,5 +66,6 @@ class NSRunLoop {
   std::uint64_t nextSequence_ = 1;
   bool preferTimer_ = false;
   bool stopped_ = false;
+  std::uint64_t stopCount_ = 0;
   std::thread::id thread_;
 };

@@ -32,19 +32,50 @@ struct GifCloser {
   }
 };
 
-// Draws one frame's indexed pixels onto the canvas (premultiplied ARGB32).
-void drawFrame(const GifFileType* gif, const SavedImage& frame, int transparentIndex, std::vector<uint32_t>& canvas,
-               int cw, int ch) {
-  const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-  if (!map || !frame.RasterBits) return;
-  const GifImageDesc& d = frame.ImageDesc;
+void clearRect(const GifImageDesc& d, std::vector<uint32_t>& canvas, int cw, int ch) {
+  for (int y = std::max(0, d.Top); y < std::min(ch, d.Top + d.Height); ++y)
+    for (int x = std::max(0, d.Left); x < std::min(cw, d.Left + d.Width); ++x) canvas[size_t(y) * size_t(cw) + size_t(x)] = 0;
+}
+
+// One frame as read from the file: its descriptor, palette and indexed
+// pixels in display order, and its graphics control.
+struct FrameRecord {
+  GifImageDesc desc{};
+  ColorMapObject* map = nullptr;  // the frame's own palette or the global one
+  std::vector<GifPixelType> pixels;
+  GraphicsControlBlock control{};
+};
+
+// Reads the pixels of the frame whose descriptor was just read, undoing GIF
+// interlacing. False when the data ends or is corrupt.
+bool readPixels(GifFileType* gif, FrameRecord& frame) {
+  const int w = frame.desc.Width, h = frame.desc.Height;
+  frame.pixels.assign(size_t(w) * size_t(h), 0);
+  if (!frame.desc.Interlace) {
+    for (int y = 0; y < h; ++y)
+      if (DGifGetLine(gif, frame.pixels.data() + size_t(y) * size_t(w), w) != GIF_OK) return false;
+    return true;
+  }
+  static const int offsets[] = {0, 4, 2, 1};
+  static const int steps[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = offsets[pass]; y < h; y += steps[pass])
+      if (DGifGetLine(gif, frame.pixels.data() + size_t(y) * size_t(w), w) != GIF_OK) return false;
+  return true;
+}
+
+void drawRecord(const FrameRecord& frame, std::vector<uint32_t>& canvas, int cw, int ch) {
+  const ColorMapObject* map = frame.map;
+  if (!map) return;
+  const GifImageDesc& d = frame.desc;
+  const int transparentIndex = frame.control.TransparentColor;
   for (int y = 0; y < d.Height; ++y) {
     const int cy = d.Top + y;
     if (cy < 0 || cy >= ch) continue;
     for (int x = 0; x < d.Width; ++x) {
       const int cx = d.Left + x;
       if (cx < 0 || cx >= cw) continue;
-      const int index = frame.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+      const int index = frame.pixels[size_t(y) * size_t(d.Width) + size_t(x)];
       if (index == transparentIndex || index >= map->ColorCount) continue;
       const GifColorType& c = map->Colors[index];
       canvas[size_t(cy) * size_t(cw) + size_t(cx)] =
@@ -53,60 +84,88 @@ void drawFrame(const GifFileType* gif, const SavedImage& frame, int transparentI
   }
 }
 
-void clearRect(const GifImageDesc& d, std::vector<uint32_t>& canvas, int cw, int ch) {
-  for (int y = std::max(0, d.Top); y < std::min(ch, d.Top + d.Height); ++y)
-    for (int x = std::max(0, d.Left); x < std::min(cw, d.Left + d.Width); ++x) canvas[size_t(y) * size_t(cw) + size_t(x)] = 0;
-}
-
 }  // namespace
 
+// Reads the file record by record, so that each frame's size is checked
+// against the pixel limit from its descriptor before any of its pixels are
+// decoded; a frame over the limit refuses the whole image.
 std::optional<AnimatedFrames> decodeGIF(const Data& data) {
   if (sniffFormat(data) != ImageFormat::GIF) return std::nullopt;
   MemoryReader reader{&data};
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, readFromMemory, &error));
   if (!gif) return std::nullopt;
-  const bool complete = DGifSlurp(gif.get()) == GIF_OK;
-  // After a failure the last frame may be only partly read: keep the ones before it.
-  const int frameCount = complete ? gif->ImageCount : std::max(0, gif->ImageCount - 1);
-  if (frameCount <= 0 || !gif->SavedImages) return std::nullopt;
-
+  const double limit = double(maxPixelCount());
   int cw = gif->SWidth, ch = gif->SHeight;
-  if (cw <= 0 || ch <= 0) {
-    cw = gif->SavedImages[0].ImageDesc.Left + gif->SavedImages[0].ImageDesc.Width;
-    ch = gif->SavedImages[0].ImageDesc.Top + gif->SavedImages[0].ImageDesc.Height;
-  }
-  if (cw <= 0 || ch <= 0) return std::nullopt;
-  const double framePixels = double(cw) * double(ch);
-  if (framePixels > double(maxPixelCount())) return std::nullopt;
-  // All composed frames together stay under the limit too; later frames are dropped.
-  const int keptFrames = std::max(1, std::min(frameCount, int(double(maxPixelCount()) / framePixels)));
+  if (double(std::max(cw, 0)) * double(std::max(ch, 0)) > limit) return std::nullopt;
 
   AnimatedFrames result;
-  std::vector<uint32_t> canvas(size_t(cw) * size_t(ch), 0);
+  std::vector<uint32_t> canvas;
   std::vector<uint32_t> beforePrevious;
   int previousDisposal = DISPOSAL_UNSPECIFIED;
-  const GifImageDesc* previousDesc = nullptr;
-  for (int i = 0; i < keptFrames; ++i) {
-    const SavedImage& frame = gif->SavedImages[i];
-    GraphicsControlBlock gcb{};
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif.get(), i, &gcb);
-    if (previousDesc) {
-      if (previousDisposal == DISPOSE_BACKGROUND) clearRect(*previousDesc, canvas, cw, ch);
+  GifImageDesc previousDesc{};
+  bool hasPrevious = false;
+  GraphicsControlBlock pendingControl{};
+  pendingControl.TransparentColor = NO_TRANSPARENT_COLOR;
+  double composedPixels = 0;
+
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK) break;  // keep the frames read so far
+    if (type == TERMINATE_RECORD_TYPE) break;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) break;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+        DGifExtensionToGCB(block[0], block + 1, &pendingControl);
+      }
+      bool readable = true;
+      while (block && readable) readable = DGifGetExtensionNext(gif.get(), &block) == GIF_OK;
+      if (!readable) break;
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif.get()) != GIF_OK) break;
+    FrameRecord frame;
+    frame.desc = gif->Image;
+    frame.desc.ColorMap = nullptr;  // owned by giflib; read through frame.map
+    if (frame.desc.Width <= 0 || frame.desc.Height <= 0) break;
+    if (double(frame.desc.Width) * double(frame.desc.Height) > limit) return std::nullopt;
+    if (canvas.empty()) {
+      if (cw <= 0 || ch <= 0) {
+        cw = frame.desc.Left + frame.desc.Width;
+        ch = frame.desc.Top + frame.desc.Height;
+      }
+      if (cw <= 0 || ch <= 0 || double(cw) * double(ch) > limit) return std::nullopt;
+      canvas.assign(size_t(cw) * size_t(ch), 0);
+    }
+    // All composed frames together stay under the limit too; later frames are dropped.
+    if (!result.frames.empty() && composedPixels + double(cw) * double(ch) > limit) break;
+    frame.map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+    frame.control = pendingControl;
+    pendingControl = GraphicsControlBlock{};
+    pendingControl.TransparentColor = NO_TRANSPARENT_COLOR;
+    if (!readPixels(gif.get(), frame)) break;  // a partly read frame is dropped
+
+    if (hasPrevious) {
+      if (previousDisposal == DISPOSE_BACKGROUND) clearRect(previousDesc, canvas, cw, ch);
       else if (previousDisposal == DISPOSE_PREVIOUS && !beforePrevious.empty()) canvas = beforePrevious;
     }
-    if (gcb.DisposalMode == DISPOSE_PREVIOUS) beforePrevious = canvas;
-    drawFrame(gif.get(), frame, gcb.TransparentColor, canvas, cw, ch);
+    if (frame.control.DisposalMode == DISPOSE_PREVIOUS) beforePrevious = canvas;
+    drawRecord(frame, canvas, cw, ch);
     bool anyTransparent = false;
     for (uint32_t p : canvas)
       if ((p >> 24) != 0xFF) { anyTransparent = true; break; }
     result.frames.push_back(CGImage::create(cw, ch, canvas, anyTransparent));
-    const double delay = gcb.DelayTime / 100.0;
+    composedPixels += double(cw) * double(ch);
+    const double delay = frame.control.DelayTime / 100.0;
     result.delays.push_back(delay < 0.02 ? 0.1 : delay);
-    previousDisposal = gcb.DisposalMode;
-    previousDesc = &frame.ImageDesc;
+    previousDisposal = frame.control.DisposalMode;
+    previousDesc = frame.desc;
+    hasPrevious = true;
   }
+  if (result.frames.empty()) return std::nullopt;
   return result;
 }
 

@@ -1,5 +1,7 @@
 #include "net/HttpClient.h"
 
+#include <mutex>
+
 #include "foundation/NSRunLoop.h"
 #include "net/HttpEngine.h"
 #include "net/HttpRequest.h"
@@ -30,3 +32,24 @@ void HttpClient::cancel(const std::shared_ptr<HttpRequest>& request) {
 
 std::size_t HttpClient::runningCount() const { return engine_->runningCount(); }
 std::size_t HttpClient::waitingCount() const { return engine_->waitingCount(); }
+
+namespace {
+std::mutex& connectToMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::vector<std::string>& connectToRules() {
+  static std::vector<std::string> rules;
+  return rules;
+}
+}  // namespace
+
+void HttpClient::setConnectTo(std::vector<std::string> rules) {
+  std::lock_guard lock(connectToMutex());
+  connectToRules() = std::move(rules);
+}
+
+std::vector<std::string> HttpClient::connectTo() {
+  std::lock_guard lock(connectToMutex());
+  return connectToRules();
+}

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 class HttpRequest;
 class HttpEngine;
@@ -28,6 +30,13 @@ class HttpClient {
 
   std::size_t runningCount() const;
   std::size_t waitingCount() const;
+
+  // Connects to another address for a host name, keeping the name in the
+  // request ("HOST:PORT:ADDRESS:PORT", empty parts match any, as curl's
+  // connect-to rules): lets local set-ups and tests give loopback services
+  // names of their own. Applies to transfers started afterwards.
+  static void setConnectTo(std::vector<std::string> rules);
+  static std::vector<std::string> connectTo();
 
  private:
   HttpClient();

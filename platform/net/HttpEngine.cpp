@@ -164,6 +164,11 @@ void HttpEngine::finishTransfer(CURL* easy, CURLcode code) {
     return;
   }
   const auto outcome = transfer.finish(code);
+  if (outcome == HttpTransfer::Outcome::Redirect) {
+    // The next hop runs as a new transfer in the same slot.
+    startTransfer(Starting{request, *transfer.nextHop(), active.counted}, active.restarted);
+    return;
+  }
   if (outcome == HttpTransfer::Outcome::RestartFromZero && !active.restarted) {
     // The server cannot serve the rest of the partial file: start over once.
     startTransfer(Starting{request, transfer.snapshot(), active.counted}, true);

@@ -85,6 +85,8 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   void setRequestMethod(std::string method) { method_ = std::move(method); }
 
   // Adds a header, or replaces the value of one of the same name in place.
+  // A name or value holding CR, LF or NUL (or a name with ':' or spaces)
+  // makes the request fail when started, before anything is sent.
   void addRequestHeader(const std::string& name, const std::string& value);
   const HttpHeaders& requestHeaders() const { return requestHeaders_; }
 
@@ -124,6 +126,15 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // its Location header, so that the caller can take each hop itself.
   bool followRedirects() const { return followRedirects_; }
   void setFollowRedirects(bool follow) { followRedirects_ = follow; }
+  // Account headers: the named headers go only to `hosts` ("name" or
+  // "name:port"). A redirect hop to any other host drops them, and a hop
+  // from those hosts to another one carries and keeps no cookies.
+  void setAccountHeaderScope(std::vector<std::string> headerNames, std::vector<std::string> hosts) {
+    accountHeaderNames_ = std::move(headerNames);
+    accountHosts_ = std::move(hosts);
+  }
+  const std::vector<std::string>& accountHeaderNames() const { return accountHeaderNames_; }
+  const std::vector<std::string>& accountHosts() const { return accountHosts_; }
 
   // Download to a file: the body goes to the temporary path (default
   // destination + ".download") and is moved to the destination when it has
@@ -192,6 +203,8 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   int priority_ = HttpPriorityNormal;
   bool useCookies_ = true;
   bool followRedirects_ = true;
+  std::vector<std::string> accountHeaderNames_;
+  std::vector<std::string> accountHosts_;
   std::string destinationPath_;
   std::string temporaryPath_;
   bool allowResume_ = false;

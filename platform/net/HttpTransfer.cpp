@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "foundation/NSRunLoop.h"
+#include "net/HttpClient.h"
 #include "net/NSHTTPCookieStorage.h"
+#include "net/RedirectHop.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +26,8 @@ HttpRequestSnapshot HttpRequestSnapshot::of(const HttpRequest& request) {
   s.allowResume = request.allowResumeForFileDownloads();
   s.useCookies = request.useCookiePersistence();
   s.followRedirects = request.followRedirects();
+  s.accountHeaderNames = request.accountHeaderNames();
+  s.accountHosts = request.accountHosts();
   return s;
 }
 
@@ -36,6 +40,18 @@ static bool hasHeader(const HttpHeaders& headers, const char* name) {
     if (httpHeaderNameEquals(entry.first, name)) return true;
   }
   return false;
+}
+
+// A CR, LF or NUL would end the header line early and let the rest become
+// headers of its own; a name also may not hold the separator or spaces.
+static std::optional<std::string> unsafeHeader(const HttpHeaders& headers) {
+  auto hasBreak = [](const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; };
+  for (const auto& [name, value] : headers) {
+    if (name.empty() || hasBreak(name) || name.find_first_of(": \t") != std::string::npos || hasBreak(value)) {
+      return name;
+    }
+  }
+  return std::nullopt;
 }
 
 static bool isHttpUrl(const std::string& url) {
@@ -60,11 +76,18 @@ HttpTransfer::~HttpTransfer() {
   closeFile();
   if (easy_) curl_easy_cleanup(easy_);
   if (headerList_) curl_slist_free_all(headerList_);
+  if (connectToList_) curl_slist_free_all(connectToList_);
 }
 
 Status HttpTransfer::prepare() {
   if (!isHttpUrl(snapshot_.url)) {
     return makeError(HttpErrorCode::UnsupportedScheme, "only http and https URLs are fetched: " + snapshot_.url);
+  }
+  if (auto name = unsafeHeader(snapshot_.headers)) {
+    std::string shown;
+    for (char c : *name) shown += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
+    return makeError(HttpErrorCode::InvalidRequest,
+                     "header \"" + shown + "\" holds a line break, NUL or separator; nothing was sent");
   }
   easy_ = curl_easy_init();
   if (!easy_) return makeError(HttpErrorCode::InvalidRequest, "cannot create a transfer");
@@ -75,8 +98,8 @@ Status HttpTransfer::prepare() {
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
   curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, snapshot_.followRedirects ? 1L : 0L);
-  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
+  // Redirects are taken one hop at a time by the engine (see RedirectHop).
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, "KoluLumeta");
   const long timeoutMs = static_cast<long>(snapshot_.timeOutSeconds * 1000.0);
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs > 0 ? timeoutMs : 1L);
@@ -130,11 +153,14 @@ Status HttpTransfer::prepare() {
     headerList_ = curl_slist_append(headerList_, line.c_str());
   }
   if (snapshot_.hasBody) headerList_ = curl_slist_append(headerList_, "Expect:");
+  // curl's cookie engine on the shared jar sends matching cookies and keeps
+  // those every reply sets. A request with its own Cookie header sends that.
   if (snapshot_.useCookies && !hasHeader(snapshot_.headers, "Cookie")) {
-    const std::string cookies = NSHTTPCookieStorage::sharedHTTPCookieStorage().cookieHeaderForURL(snapshot_.url);
-    if (!cookies.empty()) headerList_ = curl_slist_append(headerList_, ("Cookie: " + cookies).c_str());
+    NSHTTPCookieStorage::sharedHTTPCookieStorage().attach(easy_);
   }
   if (headerList_) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+  for (const auto& rule : HttpClient::connectTo()) connectToList_ = curl_slist_append(connectToList_, rule.c_str());
+  if (connectToList_) curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connectToList_);
   return Status::success();
 }
 
@@ -285,9 +311,6 @@ HttpTransfer::Outcome HttpTransfer::finish(CURLcode code) {
   char* effectiveUrl = nullptr;
   curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
   response_.url = effectiveUrl ? effectiveUrl : snapshot_.url;
-  if (snapshot_.useCookies && status > 0) {
-    NSHTTPCookieStorage::sharedHTTPCookieStorage().setCookiesFromResponseHeaders(response_.headers, response_.url);
-  }
 
   if (timedOut_ || code == CURLE_OPERATION_TIMEDOUT) {
     error_ = makeError(HttpErrorCode::TimedOut, "the request timed out");
@@ -298,6 +321,22 @@ HttpTransfer::Outcome HttpTransfer::finish(CURLcode code) {
   } else if (code != CURLE_OK) {
     error_ = makeError(writeFailed_ ? HttpErrorCode::FileWrite : HttpErrorCode::ConnectionFailure,
                        errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code));
+  }
+
+  if (!error_ && snapshot_.followRedirects && status >= 300 && status < 400) {
+    char* location = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &location);
+    if (location) {
+      if (auto hop = RedirectHop::next(snapshot_, status, location)) {
+        if (snapshot_.redirectsLeft <= 0) {
+          error_ = makeError(HttpErrorCode::ConnectionFailure, "too many redirects");
+        } else {
+          nextHop_ = std::move(hop);
+          closeFile();
+          return Outcome::Redirect;
+        }
+      }
+    }
   }
 
   if (!error_ && snapshot_.isDownload()) {

@@ -1,6 +1,6 @@
 #pragma once
-// One libcurl transfer of a request, owned by the engine thread: builds the
-// easy handle from a snapshot of the request, collects headers and body,
+// One libcurl transfer of a request (one hop of its redirects), owned by the
+// engine thread: builds the easy handle from a snapshot of the request, collects headers and body,
 // writes downloads to the temporary file only once a 2xx status is known,
 // and turns the outcome into a response or an error.
 
@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -30,6 +31,9 @@ struct HttpRequestSnapshot {
   bool allowResume = false;
   bool useCookies = true;
   bool followRedirects = true;
+  int redirectsLeft = 10;
+  std::vector<std::string> accountHeaderNames;
+  std::vector<std::string> accountHosts;
 
   static HttpRequestSnapshot of(const HttpRequest& request);
   bool isDownload() const { return !destinationPath.empty(); }
@@ -37,7 +41,7 @@ struct HttpRequestSnapshot {
 
 class HttpTransfer {
  public:
-  enum class Outcome { Finished, Failed, RestartFromZero };
+  enum class Outcome { Finished, Failed, RestartFromZero, Redirect };
 
   HttpTransfer(std::shared_ptr<HttpRequest> request, HttpRequestSnapshot snapshot, bool ignorePartialFile);
   ~HttpTransfer();
@@ -58,6 +62,9 @@ class HttpTransfer {
   bool isStalled(std::chrono::steady_clock::time_point now) const;
   void failWithTimeout();
 
+  // After Outcome::Redirect: the request for the next hop.
+  const std::optional<HttpRequestSnapshot>& nextHop() const { return nextHop_; }
+
   HttpResponse takeResponse() { return std::move(response_); }
   const std::optional<Error>& error() const { return error_; }
   std::int64_t bytesRead() const { return resumedFrom_ + bodyBytes_; }
@@ -77,11 +84,13 @@ class HttpTransfer {
   HttpRequestSnapshot snapshot_;
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;
+  curl_slist* connectToList_ = nullptr;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   std::string rangeText_;
 
   HttpResponse response_;
   std::optional<Error> error_;
+  std::optional<HttpRequestSnapshot> nextHop_;
   bool timedOut_ = false;
 
   // Downloads.

@@ -3,23 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-
-#include <curl/curl.h>
-
-#include "foundation/Clock.h"
+#include <sstream>
 
 namespace {
 
 std::string lower(std::string text) {
   for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-std::string trim(const std::string& text) {
-  const auto start = text.find_first_not_of(" \t");
-  if (start == std::string::npos) return "";
-  const auto end = text.find_last_not_of(" \t");
-  return text.substr(start, end - start + 1);
 }
 
 struct UrlParts {
@@ -63,31 +53,103 @@ bool pathMatches(const std::string& cookiePath, const std::string& path) {
   return cookiePath.back() == '/' || path[cookiePath.size()] == '/';
 }
 
-std::string defaultPath(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (path.empty() || path[0] != '/' || slash == 0 || slash == std::string::npos) return "/";
-  return path.substr(0, slash);
+double wallNow() { return static_cast<double>(std::time(nullptr)); }
+
+bool isExpired(const NSHTTPCookie& cookie) { return cookie.expiresDate && *cookie.expiresDate <= wallNow(); }
+
+// One line of curl's cookie list (the Netscape cookie-file form):
+// domain, subdomains, path, secure, expiry, name, value; a domain starting
+// with "#HttpOnly_" marks an HTTP-only cookie.
+std::optional<NSHTTPCookie> fromLine(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const auto tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  if (fields.size() < 6) return std::nullopt;
+  if (fields.size() == 6) fields.emplace_back();  // an empty value
+  NSHTTPCookie cookie;
+  std::string domain = fields[0];
+  static const std::string httpOnlyMark = "#HttpOnly_";
+  if (domain.starts_with(httpOnlyMark)) {
+    cookie.httpOnly = true;
+    domain.erase(0, httpOnlyMark.size());
+  }
+  if (!domain.empty() && domain[0] == '.') domain.erase(0, 1);
+  cookie.domain = lower(domain);
+  cookie.hostOnly = fields[1] != "TRUE";
+  cookie.path = fields[2].empty() ? "/" : fields[2];
+  cookie.secure = fields[3] == "TRUE";
+  const long long expires = std::atoll(fields[4].c_str());
+  if (expires != 0) cookie.expiresDate = static_cast<double>(expires);
+  cookie.name = fields[5];
+  cookie.value = fields[6];
+  return cookie;
 }
 
-bool isExpired(const NSHTTPCookie& cookie) { return cookie.expiresDate && *cookie.expiresDate <= Clock::now(); }
-
-bool sameCookie(const NSHTTPCookie& a, const NSHTTPCookie& b) {
-  return a.name == b.name && a.domain == b.domain && a.path == b.path;
+std::string toLine(const NSHTTPCookie& cookie, std::optional<double> expires) {
+  std::ostringstream line;
+  if (cookie.httpOnly) line << "#HttpOnly_";
+  line << (cookie.hostOnly ? "" : ".") << lower(cookie.domain) << '\t' << (cookie.hostOnly ? "FALSE" : "TRUE") << '\t'
+       << (cookie.path.empty() ? "/" : cookie.path) << '\t' << (cookie.secure ? "TRUE" : "FALSE") << '\t'
+       << (expires ? std::max<long long>(1, static_cast<long long>(*expires)) : 0LL) << '\t' << cookie.name << '\t'
+       << cookie.value;
+  return line.str();
 }
+
+bool hasBreak(const std::string& text) { return text.find_first_of(std::string("\t\r\n\0", 4)) != std::string::npos; }
 
 }  // namespace
 
+NSHTTPCookieStorage::NSHTTPCookieStorage() {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  share_ = curl_share_init();
+  curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &NSHTTPCookieStorage::lock);
+  curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &NSHTTPCookieStorage::unlock);
+  curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  editor_ = curl_easy_init();
+  curl_easy_setopt(editor_, CURLOPT_SHARE, share_);
+  curl_easy_setopt(editor_, CURLOPT_COOKIEFILE, "");
+}
+
+NSHTTPCookieStorage::~NSHTTPCookieStorage() {
+  // The store lives for the whole process; transfers may still hold the share.
+}
+
 NSHTTPCookieStorage& NSHTTPCookieStorage::sharedHTTPCookieStorage() {
-  static NSHTTPCookieStorage storage;
-  return storage;
+  static auto* storage = new NSHTTPCookieStorage();  // never destroyed: transfers may run at exit
+  return *storage;
+}
+
+void NSHTTPCookieStorage::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+  static_cast<NSHTTPCookieStorage*>(self)->shareLocks_[data].lock();
+}
+
+void NSHTTPCookieStorage::unlock(CURL*, curl_lock_data data, void* self) {
+  static_cast<NSHTTPCookieStorage*>(self)->shareLocks_[data].unlock();
+}
+
+void NSHTTPCookieStorage::attach(CURL* easy) const {
+  curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // turns the engine on; reads no file
 }
 
 std::vector<NSHTTPCookie> NSHTTPCookieStorage::cookies() const {
-  std::lock_guard lock(mutex_);
   std::vector<NSHTTPCookie> live;
-  for (const auto& cookie : cookies_) {
-    if (!isExpired(cookie)) live.push_back(cookie);
+  curl_slist* list = nullptr;
+  {
+    std::lock_guard lock(handleMutex_);
+    curl_easy_getinfo(editor_, CURLINFO_COOKIELIST, &list);
   }
+  for (curl_slist* item = list; item; item = item->next) {
+    auto cookie = fromLine(item->data);
+    if (cookie && !isExpired(*cookie)) live.push_back(std::move(*cookie));
+  }
+  curl_slist_free_all(list);
   return live;
 }
 
@@ -95,11 +157,10 @@ std::vector<NSHTTPCookie> NSHTTPCookieStorage::cookiesForURL(const std::string& 
   const UrlParts parts = partsOf(url);
   std::vector<NSHTTPCookie> matching;
   if (!parts.ok) return matching;
-  std::lock_guard lock(mutex_);
-  for (const auto& cookie : cookies_) {
-    if (isExpired(cookie) || !domainMatches(cookie, parts.host) || !pathMatches(cookie.path, parts.path)) continue;
+  for (auto& cookie : cookies()) {
+    if (!domainMatches(cookie, parts.host) || !pathMatches(cookie.path, parts.path)) continue;
     if (cookie.secure && parts.scheme != "https") continue;
-    matching.push_back(cookie);
+    matching.push_back(std::move(cookie));
   }
   std::stable_sort(matching.begin(), matching.end(),
                    [](const NSHTTPCookie& a, const NSHTTPCookie& b) { return a.path.size() > b.path.size(); });
@@ -107,14 +168,20 @@ std::vector<NSHTTPCookie> NSHTTPCookieStorage::cookiesForURL(const std::string& 
 }
 
 void NSHTTPCookieStorage::setCookie(const NSHTTPCookie& cookie) {
-  std::lock_guard lock(mutex_);
-  std::erase_if(cookies_, [&](const NSHTTPCookie& other) { return sameCookie(other, cookie); });
-  if (!isExpired(cookie)) cookies_.push_back(cookie);
+  if (cookie.name.empty() || cookie.domain.empty() || hasBreak(cookie.name) || hasBreak(cookie.value) ||
+      hasBreak(cookie.domain) || hasBreak(cookie.path)) {
+    return;
+  }
+  const std::string line = toLine(cookie, cookie.expiresDate);
+  std::lock_guard lock(handleMutex_);
+  curl_easy_setopt(editor_, CURLOPT_COOKIELIST, line.c_str());
 }
 
 void NSHTTPCookieStorage::deleteCookie(const NSHTTPCookie& cookie) {
-  std::lock_guard lock(mutex_);
-  std::erase_if(cookies_, [&](const NSHTTPCookie& other) { return sameCookie(other, cookie); });
+  // An expired copy replaces the cookie; curl drops it before any use.
+  NSHTTPCookie expired = cookie;
+  expired.expiresDate = 1;
+  setCookie(expired);
 }
 
 void NSHTTPCookieStorage::deleteCookiesForURL(const std::string& url) {
@@ -122,15 +189,8 @@ void NSHTTPCookieStorage::deleteCookiesForURL(const std::string& url) {
 }
 
 void NSHTTPCookieStorage::deleteAllCookies() {
-  std::lock_guard lock(mutex_);
-  cookies_.clear();
-}
-
-void NSHTTPCookieStorage::setCookiesFromResponseHeaders(const HttpHeaders& headers, const std::string& url) {
-  for (const auto& [name, value] : headers) {
-    if (!httpHeaderNameEquals(name, "Set-Cookie")) continue;
-    if (auto cookie = parseSetCookie(value, url)) setCookie(*cookie);
-  }
+  std::lock_guard lock(handleMutex_);
+  curl_easy_setopt(editor_, CURLOPT_COOKIELIST, "ALL");
 }
 
 std::string NSHTTPCookieStorage::cookieHeaderForURL(const std::string& url) const {
@@ -140,55 +200,4 @@ std::string NSHTTPCookieStorage::cookieHeaderForURL(const std::string& url) cons
     header += cookie.name + "=" + cookie.value;
   }
   return header;
-}
-
-std::optional<NSHTTPCookie> NSHTTPCookieStorage::parseSetCookie(const std::string& value, const std::string& url) {
-  const UrlParts parts = partsOf(url);
-  if (!parts.ok) return std::nullopt;
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    const auto semicolon = value.find(';', start);
-    pieces.push_back(value.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
-    if (semicolon == std::string::npos) break;
-    start = semicolon + 1;
-  }
-  const auto equals = pieces[0].find('=');
-  if (equals == std::string::npos) return std::nullopt;
-  NSHTTPCookie cookie;
-  cookie.name = trim(pieces[0].substr(0, equals));
-  cookie.value = trim(pieces[0].substr(equals + 1));
-  if (cookie.name.empty()) return std::nullopt;
-  cookie.domain = parts.host;
-  cookie.path = defaultPath(parts.path);
-  std::optional<double> maxAge;
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    const std::string piece = trim(pieces[i]);
-    const auto eq = piece.find('=');
-    const std::string key = lower(trim(piece.substr(0, eq)));
-    const std::string attribute = eq == std::string::npos ? "" : trim(piece.substr(eq + 1));
-    if (key == "domain" && !attribute.empty()) {
-      std::string domain = lower(attribute);
-      if (domain[0] == '.') domain.erase(0, 1);
-      if (parts.host != domain && !parts.host.ends_with("." + domain)) return std::nullopt;
-      cookie.domain = domain;
-      cookie.hostOnly = false;
-    } else if (key == "path" && !attribute.empty() && attribute[0] == '/') {
-      cookie.path = attribute;
-    } else if (key == "secure") {
-      cookie.secure = true;
-    } else if (key == "httponly") {
-      cookie.httpOnly = true;
-    } else if (key == "max-age") {
-      try {
-        maxAge = std::stod(attribute);
-      } catch (...) {
-      }
-    } else if (key == "expires") {
-      std::tm tm{};
-      if (strptime(attribute.c_str(), "%a, %d %b %Y %H:%M:%S", &tm)) cookie.expiresDate = static_cast<double>(timegm(&tm));
-    }
-  }
-  if (maxAge) cookie.expiresDate = Clock::now() + *maxAge;
-  return cookie;
 }

@@ -1,14 +1,17 @@
 #pragma once
-// The shared cookie store: keeps the cookies responses set, gives them back
-// to later requests of a matching URL, and deletes cookies. In memory for the
-// run; thread-safe (the HTTP engine reads and writes it).
+// The shared cookie store, on libcurl's own cookie engine: every transfer
+// that uses cookies shares one cookie jar (a share handle that locks the
+// cookie data), so curl itself takes the Set-Cookie headers of every reply,
+// redirects included, checks their domains (public suffixes are refused),
+// reads every date form and sends what matches. This class lists, adds and
+// deletes cookies in that jar. In memory for the run; thread-safe.
 
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "net/HttpResponse.h"
+#include <curl/curl.h>
 
 struct NSHTTPCookie {
   std::string name;
@@ -16,7 +19,7 @@ struct NSHTTPCookie {
   // Lower case, without a leading dot.
   std::string domain;
   std::string path = "/";
-  // Seconds since 1970 by the process clock; none for a session cookie.
+  // Seconds since 1970 by the wall clock; none for a session cookie.
   std::optional<double> expiresDate;
   bool secure = false;
   bool httpOnly = false;
@@ -27,7 +30,11 @@ struct NSHTTPCookie {
 class NSHTTPCookieStorage {
  public:
   static NSHTTPCookieStorage& sharedHTTPCookieStorage();
+  ~NSHTTPCookieStorage();
+  NSHTTPCookieStorage(const NSHTTPCookieStorage&) = delete;
+  NSHTTPCookieStorage& operator=(const NSHTTPCookieStorage&) = delete;
 
+  // The unexpired cookies.
   std::vector<NSHTTPCookie> cookies() const;
   // Cookies that a request to `url` would carry (unexpired, domain, path and
   // secure rules), longest path first.
@@ -39,16 +46,19 @@ class NSHTTPCookieStorage {
   void deleteCookiesForURL(const std::string& url);
   void deleteAllCookies();
 
-  // Takes the Set-Cookie headers of a response to `url`.
-  void setCookiesFromResponseHeaders(const HttpHeaders& headers, const std::string& url);
   // The "Cookie" header value for `url`, "" when none.
   std::string cookieHeaderForURL(const std::string& url) const;
 
-  // Parses one Set-Cookie value as received from `url`; nullopt when invalid
-  // or when its Domain does not cover the URL's host.
-  static std::optional<NSHTTPCookie> parseSetCookie(const std::string& value, const std::string& url);
+  // Lets a transfer read and write the shared jar.
+  void attach(CURL* easy) const;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<NSHTTPCookie> cookies_;
+  NSHTTPCookieStorage();
+  static void lock(CURL*, curl_lock_data, curl_lock_access, void* self);
+  static void unlock(CURL*, curl_lock_data, void* self);
+
+  CURLSH* share_ = nullptr;
+  std::recursive_mutex shareLocks_[CURL_LOCK_DATA_LAST];  // one per kind of shared data
+  mutable std::mutex handleMutex_;  // the easy handle used to list and edit
+  CURL* editor_ = nullptr;
 };

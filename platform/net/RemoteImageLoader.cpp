@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "foundation/Crypto.h"
+#include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/Sandbox.h"
 #include "net/HttpRequest.h"
@@ -17,7 +18,30 @@ bool sameRequester(const std::weak_ptr<RemoteImageRequester>& a, const std::shar
 
 Error loaderError(int code, std::string message) { return Error::make("RemoteImageLoader", code, std::move(message)); }
 
+// The application's memory-warning notification (posted by UIApplication).
+constexpr char kMemoryWarningNotification[] = "UIApplicationDidReceiveMemoryWarningNotification";
+constexpr std::uint64_t kDefaultMemoryLimit = 48ull << 20;
+
+// Bytes of decoded pixels the image holds: its bitmap and every frame.
+std::uint64_t pixelBytes(const UIImage& image) {
+  std::uint64_t bytes = std::uint64_t(image.pixelWidth()) * std::uint64_t(image.pixelHeight()) * 4u;
+  for (const auto& frame : image.images()) {
+    if (frame && frame.get() != &image) bytes += pixelBytes(*frame);
+  }
+  return bytes;
+}
+
 }  // namespace
+
+RemoteImageLoader::RemoteImageLoader() {
+  memoryLimit_ = kDefaultMemoryLimit;
+  const std::string setting = NSBundle::mainBundle().buildSetting("KLImageMemoryCacheBytes");
+  if (!setting.empty() && setting.find_first_not_of("0123456789") == std::string::npos && setting.size() < 19) {
+    memoryLimit_ = std::stoull(setting);
+  }
+  memoryWarningObserver_ = NSNotificationCenter::defaultCenter().addObserver(
+      kMemoryWarningNotification, [this](const NSNotification&) { clearMemory(); });
+}
 
 RemoteImageLoader& RemoteImageLoader::shared() {
   static RemoteImageLoader loader;
@@ -30,9 +54,34 @@ std::string RemoteImageLoader::cachePathForURL(const std::string& url) const {
   return NSFileManager::join(cacheFolder(), Crypto::md5Hex(url));
 }
 
-UIImage::Ptr RemoteImageLoader::imageFromMemoryCache(const std::string& url) const {
+UIImage::Ptr RemoteImageLoader::imageFromMemoryCache(const std::string& url) {
   auto found = memory_.find(url);
-  return found == memory_.end() ? nullptr : found->second;
+  if (found == memory_.end()) return nullptr;
+  recency_.splice(recency_.begin(), recency_, found->second.recency);
+  return found->second.image;
+}
+
+void RemoteImageLoader::remember(const std::string& url, const UIImage::Ptr& image) {
+  forget(url);
+  const std::uint64_t cost = pixelBytes(*image);
+  if (cost > memoryLimit_) return;  // larger than the whole cache: disk only
+  while (memoryCost_ + cost > memoryLimit_ && !recency_.empty()) forget(recency_.back());
+  recency_.push_front(url);
+  memory_[url] = Cached{image, cost, recency_.begin()};
+  memoryCost_ += cost;
+}
+
+void RemoteImageLoader::forget(const std::string& url) {
+  auto found = memory_.find(url);
+  if (found == memory_.end()) return;
+  memoryCost_ -= found->second.cost;
+  recency_.erase(found->second.recency);
+  memory_.erase(found);
+}
+
+void RemoteImageLoader::setMemoryCacheLimit(std::uint64_t bytes) {
+  memoryLimit_ = bytes;
+  while (memoryCost_ > memoryLimit_ && !recency_.empty()) forget(recency_.back());
 }
 
 UIImage::Ptr RemoteImageLoader::imageFromCache(const std::string& url) {
@@ -40,7 +89,7 @@ UIImage::Ptr RemoteImageLoader::imageFromCache(const std::string& url) {
   auto bytes = NSFileManager::defaultManager().contentsAtPath(cachePathForURL(url));
   if (!bytes) return nullptr;
   auto image = UIImage::imageWithData(*bytes);
-  if (image) memory_[url] = image;
+  if (image) remember(url, image);
   return image;
 }
 
@@ -90,7 +139,7 @@ void RemoteImageLoader::finish(const std::string& url, const std::shared_ptr<Htt
     failedURLs_.insert(url);
   } else {
     failedURLs_.erase(url);
-    memory_[url] = image;
+    remember(url, image);
     if (!load.memoryOnly) {
       (void)NSFileManager::defaultManager().createDirectoryAtPath(cacheFolder(), true);
       (void)NSFileManager::defaultManager().writeAtomically(cachePathForURL(url), request->responseData());
@@ -127,11 +176,15 @@ void RemoteImageLoader::cancelForRequester(const std::shared_ptr<RemoteImageRequ
 std::size_t RemoteImageLoader::pendingLoadCount() const { return loads_.size(); }
 
 void RemoteImageLoader::removeImageForURL(const std::string& url) {
-  memory_.erase(url);
+  forget(url);
   (void)NSFileManager::defaultManager().removeItemAtPath(cachePathForURL(url));
 }
 
-void RemoteImageLoader::clearMemory() { memory_.clear(); }
+void RemoteImageLoader::clearMemory() {
+  memory_.clear();
+  recency_.clear();
+  memoryCost_ = 0;
+}
 
 void RemoteImageLoader::clearDisk() {
   (void)NSFileManager::defaultManager().removeItemAtPath(cacheFolder());

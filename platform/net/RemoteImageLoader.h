@@ -8,15 +8,21 @@
 // at once, after which none of its callbacks or blocks runs. Everything runs
 // and calls back on the main thread. An image already in memory or on disk
 // is answered at once, before downloadWithURL returns.
+//
+// The memory cache holds at most a limit of decoded pixel bytes (4 bytes a
+// pixel, every frame of an animation counted), dropping the least recently
+// used images first; a memory warning empties it.
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "foundation/NSNotificationCenter.h"
 #include "foundation/Result.h"
 #include "foundation/Types.h"
 #include "graphics/UIImage.h"
@@ -58,9 +64,16 @@ class RemoteImageLoader {
 
   // The cached image (memory first, then disk), or nullptr.
   UIImage::Ptr imageFromCache(const std::string& url);
-  UIImage::Ptr imageFromMemoryCache(const std::string& url) const;
+  // A hit counts as a use for the memory cache's eviction order.
+  UIImage::Ptr imageFromMemoryCache(const std::string& url);
   void removeImageForURL(const std::string& url);
   void clearMemory();
+  // The memory cache's limit in bytes of decoded pixels (default: the build
+  // setting "KLImageMemoryCacheBytes", else 48 MB); 0 keeps nothing in memory.
+  void setMemoryCacheLimit(std::uint64_t bytes);
+  std::uint64_t memoryCacheLimit() const { return memoryLimit_; }
+  // Bytes of decoded pixels held in memory now.
+  std::uint64_t memoryCacheCost() const { return memoryCost_; }
   void clearDisk();
   // Bytes of the disk cache.
   std::uint64_t diskSize() const;
@@ -81,10 +94,22 @@ class RemoteImageLoader {
     bool memoryOnly = true;
   };
 
-  RemoteImageLoader() = default;
+  struct Cached {
+    UIImage::Ptr image;
+    std::uint64_t cost = 0;
+    std::list<std::string>::iterator recency;  // position in recency_
+  };
+
+  RemoteImageLoader();
+  void remember(const std::string& url, const UIImage::Ptr& image);
+  void forget(const std::string& url);
   void finish(const std::string& url, const std::shared_ptr<HttpRequest>& request, bool failed);
 
-  std::map<std::string, UIImage::Ptr> memory_;
+  std::map<std::string, Cached> memory_;
+  std::list<std::string> recency_;  // most recently used first
+  std::uint64_t memoryLimit_ = 0;
+  std::uint64_t memoryCost_ = 0;
+  ObserverToken memoryWarningObserver_;
   std::map<std::string, Load> loads_;
   std::set<std::string> failedURLs_;
 };

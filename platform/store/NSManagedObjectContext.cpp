@@ -452,8 +452,30 @@ Status NSManagedObjectContext::writeChanges(SQLiteConnection& connection,
   return Status::success();
 }
 
+// Every inserted or changed value must fit its attribute's type; a value
+// that does not fails the save before anything is written.
+Status NSManagedObjectContext::checkValues() const {
+  auto check = [](const NSManagedObject& object) -> Status {
+    const auto& attributes = object.entity().attributes();
+    for (const auto& attribute : attributes) {
+      const StoreValue& value = object.values_[attribute.index];
+      if (StoreValues::fitsType(value, attribute.type)) continue;
+      return contextError(67, object.entity().name() + "." + attribute.name + " holds " +
+                                  StoreValues::typeName(attribute.type) + " values; " +
+                                  std::to_string(std::get<std::int64_t>(value)) + " does not fit");
+    }
+    return Status::success();
+  };
+  for (const auto& [key, object] : inserted_)
+    if (auto status = check(*object); !status.ok()) return status;
+  for (const auto& [key, object] : updated_)
+    if (auto status = check(*object); !status.ok()) return status;
+  return Status::success();
+}
+
 Status NSManagedObjectContext::save() {
   if (!hasChanges()) return Status::success();
+  if (auto status = checkValues(); !status.ok()) return status;
   auto lease = coordinator_->acquireConnection();
   if (!lease) return lease.error();
   std::vector<std::shared_ptr<NSManagedObject>> vanished;

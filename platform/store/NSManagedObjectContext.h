@@ -83,6 +83,7 @@ class NSManagedObjectContext : public std::enable_shared_from_this<NSManagedObje
   // Asks the store whether the object's row still exists.
   bool rowExists(const NSManagedObject& object);
   void noteUpdated(NSManagedObject& object);
+  Status checkValues() const;
   void forget(const NSManagedObject& object);
 
   Result<std::vector<std::shared_ptr<NSManagedObject>>> fetch(const NSEntityDescription& entity,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace StoreValues {
 namespace {
@@ -62,6 +63,16 @@ bool isIntegerType(AttributeType type) {
   return type == AttributeType::Int16 || type == AttributeType::Int32 || type == AttributeType::Int64;
 }
 
+bool fitsType(const StoreValue& value, AttributeType type) {
+  const auto* integer = std::get_if<std::int64_t>(&value);
+  if (!integer) return true;
+  if (type == AttributeType::Int16)
+    return *integer >= std::numeric_limits<std::int16_t>::min() && *integer <= std::numeric_limits<std::int16_t>::max();
+  if (type == AttributeType::Int32)
+    return *integer >= std::numeric_limits<std::int32_t>::min() && *integer <= std::numeric_limits<std::int32_t>::max();
+  return true;
+}
+
 std::optional<StoreValue> coerce(const StoreValue& value, AttributeType type) {
   if (isNil(value)) return StoreValue();
   switch (type) {
@@ -76,8 +87,6 @@ std::optional<StoreValue> coerce(const StoreValue& value, AttributeType type) {
     case AttributeType::Int64: {
       auto integer = asInteger(value);
       if (!integer) return std::nullopt;
-      if (type == AttributeType::Int16) return StoreValue(static_cast<std::int64_t>(static_cast<std::int16_t>(*integer)));
-      if (type == AttributeType::Int32) return StoreValue(static_cast<std::int64_t>(static_cast<std::int32_t>(*integer)));
       return StoreValue(*integer);
     }
     case AttributeType::Bool: {

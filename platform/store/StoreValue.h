@@ -26,10 +26,13 @@ const char* typeName(AttributeType type);
 bool isIntegerType(AttributeType type);
 
 // Converts `value` to the attribute's type: numbers between the numeric types
-// (integers narrowed to the attribute's width, as a C cast does), a number
+// (integers kept whole: a value too wide for its attribute is refused when
+// saved, never narrowed), a number
 // as seconds since 1970 for dates. Nil stays nil. nullopt when the kinds do
 // not mix (text for a number, a number for text, data for anything else).
 std::optional<StoreValue> coerce(const StoreValue& value, AttributeType type);
+// False when an integer lies outside the attribute's width (int16, int32).
+bool fitsType(const StoreValue& value, AttributeType type);
 
 // The value from JSON: null is nil; arrays and objects give nullopt.
 std::optional<StoreValue> fromJson(const Json& json);

@@ -6,20 +6,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "DemoService.h"
+#include "DemoServiceTest.h"
 #include "TestEnvironment.h"
 #include "foundation/NSBundle.h"
 
-class ServiceTest : public KLTest {
- protected:
-  void SetUp() override {
-    KLTest::SetUp();
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service = std::move(started.value());
-  }
-  std::unique_ptr<DemoService> service;
-};
+class ServiceTest : public DemoServiceTest<> {};
 
 TEST_F(ServiceTest, EveryRoleListensAndTheClientSettingsPointAtThem) {
   const Json& settings = service->settings();

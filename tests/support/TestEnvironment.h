@@ -38,5 +38,9 @@ class KLTest : public ::testing::Test {
   std::filesystem::path home_;
 };
 
+// A loopback port that nothing listens on: this call binds it and closes it
+// again, so a connection to 127.0.0.1 on it is refused.
+int closedLoopbackPort();
+
 // A fresh empty temporary folder; removed by the caller (or the OS).
 std::filesystem::path makeTempDir(const char* prefix = "kl-test");

@@ -18,7 +18,8 @@ class AppContextTest : public KLTest {
  protected:
   void SetUp() override {
     KLTest::SetUp();
-    NSBundle::mainBundle().setSettingsOverrides(Json{{"KLDravoApiBaseURL", "http://127.0.0.1:9/2/"}});
+    NSBundle::mainBundle().setSettingsOverrides(
+        Json{{"KLDravoApiBaseURL", "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/2/"}});
   }
   void TearDown() override {
     LoginState::setProvider(nullptr);

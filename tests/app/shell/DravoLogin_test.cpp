@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "DemoService.h"
+#include "DemoServiceTest.h"
 #include "DravoTestSupport.h"
 #include "TestEnvironment.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSNotificationCenter.h"
+#include "common/Utils.h"
+#include "common/LoginState.h"
 #include "net/HttpRequest.h"
 #include "services/CredentialStore.h"
 #include "shell/AppContext.h"
@@ -17,14 +19,10 @@
 
 namespace {
 
-class DravoLoginTest : public KLTest {
+class DravoLoginTest : public DemoServiceTest<KLTest, true> {
  protected:
   void SetUp() override {
-    KLTest::SetUp();
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service = std::move(*started);
-    service->applySettings();
+    DemoServiceTest::SetUp();
     device.installed = {};  // no Dravo app: the page login
     context = AppContext::create();
     context->koludravo()->setSystem(device.system());
@@ -56,7 +54,6 @@ class DravoLoginTest : public KLTest {
     }
   }
 
-  std::unique_ptr<DemoService> service;
   FakeDravoSystem device;
   CapturedAuthorizePage page;
   std::shared_ptr<AppContext> context;
@@ -156,3 +153,30 @@ TEST_F(DravoLoginTest, ARefusalOnThePageIsACancel) {
 }
 
 }  // namespace
+
+TEST_F(DravoLoginTest, AnInjectedSingleSignOnReturnIsRefusedAndNoLaterRequestCarriesItsHeader) {
+  context->installAsLoginState();
+  device.installed = {"koludravosso"};
+  std::optional<bool> answer;
+  context->userLoginWithBlock([&](bool ok) { answer = ok; });
+  ASSERT_TRUE(context->koludravo()->isSSOLoggingIn());
+  context->handleOpenURL("kolu-lumeta://?access_token=T1&remind_in=3600&uid=7%0D%0AX-Injected:%20yes");
+  clock.drain();
+  EXPECT_EQ(answer, false);
+  EXPECT_FALSE(context->isUserLogined());
+
+  auto request = HttpRequest::requestWithURL(service->url(DemoRole::Api, "/test/echo"));
+  Utils::addCommonHeaderWithRequest(*request);
+  bool done = false;
+  request->setCompletionBlock([&](const std::shared_ptr<HttpRequest>&) { done = true; });
+  request->setFailedBlock([&](const std::shared_ptr<HttpRequest>&) { done = true; });
+  request->startAsynchronous();
+  ASSERT_TRUE(clock.runUntil([&] { return done; }));
+  ASSERT_EQ(request->responseStatusCode(), 200);
+  for (const auto& pair : Json::parse(request->responseString())["headers"]) {
+    const auto name = pair[0].get<std::string>();
+    EXPECT_NE(name, "X-Injected");
+    EXPECT_NE(name, "client-uid");
+  }
+  LoginState::setProvider(nullptr);
+}

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DemoService.h"
+#include "DemoServiceTest.h"
 #include "DravoTestSupport.h"
 #include "TestEnvironment.h"
 #include "graphics/UIImage.h"
@@ -134,19 +134,12 @@ TEST(KoluDravoRequestBody, AnImageGoesOutAsPng) {
   EXPECT_EQ(body.find("--" + B + "--"), body.rfind("--" + B + "--"));
 }
 
-class KoluDravoRequestWire : public KLTest {
+class KoluDravoRequestWire : public DemoServiceTest<> {
  protected:
-  void SetUp() override {
-    KLTest::SetUp();
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service = std::move(*started);
-  }
   void run(const std::shared_ptr<KoluDravoRequest>& request, RecordingRequestDelegate& delegate) {
     request->connect();
     ASSERT_TRUE(clock.runUntil([&] { return delegate.done(); }));
   }
-  std::unique_ptr<DemoService> service;
 };
 
 TEST_F(KoluDravoRequestWire, PostWithTextOnlySendsParametersInTheUrlAndNoContentType) {
@@ -201,7 +194,7 @@ TEST_F(KoluDravoRequestWire, AnErrorStatusWithJsonIsAResultAndAConnectionErrorPa
   EXPECT_EQ((*delegate->result)["error_code"], 21332);
 
   auto failing = std::make_shared<RecordingRequestDelegate>();
-  const std::string closed = "http://127.0.0.1:1/2/x";
+  const std::string closed = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/2/x";
   auto refused = KoluDravoRequest::requestWithURL(closed, "GET", {}, failing);
   run(refused, *failing);
   ASSERT_TRUE(failing->error);

@@ -14,7 +14,8 @@ class KoluDravoTest : public KLTest {
  protected:
   void SetUp() override {
     KLTest::SetUp();
-    NSBundle::mainBundle().setSettingsOverrides(Json{{"KLDravoApiBaseURL", "http://127.0.0.1:9/2/"}});
+    apiBase = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/2/";
+    NSBundle::mainBundle().setSettingsOverrides(Json{{"KLDravoApiBaseURL", apiBase}});
     delegate = std::make_shared<RecordingDravoDelegate>();
     client = KoluDravo::create("1234567890", "0123456789abcdef0123456789abcdef", "http://web.example/ton", delegate);
     client->setSystem(device.system());
@@ -31,6 +32,7 @@ class KoluDravoTest : public KLTest {
     client->setExpirationDate(NSDate::dateWithTimeIntervalSinceNow(secondsLeft));
   }
 
+  std::string apiBase;  // nothing listens there
   FakeDravoSystem device;
   CapturedAuthorizePage page;
   std::shared_ptr<RecordingDravoDelegate> delegate;
@@ -119,6 +121,14 @@ TEST_F(KoluDravoTest, SingleSignOnReturnFormsGiveTheirOutcomes) {
       {"no expiry at all fails", "kolu-lumeta://?access_token=T1&uid=77", "fail:201", false},
       {"no uid fails", "kolu-lumeta://?access_token=T1&remind_in=60", "fail:201", false},
       {"no token fails", "kolu-lumeta://?uid=77&remind_in=60", "fail:201", false},
+      {"a uid with a line break fails", "kolu-lumeta://?access_token=T1&remind_in=60&uid=7%0D%0AX-Injected:%20yes",
+       "fail:201", false},
+      {"a uid that is not digits fails", "kolu-lumeta://?access_token=T1&remind_in=60&uid=7a", "fail:201", false},
+      {"a token with a line break fails", "kolu-lumeta://?access_token=T1%0AX-Injected:%20yes&remind_in=60&uid=77",
+       "fail:201", false},
+      {"a token with a NUL fails", "kolu-lumeta://?access_token=T1%00&remind_in=60&uid=77", "fail:201", false},
+      {"an expiry with a line break fails", "kolu-lumeta://?access_token=T1&remind_in=60%0D%0AX:%20y&uid=77",
+       "fail:201", false},
       {"user cancelled", "kolu-lumeta://?sso_error_user_cancelled=1", "cancel", false},
       {"invalid parameters", "kolu-lumeta://?sso_error_invalid_params=1", "fail:202", false},
       {"error fields", "kolu-lumeta://?error=invalid_client&error_code=21324&error_description=bad%20client",
@@ -200,7 +210,7 @@ TEST_F(KoluDravoTest, ThePageCodeCountsOnlyWithItsStateWhileThePageLoginIsPendin
   client->authorizeViewDidRecieveAuthorizationCode(nullptr, "code", page.state());
   EXPECT_NE(client->tokenRequest(), nullptr);
   EXPECT_FALSE(client->isWebLoggingIn());
-  EXPECT_EQ(client->tokenRequest()->url(), "http://127.0.0.1:9/2/oauth2/access_token");
+  EXPECT_EQ(client->tokenRequest()->url(), apiBase + "oauth2/access_token");
   EXPECT_EQ(client->tokenRequest()->params().stringForKey("code"), "code");
   EXPECT_EQ(client->tokenRequest()->params().stringForKey("grant_type"), "authorization_code");
 }
@@ -253,7 +263,7 @@ TEST_F(KoluDravoTest, ARequestWithALoginCarriesTheTokenAndIsTracked) {
   auto requestDelegate = std::make_shared<RecordingRequestDelegate>();
   auto request = client->requestWithURL("comments/show.json", std::nullopt, "GET", requestDelegate);
   ASSERT_NE(request, nullptr);
-  EXPECT_EQ(request->url(), "http://127.0.0.1:9/2/comments/show.json");
+  EXPECT_EQ(request->url(), apiBase + "comments/show.json");
   EXPECT_EQ(request->params().stringForKey("access_token"), "tok");
   EXPECT_EQ(request->koludravo(), client);
   EXPECT_EQ(client->runningRequestCount(), 1u);

@@ -88,3 +88,17 @@ TEST_F(RunLoopTest, GlobalQueueWorkPostsBackToMain) {
   EXPECT_EQ(ranOnMain.load(), 8);
 }
 }  // namespace
+
+TEST_F(RunLoopTest, RunUntilStillSleepsBetweenSourcesAfterAStop) {
+  NSRunLoop::main().stop();
+  // Nothing is queued: the loop waits for a source and asks its predicate a
+  // handful of times, whether or not a stop() came before.
+  long calls = 0;
+  EXPECT_FALSE(NSRunLoop::main().runUntil([&] { return ++calls < 0; }, 0.3));
+  EXPECT_LT(calls, 100);
+
+  // A block posted later still ends the wait at once.
+  bool ran = false;
+  Dispatch::asyncMain([&] { ran = true; });
+  EXPECT_TRUE(NSRunLoop::main().runUntil([&] { return ran; }, 5.0));
+}

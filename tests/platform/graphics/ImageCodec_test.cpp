@@ -201,3 +201,103 @@ TEST(ImageCodec, PngRoundTripIsExactIncludingAlpha) {
     }
   EXPECT_EQ(mismatches, 0);
 }
+
+namespace {
+
+void put16(Data& out, int value) {
+  out.push_back(std::uint8_t(value & 0xFF));
+  out.push_back(std::uint8_t((value >> 8) & 0xFF));
+}
+
+// A GIF with the given logical screen and one all-zero frame per size. The
+// pixels are stored as 8-bit literal codes with a clear code every 100, so
+// every frame really decodes.
+Data craftGif(int screenWidth, int screenHeight, const std::vector<std::pair<int, int>>& frames) {
+  Data out = {'G', 'I', 'F', '8', '9', 'a'};
+  put16(out, screenWidth);
+  put16(out, screenHeight);
+  out.insert(out.end(), {0xF6, 0, 0});  // global palette of 128 colours
+  out.insert(out.end(), 128 * 3, 0x80);
+  for (const auto& [w, h] : frames) {
+    out.push_back(0x2C);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, w);
+    put16(out, h);
+    out.push_back(0);
+    out.push_back(7);  // LZW minimum code size: 8-bit codes, clear = 128, end = 129
+    Data codes;
+    for (long i = 0; i < long(w) * h; ++i) {
+      if (i % 100 == 0) codes.push_back(128);
+      codes.push_back(0);
+    }
+    codes.push_back(129);
+    for (size_t at = 0; at < codes.size(); at += 255) {
+      const size_t n = std::min<size_t>(255, codes.size() - at);
+      out.push_back(std::uint8_t(n));
+      out.insert(out.end(), codes.begin() + std::ptrdiff_t(at), codes.begin() + std::ptrdiff_t(at + n));
+    }
+    out.push_back(0);
+  }
+  out.push_back(0x3B);
+  return out;
+}
+
+// A PNG whose header announces the size and whose image data is cut short:
+// only a decoder that reads rows before checking the size gets anywhere.
+Data craftPng(int width, int height) {
+  Data out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&out](const char* type, const Data& body) {
+    for (int shift : {24, 16, 8, 0}) out.push_back(std::uint8_t((body.size() >> shift) & 0xFF));
+    Data crcInput(type, type + 4);
+    crcInput.insert(crcInput.end(), body.begin(), body.end());
+    out.insert(out.end(), crcInput.begin(), crcInput.end());
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t byte : crcInput) {
+      crc ^= byte;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int shift : {24, 16, 8, 0}) out.push_back(std::uint8_t((crc >> shift) & 0xFF));
+  };
+  Data header;
+  for (int value : {width, height})
+    for (int shift : {24, 16, 8, 0}) header.push_back(std::uint8_t((value >> shift) & 0xFF));
+  header.insert(header.end(), {8, 0, 0, 0, 0});  // 8-bit grey
+  chunk("IHDR", header);
+  chunk("IDAT", Data{0x78, 0x9C});
+  chunk("IEND", {});
+  return out;
+}
+
+}  // namespace
+
+TEST(ImageCodec, FramesAndHeadersOverThePixelLimitAreRefusedBeforeDecoding) {
+  const size_t saved = maxPixelCount();
+  setMaxPixelCount(10000);
+  struct Case {
+    const char* name;
+    Data bytes;
+    size_t frames;  // 0: refused
+  };
+  const Case cases[] = {
+      {"frames within the screen and the limit", craftGif(100, 100, {{100, 100}, {50, 50}}), 1},
+      {"a small screen with a frame over the limit", craftGif(10, 10, {{10, 10}, {200, 200}, {10, 10}}), 0},
+      {"a first frame over the limit", craftGif(10, 10, {{120, 100}}), 0},
+      {"a screen over the limit", craftGif(200, 200, {{10, 10}}), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoded = decodeGIF(c.bytes);
+    EXPECT_EQ(decoded ? decoded->frames.size() : 0u, c.frames);
+  }
+  // Composed frames together stay under the limit: the later ones are dropped.
+  auto many = decodeGIF(craftGif(50, 50, {{50, 50}, {50, 50}, {50, 50}, {50, 50}, {50, 50}}));
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->frames.size(), 4u);
+  EXPECT_FALSE(decodePNG(craftPng(200, 200)));
+  setMaxPixelCount(saved);
+  auto whole = decodeGIF(craftGif(10, 10, {{10, 10}, {200, 200}}));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->frames.size(), 2u);
+}

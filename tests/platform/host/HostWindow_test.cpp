@@ -140,7 +140,9 @@ class HostWindowTest : public HostTest {
   }
   void SetUp() override {
     HostTest::SetUp();
-    if (!XvfbServer::installed()) GTEST_SKIP() << "Xvfb is not installed";
+    // xvfb is a required package: without it the set-up is broken, and the
+    // window tests fail rather than pass unseen.
+    ASSERT_TRUE(XvfbServer::installed()) << "Xvfb is not installed (scripts/setup.sh installs it)";
     ASSERT_NE(server, nullptr) << "Xvfb did not start";
     auto opened = HostWindow::open("KoluLumeta test");
     ASSERT_TRUE(opened.ok()) << opened.error().message;

@@ -112,7 +112,7 @@ TEST_F(NetTest, OnlyHttpAndHttpsAreFetchedOnRedirectsToo) {
 }
 
 TEST_F(NetTest, AClosedPortFailsTheRequest) {
-  auto request = HttpRequest::requestWithURL("http://127.0.0.1:1/nothing");
+  auto request = HttpRequest::requestWithURL("http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/nothing");
   auto outcome = run(request);
   ASSERT_TRUE(outcome->failed);
   EXPECT_EQ(request->error()->code, static_cast<int>(HttpErrorCode::ConnectionFailure));

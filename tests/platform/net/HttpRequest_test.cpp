@@ -119,3 +119,37 @@ TEST_F(NetTest, CookiesFromResponsesGoBackAndCanBeDeletedForAnOrigin) {
   run(after);
   EXPECT_EQ(after->responseString(), "");
 }
+
+TEST_F(NetTest, AHeaderWithALineBreakOrNulFailsItsRequestAndSendsNothing) {
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string value;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"plain", "client-uid", "7", true},
+      {"CR LF in a value", "client-uid", "7\r\nX-Injected: yes", false},
+      {"LF in a value", "client-token", "t\nX-Injected: yes", false},
+      {"CR in a value", "client-token", "t\rX", false},
+      {"NUL in a value", "client-token", std::string("t\0X", 3), false},
+      {"LF in a name", "X-A\nX-Injected", "yes", false},
+      {"colon in a name", "X-A: 1\r\nX-B", "yes", false},
+  };
+  int expected = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto request = HttpRequest::requestWithURL(url("/test/knock?key=headers"));
+    request->addRequestHeader(c.header, c.value);
+    auto outcome = run(request);
+    EXPECT_EQ(outcome->completed, c.sent);
+    if (!c.sent) {
+      ASSERT_TRUE(outcome->failed && request->error());
+      EXPECT_EQ(request->error()->code, static_cast<int>(HttpErrorCode::InvalidRequest));
+    }
+    expected += c.sent ? 1 : 0;
+    auto knocks = service->get(DemoRole::Api, "/test/knocks?key=headers");
+    ASSERT_TRUE(knocks.ok());
+    EXPECT_EQ(knocks->body, std::to_string(expected));
+  }
+}

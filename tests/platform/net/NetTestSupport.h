@@ -5,23 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "DemoService.h"
+#include "DemoServiceTest.h"
 #include "TestEnvironment.h"
 #include "foundation/Types.h"
 #include "net/HttpRequest.h"
 
-class NetTest : public KLTest {
+class NetTest : public DemoServiceTest<> {
  protected:
-  void SetUp() override {
-    KLTest::SetUp();
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service = std::move(started.value());
-  }
-  void TearDown() override {
-    service.reset();
-    KLTest::TearDown();
-  }
 
   std::string url(const std::string& path) const { return service->url(DemoRole::Api, path); }
 
@@ -52,7 +42,6 @@ class NetTest : public KLTest {
   }
   void release(const std::string& key) const { (void)service->get(DemoRole::Api, "/test/release?key=" + key); }
 
-  std::unique_ptr<DemoService> service;
 };
 
 // The bytes of the service's /test/file?size=N.

@@ -130,3 +130,29 @@ TEST_F(RemoteImageLoaderTest, AFailedURLIsIgnoredUnlessARetryIsAsked) {
   ASSERT_TRUE(clock.runUntil([&] { return notImage.failures == 1; }));
   EXPECT_EQ(loader.diskSize(), 0u);
 }
+
+TEST_F(RemoteImageLoaderTest, TheMemoryCacheKeepsWithinItsLimitDroppingTheLeastRecentlyUsed) {
+  const std::uint64_t saved = loader.memoryCacheLimit();
+  const std::uint64_t imageBytes = 64 * 48 * 4;  // each /test/image decodes to 64 x 48 pixels
+  loader.setMemoryCacheLimit(3 * imageBytes + 100);
+  auto url = [&](int seed) { return service->url(DemoRole::Web, "/test/image?seed=" + std::to_string(seed)); };
+  auto fetch = [&](int seed) {
+    Answer answer;
+    load(url(seed), nullptr, answer, RemoteImageCacheMemoryOnly);
+    ASSERT_TRUE(clock.runUntil([&] { return answer.successes == 1; })) << seed;
+  };
+  for (int seed : {1, 2, 3}) fetch(seed);
+  EXPECT_EQ(loader.memoryCacheCost(), 3 * imageBytes);
+  EXPECT_TRUE(loader.imageFromMemoryCache(url(1)));  // 1 is now the most recently used
+  for (int seed : {4, 5}) fetch(seed);
+  EXPECT_LE(loader.memoryCacheCost(), loader.memoryCacheLimit());
+  std::vector<int> held;
+  for (int seed = 1; seed <= 5; ++seed)
+    if (loader.imageFromMemoryCache(url(seed))) held.push_back(seed);
+  EXPECT_EQ(held, (std::vector<int>{1, 4, 5}));
+
+  NSNotificationCenter::defaultCenter().postNotificationName("UIApplicationDidReceiveMemoryWarningNotification");
+  EXPECT_EQ(loader.memoryCacheCost(), 0u);
+  for (int seed = 1; seed <= 5; ++seed) EXPECT_FALSE(loader.imageFromMemoryCache(url(seed))) << seed;
+  loader.setMemoryCacheLimit(saved);
+}

@@ -54,7 +54,7 @@ TEST_F(NetTest, AConnectionReportsResponseDataAndEndInOrder) {
 
 TEST_F(NetTest, AConnectionFailsWithAURLErrorAndTellsNoOneAfterCancel) {
   auto delegate = std::make_shared<RecordingDelegate>();
-  auto refused = NSURLConnection::connectionWithRequest(NSURLRequest("http://127.0.0.1:1/x"), delegate);
+  auto refused = NSURLConnection::connectionWithRequest(NSURLRequest("http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/x"), delegate);
   ASSERT_TRUE(clock.runUntil([&] { return delegate->ended(); }));
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"fail " + std::to_string(NSURLErrorCannotConnectToHost)}));
 
@@ -77,24 +77,37 @@ TEST_F(NetTest, AConnectionFailsWithAURLErrorAndTellsNoOneAfterCancel) {
 TEST_F(NetTest, CookiesOfAnOriginCanBeDeletedAlone) {
   auto& store = NSHTTPCookieStorage::sharedHTTPCookieStorage();
   store.deleteAllCookies();
-  const std::string dravo = "https://open.dravo.example/2/";
-  for (const auto& header : {"token=1; Path=/; Secure", "other=2; Domain=dravo.example; Path=/2"}) {
-    store.setCookiesFromResponseHeaders({{"Set-Cookie", header}}, dravo);
-  }
-  store.setCookiesFromResponseHeaders({{"Set-Cookie", "keep=3"}}, "http://www.kolulumeta.example/");
-  // A cookie may not claim a domain its host is not in.
-  store.setCookiesFromResponseHeaders({{"Set-Cookie", "evil=4; Domain=kolulumeta.example"}}, dravo);
+  auto cookie = [](const char* name, const char* value, const char* domain, const char* path, bool hostOnly,
+                   bool secure = false) {
+    NSHTTPCookie c;
+    c.name = name;
+    c.value = value;
+    c.domain = domain;
+    c.path = path;
+    c.hostOnly = hostOnly;
+    c.secure = secure;
+    return c;
+  };
+  store.setCookie(cookie("token", "1", "open.dravo.example", "/", true, true));
+  store.setCookie(cookie("other", "2", "dravo.example", "/2", false));
+  store.setCookie(cookie("keep", "3", "www.kolulumeta.example", "/", true));
   EXPECT_EQ(store.cookieHeaderForURL("https://open.dravo.example/2/comments"), "other=2; token=1");
   EXPECT_EQ(store.cookieHeaderForURL("http://open.dravo.example/2/"), "other=2");  // secure only over https
+  EXPECT_EQ(store.cookieHeaderForURL("https://sub.open.dravo.example/2/"), "other=2");  // token is host-only
 
   store.deleteCookiesForURL("https://open.dravo.example");
   EXPECT_EQ(store.cookieHeaderForURL("https://open.dravo.example/2/"), "other=2");  // path /2 is not under "/"
   ASSERT_EQ(store.cookies().size(), 2u);
   EXPECT_EQ(store.cookieHeaderForURL("http://www.kolulumeta.example/a"), "keep=3");
 
-  // Max-Age counts on the process clock.
-  store.setCookiesFromResponseHeaders({{"Set-Cookie", "short=5; Max-Age=60"}}, "http://www.kolulumeta.example/");
-  EXPECT_EQ(store.cookieHeaderForURL("http://www.kolulumeta.example/"), "keep=3; short=5");
-  clock.advance(61);
-  EXPECT_EQ(store.cookieHeaderForURL("http://www.kolulumeta.example/"), "keep=3");
+  // A cookie set again replaces the one of the same name, domain and path;
+  // an expired one removes it.
+  store.setCookie(cookie("keep", "4", "www.kolulumeta.example", "/", true));
+  EXPECT_EQ(store.cookieHeaderForURL("http://www.kolulumeta.example/"), "keep=4");
+  auto expired = cookie("keep", "5", "www.kolulumeta.example", "/", true);
+  expired.expiresDate = 1000.0;
+  store.setCookie(expired);
+  EXPECT_EQ(store.cookieHeaderForURL("http://www.kolulumeta.example/"), "");
+  store.deleteAllCookies();
+  EXPECT_TRUE(store.cookies().empty());
 }

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "DemoService.h"
+#include "DemoServiceTest.h"
 #include "ServicesTestSupport.h"
 #include "foundation/NSNotificationCenter.h"
 #include "net/HttpRequest.h"
@@ -39,19 +39,12 @@ TEST_F(AnalyticsTest, EventsTimedEventsAndPagesAreLoggedAsJsonLines) {
 }
 
 // Talks to the demo service with the client's own HTTP stack.
-class AnalyticsServiceTest : public AnalyticsTest {
+class AnalyticsServiceTest : public DemoServiceTest<AnalyticsTest, true> {
  protected:
   void SetUp() override {
-    AnalyticsTest::SetUp();
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service = std::move(*started);
-    service->applySettings();
+    DemoServiceTest::SetUp();
+    if (!service) return;
     Analytics::sharedInstance().startWithAppkey("0123456789abcdef01234567", 0, "Local");
-  }
-  void TearDown() override {
-    service.reset();
-    AnalyticsTest::TearDown();
   }
   // A form POST to the analytics role, waited for.
   void adminPost(const std::string& path, const HttpHeaders& fields) {
@@ -79,7 +72,6 @@ class AnalyticsServiceTest : public AnalyticsTest {
     EXPECT_TRUE(clock.runUntil([&] { return !replies.is_null(); }));
     return replies;
   }
-  std::unique_ptr<DemoService> service;
 };
 
 TEST_F(AnalyticsServiceTest, VersionCheckAnswersUpdateOnlyForANewerVersion) {

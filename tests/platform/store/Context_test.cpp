@@ -98,11 +98,57 @@ TEST_F(StoreTest, TypedSettersRefuseUnknownKeysAndWrongKinds) {
   EXPECT_FALSE(book->setToOne("comicId", nullptr).ok());
   EXPECT_EQ(book->stringForKey("noSuchKey"), std::nullopt);
   EXPECT_EQ(book->toOne("noSuchKey"), nullptr);
-  // Numbers convert between numeric types; int32 narrows as the platform does.
+  // Numbers convert between numeric types.
   ASSERT_TRUE(book->setJsonValueForKey("chapterCount", Json(12.0)).ok());
   EXPECT_EQ(book->integerForKey("chapterCount"), 12);
-  ASSERT_TRUE(book->setInteger("chapterCount", 4294967297LL).ok());
-  EXPECT_EQ(book->integerForKey("chapterCount"), 1);
+}
+
+TEST_F(StoreTest, IntegersOutsideTheirAttributeTypeFailTheSaveAndLeaveTheRowAsItWas) {
+  auto model = modelFrom(Json::parse(R"({"entities": [{"name": "N", "attributes": [
+      {"name": "key", "type": "string"}, {"name": "small", "type": "int16"}, {"name": "mid", "type": "int32"}]}]})"));
+  auto opened = NSPersistentStoreCoordinator::open(model, (home() / "ranges.sqlite").string());
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  auto numbers = NSManagedObjectContext::create(*opened);
+  auto row = numbers->insertNewObject("N");
+  ASSERT_TRUE(row->setString("key", "r").ok());
+  ASSERT_TRUE(row->setInteger("small", 7).ok());
+  ASSERT_TRUE(row->setInteger("mid", 7).ok());
+  ASSERT_TRUE(numbers->save().ok());
+
+  struct Case {
+    const char* attribute;
+    std::int64_t value;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"small", 70000, false},        {"small", 32767, true},        {"small", -32768, true},
+      {"small", -32769, false},       {"mid", 4294967297LL, false},  {"mid", 2147483647LL, true},
+      {"mid", -2147483649LL, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.attribute) + " = " + std::to_string(c.value));
+    ASSERT_TRUE(row->setInteger(c.attribute, c.value).ok());
+    auto saved = numbers->save();
+    EXPECT_EQ(saved.ok(), c.fits);
+    if (!c.fits) {
+      EXPECT_NE(saved.error().message.find(std::string("N.") + c.attribute), std::string::npos) << saved.error().message;
+      numbers->rollback();
+    }
+    // What another context reads is the last value that fitted, found only by itself.
+    auto fresh = NSManagedObjectContext::create(*opened);
+    NSFetchRequest request("N");
+    auto rows = fresh->executeFetchRequest(request);
+    ASSERT_TRUE(rows.ok() && rows->size() == 1u);
+    const std::int64_t stored = (*rows)[0]->integerForKey(c.attribute).value_or(-1);
+    EXPECT_EQ(stored, c.fits ? c.value : 7);
+    NSFetchRequest wrapped("N");
+    wrapped.setPredicate(NSPredicate::predicateWithFormat(std::string(c.attribute) + " == %d", {c.value}));
+    EXPECT_EQ(fresh->countForFetchRequest(wrapped).valueOr(99), c.fits ? 1u : 0u);
+    if (c.fits) {
+      ASSERT_TRUE(row->setInteger(c.attribute, 7).ok());
+      ASSERT_TRUE(numbers->save().ok());
+    }
+  }
 }
 
 TEST_F(StoreTest, QuotesAndSqlTextAreStoredAndFoundAsPlainText) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoService.h"
+#include "DemoServiceTest.h"
 #include "TestEnvironment.h"
 #include "foundation/NSURL.h"
 #include "net/NSURLConnection.h"
@@ -50,21 +50,17 @@ class RecordingDelegate : public UIWebViewDelegate {
   }
 };
 
-class WebViewTest : public KLTest {
+class WebViewTest : public DemoServiceTest<> {
  protected:
   void SetUp() override {
-    KLTest::SetUp();
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service = std::move(started.value());
+    DemoServiceTest::SetUp();
     webView = UIWebView::create(CGRectMake(0, 0, 320, 400));
     delegate = std::make_shared<RecordingDelegate>();
     webView->setDelegate(delegate);
   }
   void TearDown() override {
     webView.reset();
-    service.reset();
-    KLTest::TearDown();
+    DemoServiceTest::TearDown();
   }
 
   std::string url(const std::string& path) const { return service->url(DemoRole::Web, path); }
@@ -82,7 +78,6 @@ class WebViewTest : public KLTest {
     waitForLoad();
   }
 
-  std::unique_ptr<DemoService> service;
   UIWebView::Ptr webView;
   std::shared_ptr<RecordingDelegate> delegate;
 };
@@ -261,7 +256,7 @@ TEST_F(WebViewTest, FailuresAndErrorPages) {
   EXPECT_EQ(delegate->events.back(), "fail NSURLErrorDomain -1007");
   EXPECT_EQ(delegate->asked.size(), 2u + UIWebView::kMaxRedirects);
 
-  load("http://127.0.0.1:1/nothing");
+  load("http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/nothing");
   EXPECT_EQ(delegate->events.back(), "fail NSURLErrorDomain -1004");
 }
 

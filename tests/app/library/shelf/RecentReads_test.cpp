@@ -99,7 +99,7 @@ TEST_F(RecentReadsTest, ReportsSurviveARefusedOrFailedUpload) {
   setStatus("");
   const Json overrides = NSBundle::mainBundle().settingsOverrides();
   Json unreachable = overrides;
-  unreachable["KLStatisticsHost"] = "127.0.0.1:1";
+  unreachable["KLStatisticsHost"] = "127.0.0.1:" + std::to_string(closedLoopbackPort());
   NSBundle::mainBundle().setSettingsOverrides(unreachable);
   goOnline();
   EXPECT_EQ(storedCount(), 1u);  // no answer at all: kept

@@ -141,7 +141,7 @@ TEST_F(ShelfSyncTest, UnusableAnswersFailTheSynchronisationAndKeepTheShelf) {
 }
 
 TEST_F(ShelfSyncTest, FailedRequestIsReportedAndRetriedLater) {
-  NSBundle::mainBundle().setSettingsOverrides(Json{{"KLApiHost", "127.0.0.1:1"}});
+  NSBundle::mainBundle().setSettingsOverrides(Json{{"KLApiHost", "127.0.0.1:" + std::to_string(closedLoopbackPort())}});
   NotificationLog log({BookshelfRequestedNotification});
   sync();
   EXPECT_EQ(*log.last(BookshelfRequestedNotification)->objectAs<bool>(), false);
@@ -259,7 +259,7 @@ TEST_F(ShelfSyncTest, RemovalThatCannotReachTheServerBringsTheEntryBack) {
   serverShelf(uid, "1001", 0);
   sync();
   shelf()->queryItemByComicId("1001").setIsHidden(true);
-  NSBundle::mainBundle().setSettingsOverrides(Json{{"KLApiHost", "127.0.0.1:1"}});
+  NSBundle::mainBundle().setSettingsOverrides(Json{{"KLApiHost", "127.0.0.1:" + std::to_string(closedLoopbackPort())}});
   NotificationLog log({BookshelfRemoveBookNotificationKey});
   shelf()->deleteItemAndNotifyServerByComicId("1001");
   ASSERT_TRUE(clock.runUntil([&] { return log.count(BookshelfRemoveBookNotificationKey) == 1; }));
