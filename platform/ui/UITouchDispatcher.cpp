@@ -7,6 +7,7 @@
 #include "ui/UIApplication.h"
 #include "ui/UIEvent.h"
 #include "ui/UIGestureRecognizer.h"
+#include "ui/UIScrollView.h"
 #include "ui/UITouch.h"
 #include "ui/UIView.h"
 #include "ui/UIWindow.h"
@@ -103,6 +104,11 @@ UITouchSet UITouchDispatcher::touchesBegan(const std::shared_ptr<UIWindow>& wind
   auto event = makeEvent();
   forEachRecognizer(began, [&](const auto& r, const UITouchSet& set) { r->deliverBegan(set, event); });
   forEachView(began, [&](const auto& v, const UITouchSet& set) {
+    // A scroll view holding the view may keep the touches from its content.
+    if (!UIScrollView::contentTouchesShouldBegin(set, event, v)) {
+      for (const auto& t : set) t->setCancelledForView(true);
+      return;
+    }
     for (const auto& t : set) t->setDeliveredToView(true);
     v->touchesBegan(set, event);
   });
