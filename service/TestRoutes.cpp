@@ -270,7 +270,9 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
   server.Get("/test/status", [](const httplib::Request& req, httplib::Response& res) {
     const_cast<httplib::Request&>(req).ranges.clear();  // the status asked for, whatever the Range
     res.status = req.has_param("code") ? std::stoi(req.get_param_value("code")) : 200;
-    res.set_content("status " + std::to_string(res.status), "text/plain");
+    // 1xx, 204 and 304 answers carry no body: one would be read as the next answer on the connection.
+    if (res.status >= 200 && res.status != 204 && res.status != 304)
+      res.set_content("status " + std::to_string(res.status), "text/plain");
   });
 
   // A body sent gzip-compressed whatever the client asked for.

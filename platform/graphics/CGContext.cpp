@@ -410,7 +410,22 @@ void appendBuilt(const CGContextRef& c, Build build) {
     path.moveTo({x, y});
   }
   build(path);
-  path.appendTo(c->cairo());
+  // Replayed without that leading move: a move would start a new sub-path in
+  // Cairo and cut the figure being built (a rounded rectangle made of
+  // arcs to points) into separate pieces.
+  cairo_t* cr = c->cairo();
+  const auto& elements = path.elements();
+  for (size_t i = hasPoint ? 1 : 0; i < elements.size(); ++i) {
+    const auto& e = elements[i];
+    switch (e.op) {
+      case CGPath::Op::Move: cairo_move_to(cr, e.points[0].x, e.points[0].y); break;
+      case CGPath::Op::Line: cairo_line_to(cr, e.points[0].x, e.points[0].y); break;
+      case CGPath::Op::Curve:
+        cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
+        break;
+      case CGPath::Op::Close: cairo_close_path(cr); break;
+    }
+  }
 }
 }  // namespace
 

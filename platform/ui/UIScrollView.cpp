@@ -429,3 +429,13 @@ void UIScrollView::simulatePinch(double scale, CGPoint center) {
   for (int i = 1; i <= kMoves; ++i) pinchTo(1 + (scale - 1) * i / kMoves);
   endPinch();
 }
+
+bool UIScrollView::contentTouchesShouldBegin(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event,
+                                             const UIView::Ptr& view) {
+  if (!view) return true;
+  for (auto ancestor = view->superview(); ancestor; ancestor = ancestor->superview()) {
+    if (auto scrollView = std::dynamic_pointer_cast<UIScrollView>(ancestor))
+      return scrollView->touchesShouldBegin(touches, event, view);
+  }
+  return true;
+}

@@ -193,6 +193,21 @@ class UIScrollView : public UIView {
   // the resting range, reported as a short drag without momentum.
   void scrollByWheel(CGPoint delta);
 
+  // ---- Touches in the content ----
+  // Asked before touches that begin on `view`, a view inside this scroll
+  // view, are delivered to it; answering false keeps them from that view.
+  // Subclasses override it to watch taps on their content.
+  virtual bool touchesShouldBegin(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event,
+                                  const UIView::Ptr& view) {
+    (void)touches;
+    (void)event;
+    (void)view;
+    return true;
+  }
+  // Asks the nearest scroll view above `view` (true when there is none).
+  static bool contentTouchesShouldBegin(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event,
+                                        const UIView::Ptr& view);
+
   // ---- Test drivers ----
   void beginDragging();
   // Moves the finger by `translation` (points on screen).

@@ -213,7 +213,7 @@ void UITouchDispatcher::began(const UITouchSet& touches) {
   for (const auto& t : touches) {
     if (!t->view()) continue;
     if (!t->isDelayedForView()) {
-      t->setDeliveredToView(true);
+      if (admitToContent(t, event)) t->setDeliveredToView(true);
       continue;
     }
     std::weak_ptr<UITouch> weak = t;
@@ -229,8 +229,18 @@ void UITouchDispatcher::deliverDelayedBegan(const std::shared_ptr<UITouch>& touc
   if (touch->deliveredToView() || touch->cancelledForView()) return;
   auto view = touch->view();
   if (!view) return;
+  auto event = makeEvent();
+  if (!admitToContent(touch, event)) return;
   touch->setDeliveredToView(true);
-  view->touchesBegan({touch}, makeEvent());
+  view->touchesBegan({touch}, event);
+}
+
+bool UITouchDispatcher::admitToContent(const std::shared_ptr<UITouch>& touch, const std::shared_ptr<UIEvent>& event) {
+  // A scroll view holding the view may keep the touch from its content; it
+  // is asked once, when the content would first hear of the touch.
+  if (UIScrollView::contentTouchesShouldBegin({touch}, event, touch->view())) return true;
+  touch->setCancelledForView(true);
+  return false;
 }
 
 void UITouchDispatcher::takeFromContent(const std::shared_ptr<UITouch>& touch,
@@ -248,7 +258,7 @@ void UITouchDispatcher::takeFromContent(const std::shared_ptr<UITouch>& touch,
   if (!touch->deliveredToView()) {
     if (s->canCancelContentTouches()) {
       touch->setCancelledForView(true);  // the content never hears of it
-    } else if (auto view = touch->view()) {
+    } else if (auto view = touch->view(); view && admitToContent(touch, event)) {
       touch->setDeliveredToView(true);
       view->touchesBegan({touch}, event);
     }
@@ -291,7 +301,7 @@ void UITouchDispatcher::ended(const UITouchSet& touches) {
   // hears it begin and end at once.
   UITouchSet late;
   for (const auto& t : touches) {
-    if (t->view() && !t->deliveredToView() && !t->cancelledForView()) {
+    if (t->view() && !t->deliveredToView() && !t->cancelledForView() && admitToContent(t, event)) {
       t->setDeliveredToView(true);
       late.push_back(t);
     }

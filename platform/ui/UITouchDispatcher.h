@@ -57,6 +57,9 @@ class UITouchDispatcher {
   void ended(const UITouchSet& touches);
   void cancelled(const UITouchSet& touches);
   void deliverDelayedBegan(const std::shared_ptr<UITouch>& touch);
+  // Asks the scroll view around the touch's view whether its content may
+  // hear the touch; a refused touch is cancelled for the view.
+  bool admitToContent(const std::shared_ptr<UITouch>& touch, const std::shared_ptr<UIEvent>& event);
   void takeFromContent(const std::shared_ptr<UITouch>& touch, const std::shared_ptr<UIScrollView>& scrollView,
                        const std::shared_ptr<UIEvent>& event);
   std::shared_ptr<UIEvent> makeEvent() const;

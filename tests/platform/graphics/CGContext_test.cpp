@@ -157,6 +157,26 @@ TEST(CGContext, RoundedRectAndArcPaths) {
   EXPECT_TRUE(CGPathContainsPoint(other, nullptr, {50, 40}, false));
 }
 
+// Arcs to points added to the context one by one continue one figure: the
+// rounded rectangle they make fills its middle, not only its corners.
+TEST(CGContext, ArcsToPointsContinueTheCurrentFigure) {
+  auto image = render(CGSizeMake(40, 20), 1, [](const CGContextRef& c) {
+    CGContextMoveToPoint(c, 40, 10);
+    CGContextAddArcToPoint(c, 40, 20, 20, 20, 4);
+    CGContextAddArcToPoint(c, 0, 20, 0, 10, 4);
+    CGContextAddArcToPoint(c, 0, 0, 20, 0, 4);
+    CGContextAddArcToPoint(c, 40, 0, 40, 10, 4);
+    CGContextClosePath(c);
+    CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+    CGContextFillPath(c);
+  });
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->pixelAt(20, 10).a, 255);
+  EXPECT_EQ(image->pixelAt(20, 1).a, 255);
+  EXPECT_EQ(image->pixelAt(0, 0).a, 0);  // cut corner
+  EXPECT_EQ(image->pixelAt(39, 19).a, 0);
+}
+
 TEST(CGContext, ImagesDrawUprightInTheirOwnCoordinateSystems) {
   // Top half red, bottom half blue.
   std::vector<uint32_t> px(4 * 4);
