@@ -155,6 +155,45 @@ TEST_F(NavigationTest, SliderJumpsToPagesOnDiskAndIgnoresTheCurrentOneAndOutOfRa
   EXPECT_FALSE(view->isPageJumpRequesting());
 }
 
+// ---- Decoding ahead ----
+
+TEST_F(NavigationTest, NextPageIsDecodedAheadSoATurnDecodesNothingOnTheMainThread) {
+  openChapter({0, 0, 0, 0}, 0);
+  ASSERT_TRUE(waitFor([&] { return view->decodedAheadIndex() == 1; }));
+  const int before = CartoonPlayView::mainThreadDecodeCount();
+  move('n');
+  EXPECT_EQ(view->displayPageIndex(), 1);
+  ASSERT_NE(view->currtImage(), nullptr);
+  EXPECT_EQ(view->currtImage()->size(), (CGSize{320, 480}));
+  EXPECT_EQ(CartoonPlayView::mainThreadDecodeCount(), before);
+
+  ASSERT_TRUE(waitFor([&] { return view->decodedAheadIndex() == 2; }));
+  move('n');
+  EXPECT_EQ(CartoonPlayView::mainThreadDecodeCount(), before);
+  // Turning back: page 3 was ahead, so this turn decodes; then the page
+  // before is the one decoded ahead.
+  ASSERT_TRUE(waitFor([&] { return view->decodedAheadIndex() == 3; }));
+  move('p');
+  EXPECT_EQ(CartoonPlayView::mainThreadDecodeCount(), before + 1);
+  ASSERT_TRUE(waitFor([&] { return view->decodedAheadIndex() == 0; }));
+  move('p');
+  EXPECT_EQ(view->displayPageIndex(), 0);
+  EXPECT_EQ(CartoonPlayView::mainThreadDecodeCount(), before + 1);
+
+  view->freeAllInfo();
+  EXPECT_EQ(view->decodedAheadIndex(), -1) << "dropped at a chapter change";
+}
+
+TEST_F(NavigationTest, UndecodablePageStillGivesTheQuitAlertWhenItIsDue) {
+  openChapter({0, 0, 0}, 0);
+  const auto broken = std::filesystem::path(view->locationFilePath()) / ChapterDownloadItem::pageFileName(1);
+  writeText(broken, "not an image");
+  move('n');  // to page 1, whose file went bad after the opening
+  EXPECT_EQ(view->displayPageIndex(), 1);
+  ASSERT_NE(UIAlertView::topVisibleAlert(), nullptr);
+  EXPECT_EQ(UIAlertView::topVisibleAlert()->message(), ChapterMissingText);
+}
+
 // ---- Autoplay ----
 
 TEST_F(NavigationTest, AutoplayMovesEveryIntervalWhilePlayingOnly) {
