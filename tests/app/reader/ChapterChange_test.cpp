@@ -136,6 +136,8 @@ TEST_F(ChapterChangeTest, PastTheLastChapterTheViewSlidesAsideAndABackwardMoveBr
 
 TEST_F(ChapterChangeTest, FirstPageOfTheFirstChapterShowsANoticeForOneSecondAndStopsAutoplay) {
   openOnline("100101", 0);
+  // A page fetched ahead hides every overlay when it arrives: let them all come.
+  settle();
   view->setChapterArray(chaptersOf1001());
   view->autoPlay();
   recorder->clear();

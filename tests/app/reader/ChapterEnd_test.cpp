@@ -80,6 +80,17 @@ TEST_F(ChapterEndTest, TipViewButtonsCloseShareCommentAndPlayTheNextChapter) {
   EXPECT_TRUE(recorder->has("myCommentBtnPress"));
   EXPECT_EQ(view->displayPageIndex(), 9) << "the page view took none of these taps";
 
+  // Turned to landscape, the tip view follows with its panel centred.
+  view->viewRotationFromInterfaceOrientation(3);
+  UIDriver::finishAnimations();
+  EXPECT_EQ(view->endChapTipView()->frame(), view->bounds());
+  const CGRect panel = tipButton(CartoonPlayView::kTipPanelTag)->frame();
+  EXPECT_DOUBLE_EQ(panel.origin.x + panel.size.width / 2, view->bounds().size.width / 2);
+  EXPECT_DOUBLE_EQ(panel.origin.y + panel.size.height / 2, view->bounds().size.height / 2);
+  EXPECT_EQ(view->subviews().back(), view->endChapTipView());
+  view->viewRotationFromInterfaceOrientation(1);
+  UIDriver::finishAnimations();
+
   UIDriver::tap(tipButton(CartoonPlayView::kTipCloseTag));
   EXPECT_EQ(view->endChapTipView(), nullptr);
   EXPECT_TRUE(recorder->has("setTCControlBtnEnable:YES"));
