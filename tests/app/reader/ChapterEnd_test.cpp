@@ -4,6 +4,7 @@
 #include "ReaderServiceTest.h"
 #include "common/StatusBarNotificationManager.h"
 #include "common/Utils.h"
+#include "host/HostRenderer.h"
 
 namespace {
 
@@ -72,6 +73,16 @@ TEST_F(ChapterEndTest, TipViewButtonsCloseShareCommentAndPlayTheNextChapter) {
   openLastPageAfterAlert();
   view->moveNext();
   ASSERT_NE(view->endChapTipView(), nullptr);
+  UIDriver::finishAnimations();
+  {
+    // A headless shot: the white panel over the dimmed page.
+    const std::string path = std::string(KL_BINARY_DIR) + "/screens/reader/end-chapter-tip.png";
+    ASSERT_TRUE(HostRenderer::renderKeyWindowToPNG(path).ok());
+    auto shot = UIImage::imageWithContentsOfFile(path);
+    ASSERT_NE(shot, nullptr);
+    const RGBA8 panel = shot->CGImage()->pixelAt(2 * 50, 2 * (20 + 230));
+    EXPECT_GT(panel.r + panel.g + panel.b, 3 * 240);
+  }
 
   UIDriver::tap(tipButton(CartoonPlayView::kTipShareTag));
   UIDriver::tap(tipButton(CartoonPlayView::kTipCommentTag));
