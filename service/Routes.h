@@ -15,3 +15,5 @@ void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context);
 void addImageRoutes(RecordingServer& server, ServiceContext& context);
 // The store and detail endpoints (/qz/comic, /qz/get_title, /qz/men, /qz/getSearchHot).
 void addCatalogueRoutes(RecordingServer& server, ServiceContext& context);
+// The reader's chapter-end and comment-count endpoints (by role).
+void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRole role);

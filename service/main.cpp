@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     setups[role](*server, context);
     if (static_cast<ServiceRole>(role) == ServiceRole::Web) addImageRoutes(*server, context);
     addDownloadRoutes(*server, context, static_cast<ServiceRole>(role));
+    addReaderRoutes(*server, context, static_cast<ServiceRole>(role));
     const int wanted = options->ports[role];
     const int port = wanted == 0 ? server->bind_to_any_port("127.0.0.1")
                                  : (server->bind_to_port("127.0.0.1", wanted) ? wanted : -1);

@@ -56,14 +56,24 @@ void CartoonPlayView::setUp() {
   } else {
     myReadMode_ = CartoonReadModeFrame;
   }
+
+  hideMenu_ = true;
+  firstShowMenu_ = true;
+  isEndRecommend_ = false;
+  addUserGesture();
+  intervalTime_ = defaults.hasKey(AutoPlayIntervalDefaultsKey) ? defaults.doubleForKey(AutoPlayIntervalDefaultsKey) : 3.0;
+  if (!(intervalTime_ > 0)) intervalTime_ = 3.0;
+  makeAutoPlayTimer();
+  stopAutoPlay();
 }
 
 CartoonPlayView::~CartoonPlayView() {
   // Requests first, so that no handler can run into the view being destroyed.
-  for (auto* request : {&imageDLoadReq_, &descriptionReq_}) {
+  for (auto* request : {&imageDLoadReq_, &descriptionReq_, &summaryReq_, &chapEndTipReq_, &compleReadReq_}) {
     if (*request) (*request)->cancel();
     request->reset();
   }
+  if (autoPlayTimer_) autoPlayTimer_->invalidate();
   if (myHud_) {
     myHud_->setRemoveFromSuperViewOnHide(true);
     myHud_->hide(false);
@@ -120,10 +130,8 @@ UIImageView::Ptr CartoonPlayView::endShadowView() const {
   return nullptr;
 }
 
-// ---- Hooks that the navigation, autoplay and roast-comment sections fill ----
+// ---- Hooks that the roast-comment section fills ----
 
-void CartoonPlayView::startAutoPlay() {}
-void CartoonPlayView::pauseAutoPlay() {}
 void CartoonPlayView::resetTCRequest() {}
 void CartoonPlayView::changeTCViewFrame(double alpha) { (void)alpha; }
 void CartoonPlayView::reloadTCView() {}

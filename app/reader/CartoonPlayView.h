@@ -12,9 +12,16 @@
 //   CartoonPlayViewDisplay.cpp  fitting, page, step and frame drawing, the
 //                               fill layers, the first drawing of an arrived
 //                               page, read modes, the rotation relayout
-// Moving between pages and chapters, autoplay, gestures and roast comments
-// are further sections of the same class; the hooks they fill are listed at
-// the end of the public part.
+//   CartoonPlayViewNavigation.cpp  forward and backward moves, showing the
+//                               next and previous page, the slider jump
+//   CartoonPlayViewChapters.cpp the chapter list, chapter changes, the slide
+//                               to and from the end-of-chapter page
+//   CartoonPlayViewAutoPlay.cpp autoplay on one repeating timer
+//   CartoonPlayViewChapterEnd.cpp the last-page alert, the chapter-read
+//                               report and the chapter-end tip view
+//   CartoonPlayViewGestures.cpp taps by zone, double tap, pinch, pan, zoom
+// Roast comments are a further section; its hooks are listed at the end of
+// the public part.
 //
 // Pages are kept as files (the download folder, or the page cache
 // "ComicImgCache" under Caches), never as a list of decoded images: only the
@@ -37,7 +44,11 @@
 #include "reader/PageImageDecoder.h"
 #include "reader/PageInfo.h"
 #include "reader/ReadType.h"
+#include "catalogue/detail/SummaryChapterItem.h"
+#include "foundation/NSTimer.h"
 #include "ui/CALayer.h"
+#include "ui/LayoutOwner.h"
+#include "ui/UIGestureRecognizer.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIImageView.h"
 #include "ui/UIView.h"
@@ -47,10 +58,15 @@ class ProgressHUD;
 
 // The quoted message of a chapter whose download folder or page is gone.
 inline constexpr char ChapterMissingText[] = "下载的章节丢失";
+// The quoted notice at the start of the comic.
+inline constexpr char FirstPageNoticeText[] = "这是第一页哦~";
 // The page cache folder under Caches.
 inline constexpr char ComicImgCacheFolderName[] = "ComicImgCache";
 
-class CartoonPlayView : public UIView, public UIAlertViewDelegate {
+class CartoonPlayView : public UIView,
+                        public UIAlertViewDelegate,
+                        public UIGestureRecognizerDelegate,
+                        public LayoutOwner {
  public:
   using Ptr = std::shared_ptr<CartoonPlayView>;
 
@@ -58,6 +74,16 @@ class CartoonPlayView : public UIView, public UIAlertViewDelegate {
   static constexpr int kRoastCommentRequestTag = 107;
   static constexpr int kQuitAlertTag = 112;
   static constexpr int kEndShadowTag = 110;
+  // The chapter-end tip view's parts.
+  static constexpr int kTipPanelTag = 700;
+  static constexpr int kTipCloseTag = 750;
+  static constexpr int kTipNextChapterTag = 800;
+  static constexpr int kTipShareTag = 900;
+  static constexpr int kTipCommentTag = 1000;
+  // Points of the page view left in sight while it is slid aside.
+  static constexpr double kEndRecommendVisibleWidth = 25;
+  // A swipe or an overshooting drag longer than this turns the page.
+  static constexpr double kSwipeDistance = 60;
   // A page image is asked for again while the chapter has had fewer
   // failures than this.
   static constexpr int kPageImageFailureLimit = 4;
@@ -209,17 +235,78 @@ class CartoonPlayView : public UIView, public UIAlertViewDelegate {
   bool isRotating() const { return isRotating_; }
   UIImageView::Ptr endShadowView() const;
 
-  // ---- State the later sections share ----
+  // ---- Navigation ----
   bool hideMenu() const { return hideMenu_; }
   void setHideMenu(bool hidden) { hideMenu_ = hidden; }
   bool firstShowMenu() const { return firstShowMenu_; }
   bool isEndRecommend() const { return isEndRecommend_; }
+  // One unit (frame, step or page) forward or backward; past the chapter's
+  // end or start, the chapter changes.
+  void moveNext();
+  void movePrevious();
+  void loadNextPage();
+  void loadPrevPage();
+  // The slider jump to a page counted from 1.
+  void jumpPage(int pageNumber);
+  void resetCartoonWithPageNum(int pageNumber);
+
+  // ---- Chapters ----
+  const std::vector<SummaryChapterItem>& chapterArray() const { return chapterArray_; }
+  void setChapterArray(std::vector<SummaryChapterItem> chapters) { chapterArray_ = std::move(chapters); }
+  void loadNextChapter();
+  void loadPrevChapter();
+  void playNextChapter();
+  // Asks "/qz/comic" for the chapter list.
+  void sendSummaryReq();
+  // The chapter list from the detail cache; false when there is none.
+  bool readSummaryCache();
+  void freeAllInfo();
+  void var_init();
+  const std::shared_ptr<HttpRequest>& summaryReq() const { return summaryReq_; }
+
+  // ---- Autoplay: 0 stopped, 1 paused, 2 playing ----
   int autoPlayMode() const { return autoPlayMode_; }
   double intervalTime() const { return intervalTime_; }
-
-  // ---- Hooks of the later sections (empty until those sections exist) ----
+  void autoPlay();
   void startAutoPlay();
+  void delayStartAutoPlay();
   void pauseAutoPlay();
+  void stopAutoPlay();
+  void setAutoPlayInterTime(double seconds);
+  const std::shared_ptr<NSTimer>& autoPlayTimer() const { return autoPlayTimer_; }
+
+  // ---- Chapter end ----
+  void sendChapEndTipRequest();
+  void sendCompleReadChapReq();
+  void addChapEndTipView();
+  void closeEndTipView();
+  bool needEndChapTips() const { return needEndChapTips_; }
+  const UIView::Ptr& endChapTipView() const { return endChapTipView_; }
+  const std::shared_ptr<HttpRequest>& chapEndTipReq() const { return chapEndTipReq_; }
+  const std::shared_ptr<HttpRequest>& compleReadReq() const { return compleReadReq_; }
+  std::map<std::string, ActionCallback> actionBindings() override;
+
+  // ---- Gestures and zoom ----
+  void addUserGesture();
+  void handleSingleTapEvent(UIGestureRecognizer& recognizer);
+  void handleDoubleTapEvent(UIGestureRecognizer& recognizer);
+  void pinchGesture(UIGestureRecognizer& recognizer);
+  void handldPanDynamicEvent(UIGestureRecognizer& recognizer);
+  bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer& recognizer, const UITouch& touch) override;
+  void zoomInImage(double factor);
+  void zoomInPageView(double factor);
+  void zoomInStepPage(double factor);
+  void zoomInFramePage(double factor);
+  bool isPinching() const { return pinchGesture_; }
+
+  // ---- Decoding ahead ----
+  // Decodes done on the main thread by every page view (a turn to a page on
+  // disk whose decode ahead finished adds none).
+  static int mainThreadDecodeCount();
+  // The index whose decode ahead has finished, or -1.
+  int decodedAheadIndex() const { return ahead_.image ? ahead_.index : -1; }
+
+  // ---- Hooks of the roast-comment section (empty until it exists) ----
   void resetTCRequest();
   void changeTCViewFrame(double alpha);
   void reloadTCView();
@@ -302,10 +389,71 @@ class CartoonPlayView : public UIView, public UIAlertViewDelegate {
   bool stepForward_ = true;
   bool isRotating_ = false;
 
-  // Shared with the later sections.
+  // Navigation.
   bool hideMenu_ = true;
   bool firstShowMenu_ = true;
   bool isEndRecommend_ = false;
+  // Hides the menu as a move does.
+  void hideMenuForMove();
+  // Whether the page on display is shown at its fitted size.
+  bool isUnzoomed() const;
+  // The decoded file of a page, or nullptr when it is not on disk.
+  UIImage::Ptr decodedPageOnDisk(int index);
+  // Text-only overlay on the main window for one second.
+  void showBriefNotice(const std::string& text);
+  void slideBackFromEndRecommend(bool notify);
+  // Adds the chapters of a detail reply; the number added.
+  int appendChapters(const Json& reply);
+  void continueChapterChange();
+  // Opens a new chapter at its first page; the title is told here for a
+  // forward change (a backward one tells it before).
+  void setUpChapter(const SummaryChapterItem& chapter, bool announceTitle);
+  int chapterIndexOf(const std::string& chapterId) const;
+
+  // The next page in the reading direction, decoded on the global queue:
+  // one page at most, dropped at a chapter change.
+  struct DecodedAhead {
+    int index = -1;
+    std::string path;
+    CGSize window = CGSizeZero;
+    bool stepsAllowed = false;
+    UIImage::Ptr image;
+  };
+  DecodedAhead ahead_;
+  int aheadGeneration_ = 0;
+  void decodeAhead();
+  void dropDecodedAhead();
+  // The page decoded ahead when it is that file for the present way of
+  // showing; it is used up.
+  UIImage::Ptr takeDecodedAhead(int index, const std::string& path);
+
+  // Chapters.
+  std::vector<SummaryChapterItem> chapterArray_;
+  std::shared_ptr<HttpRequest> summaryReq_;
+  // Set when a chapter list yielded no chapter: the next move past the end
+  // asks again, the answer itself does not.
+  bool chapterListExhausted_ = false;
+
+  // Autoplay.
   int autoPlayMode_ = 0;
   double intervalTime_ = 3.0;
+  std::shared_ptr<NSTimer> autoPlayTimer_;
+  void makeAutoPlayTimer();
+
+  // Chapter end.
+  bool needEndChapTips_ = false;
+  UIView::Ptr endChapTipView_;
+  std::shared_ptr<HttpRequest> chapEndTipReq_;
+  std::shared_ptr<HttpRequest> compleReadReq_;
+  void centreTipPanel();
+
+  // Gestures.
+  CGPoint tapPos_ = CGPointZero;
+  CGPoint beforeCenter_ = CGPointZero;
+  CGPoint firstPoint_ = CGPointZero;
+  bool pinchGesture_ = false;
+  bool doubelTap_ = false;
+  std::shared_ptr<UIGestureRecognizer> pinchRecognizer_, panRecognizer_, singleTapRecognizer_, doubleTapRecognizer_;
+  // Drag limits of the image view's centre on one axis for the way shown.
+  void panZoomed(UIGestureRecognizer& recognizer, CGPoint translation);
 };

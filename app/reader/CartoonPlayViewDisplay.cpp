@@ -429,6 +429,8 @@ void CartoonPlayView::viewRotationFromInterfaceOrientation(int orientation) {
     frame.origin.x = 25 - winSize_.width;
     setFrame(frame);
   }
+  // The chapter-end tip view follows the new frame, its panel centred.
+  centreTipPanel();
   auto self = std::static_pointer_cast<CartoonPlayView>(sharedView());
   UIView::animateWithDuration(myDuration_, [self] { self->changeTCViewFrame(1.0); });
   isRotating_ = false;

@@ -275,6 +275,9 @@ void CartoonPlayView::addDownloadImage(const std::optional<Data>& data) {
     }
     resetTCRequest();
     firstShowMenu_ = false;
+    decodeAhead();
+  } else if (downloadPageIndex_ == displayPageIndex_ + (keyLeftFlag_ ? -1 : 1) && !ahead_.image) {
+    decodeAhead();
   }
   if (readType_ != ReadTypeDownloaded) loadImageCache();
 }
@@ -351,13 +354,6 @@ std::optional<std::string> CartoonPlayView::pageFileOnDisk(int index) const {
   std::string own = imageFileName(index);
   if (isExistFile(own)) return own;
   return std::nullopt;
-}
-
-UIImage::Ptr CartoonPlayView::getImageCache(const std::string& path) {
-  UIImage::Ptr image;
-  if (isExistFile(path)) image = PageImageDecoder::decodeFile(path, decodeTargetForPage(displayPageIndex_));
-  if (!image) showQuitAlert(ChapterMissingText);
-  return image;
 }
 
 void CartoonPlayView::deleteImgCache() {

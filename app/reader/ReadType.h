@@ -21,3 +21,5 @@ enum CartoonReadMode : int {
 inline constexpr char ComicReadModeDefaultsKey[] = "comicReadMode";
 // Whether roast comments show while the menu is hidden (YES when absent).
 inline constexpr char AlwaysShowDefaultsKey[] = "alwaysShow";
+// The autoplay interval in seconds (3 when absent).
+inline constexpr char AutoPlayIntervalDefaultsKey[] = "autoPlayInterval";

@@ -19,6 +19,8 @@ class NetworkMonitor;
 
 inline constexpr char UserLoginNotificationKey[] = "UserLoginNotificationKey";
 inline constexpr char UserLogoutNotificationKey[] = "UserLogoutNotificationKey";
+// Posted with "bookId" and "newCount" when a comic's comment count arrives.
+inline constexpr char NotifyUpdateCommentCountKey[] = "NotifyUpdateCommentCountKey";
 
 // The saved authorization: one credential-store item holding these keys
 // (the expiry as seconds since 1970).
@@ -68,6 +70,12 @@ class AppContext : public KoluDravoDelegate, public std::enable_shared_from_this
   NetworkMonitor* checkNetReach() const { return checkNetReach_; }
   // Reachable by any means; false before the monitor is started.
   bool isNetAvailable() const;
+
+  // ---- Reports ----
+  // Asks the comic service for the comic's comment count and posts
+  // "NotifyUpdateCommentCountKey" when it arrives; a failed request (also a
+  // non-2xx or non-JSON reply) posts nothing. The second argument is unused.
+  void updateCommentCountByComicId(const std::string& comicId, int defaultAddCount);
 
   bool isRateButtonTapped() const { return isRateButtonTapped_; }
   void setRateButtonTapped(bool value) { isRateButtonTapped_ = value; }

@@ -5,6 +5,13 @@
 //
 //   bench_reader [--write-jpeg=PATH] [benchmark flags]
 // --write-jpeg writes the same JPEG to PATH and exits (compare-djpeg.sh uses it).
+//
+// BM_PageTurn turns pages forward in page mode through an online chapter of
+// 101 such pages, all in the page cache: the time of one turn on the main
+// thread (the next page having been decoded ahead on the global queue while
+// the reader looked at the page) and the decodes the turns did on the main
+// thread (counter "mainDecodes", none expected). turns-vs-shown.sh compares
+// it with BM_PageShown in one run.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +22,7 @@
 #include <fstream>
 #include <random>
 
+#include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
@@ -89,6 +97,7 @@ Reader& reader() {
 // The whole road of a page on display: file, decode, image view, fit, draw.
 void BM_PageShown(benchmark::State& state) {
   Reader& r = reader();
+  const int decodesBefore = CartoonPlayView::mainThreadDecodeCount();
   for (auto _ : state) {
     r.view->addDownloadImage(std::nullopt);
     benchmark::DoNotOptimize(r.view->currtImage());
@@ -98,6 +107,9 @@ void BM_PageShown(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["pixelWidth"] = r.view->currtImage()->pixelWidth();
+  // Per shown page (one decode each), beside the turns' total.
+  state.counters["mainDecodes"] = benchmark::Counter(CartoonPlayView::mainThreadDecodeCount() - decodesBefore,
+                                                     benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PageShown)->Unit(benchmark::kMillisecond);
 
@@ -110,6 +122,75 @@ void BM_PageFileDecoded(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(PageImageDecoder::decodeFile(r.folder + "/p00000.bin", target));
 }
 BENCHMARK(BM_PageFileDecoded)->Unit(benchmark::kMillisecond);
+
+// Pumps until the page after the one on display has been decoded ahead.
+void waitForDecodeAhead(CartoonPlayView& view) {
+  if (view.displayPageIndex() + 1 >= view.maxPage()) return;
+  for (int i = 0; i < 100000 && view.decodedAheadIndex() != view.displayPageIndex() + 1; ++i) {
+    Dispatch::waitGlobalIdle();
+    NSRunLoop::main().drain();
+  }
+  if (view.decodedAheadIndex() != view.displayPageIndex() + 1) std::abort();
+}
+
+constexpr int kTurnPages = 101;
+
+// A page view in page mode on an online chapter of 101 pages whose files
+// are all in the page cache (hard links to the one JPEG page).
+CartoonPlayView& turner() {
+  static CartoonPlayView::Ptr view = [] {
+    Reader& r = reader();
+    NSUserDefaults::standardUserDefaults().setInteger(0, "comicReadMode");
+    auto made = CartoonPlayView::create();
+    r.window->addSubview(made);
+    made->setBookId("bench");
+    made->setChapterId("turns");
+    std::string pages;
+    for (int i = 0; i < kTurnPages; ++i) {
+      pages += std::string(i ? "," : "") + R"({"frameNum":0,"mobileImgWidth":1600,"mobileImgHeight":2400,)" +
+               R"("mobileImgUrl":"http://127.0.0.1:9/page/)" + std::to_string(i) + R"(.jpg"})";
+    }
+    const std::string description =
+        R"({"header":{"pageNum":)" + std::to_string(kTurnPages) + R"(},"page":[)" + pages + "]}";
+    if (!made->parseJsoinProcess(Data(description.begin(), description.end()))) std::abort();
+    for (int i = 0; i < kTurnPages; ++i) {
+      std::filesystem::create_hard_link(r.folder + "/p00000.bin", made->imageFileName(i));
+    }
+    made->addDownloadImage(std::nullopt);
+    CAAnimation::finishAllAnimations();
+    NSRunLoop::main().drain();
+    if (!made->currtImage() || made->imageDLoadReq()) std::abort();
+    waitForDecodeAhead(*made);
+    return made;
+  }();
+  return *view;
+}
+
+void BM_PageTurn(benchmark::State& state) {
+  CartoonPlayView& view = turner();
+  long long mainDecodes = 0;
+  for (auto _ : state) {
+    if (view.displayPageIndex() + 1 >= kTurnPages) {
+      state.PauseTiming();
+      view.jumpPage(1);
+      CAAnimation::finishAllAnimations();
+      NSRunLoop::main().drain();
+      waitForDecodeAhead(view);
+      state.ResumeTiming();
+    }
+    const int before = CartoonPlayView::mainThreadDecodeCount();
+    view.moveNext();
+    mainDecodes += CartoonPlayView::mainThreadDecodeCount() - before;
+    state.PauseTiming();
+    CAAnimation::finishAllAnimations();
+    NSRunLoop::main().drain();
+    waitForDecodeAhead(view);
+    state.ResumeTiming();
+  }
+  state.counters["mainDecodes"] = static_cast<double>(mainDecodes);
+  state.counters["pixelWidth"] = view.currtImage() ? view.currtImage()->pixelWidth() : 0;
+}
+BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond)->Iterations(kTurnPages - 1);
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 // the demo service on demand, and writers of page images and chapter
 // folders.
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -52,6 +54,19 @@ class RecordingPlayDelegate : public CartoonPlayViewDelegate {
   }
   void disappearLoadingView() override { calls.push_back("disappearLoadingView"); }
   void downloadCachePage(unsigned int v) override { add("downloadCachePage", static_cast<long long>(v)); }
+  void setTitle(const std::string& title) override { calls.push_back("setTitle:" + title); }
+  void setParentChapId(const std::string& id) override { calls.push_back("setParentChapId:" + id); }
+  void pageEnd() override { calls.push_back("pageEnd"); }
+  void showEndView(bool v) override { flag("showEndView", v); }
+  void recommendViewBack() override { calls.push_back("recommendViewBack"); }
+  void revertPalyBtn() override { calls.push_back("revertPalyBtn"); }
+  // Names the chapter the page view is on when the report is asked for.
+  void sendRecentReadReq() override { calls.push_back("sendRecentReadReq:" + (chapterProbe ? chapterProbe() : "")); }
+  void myShareBtnPress(const std::shared_ptr<UIView>&) override { calls.push_back("myShareBtnPress"); }
+  void myCommentBtnPress(const std::shared_ptr<UIView>&) override { calls.push_back("myCommentBtnPress"); }
+
+  std::function<std::string()> chapterProbe;
+  void clear() { calls.clear(); }
 
   bool has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
   // The calls with that name, as their full texts.
@@ -101,6 +116,11 @@ class ReaderTest : public KLTest {
   void makeView(int startPage = 0) {
     view = CartoonPlayView::create();
     view->setDelegate(recorder);
+    std::weak_ptr<CartoonPlayView> weakView = view;
+    recorder->chapterProbe = [weakView] {
+      auto v = weakView.lock();
+      return v ? v->chapterId() : std::string();
+    };
     view->setFrame(CGRectMake(0, 20, view->winSize().width, view->winSize().height));
     window->addSubview(view);
     view->setDisplayPageIndex(startPage);

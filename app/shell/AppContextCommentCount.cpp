@@ -1,0 +1,41 @@
+// The app context's comment-count report.
+#include <cstdlib>
+
+#include "common/Utils.h"
+#include "foundation/NSBundle.h"
+#include "foundation/NSNotificationCenter.h"
+#include "foundation/NSURL.h"
+#include "net/HttpRequest.h"
+#include "shell/AppContext.h"
+
+namespace {
+
+// Ids, user ids and device marks become path segments one by one.
+std::string segment(const std::string& text) { return NSURL::percentEscape(text, NSURL::reservedForQueryValue()); }
+
+}  // namespace
+
+void AppContext::updateCommentCountByComicId(const std::string& comicId, int defaultAddCount) {
+  (void)defaultAddCount;
+  const std::string uid = userID().value_or("");
+  const std::string url = "http://" + NSBundle::mainBundle().buildSetting("KLApiHost") + "/qz/comment_count/" +
+                          segment(comicId) + "/" + segment(uid.empty() ? "0" : uid) + "/" +
+                          segment(Utils::getIphoneUDID()) + "/" + segment(PostSourceTag);
+  auto request = HttpRequest::requestWithURL(url);
+  Utils::addCommonHeaderWithRequest(*request);
+  request->setCompletionBlock([comicId](const std::shared_ptr<HttpRequest>& done) {
+    const int status = done->responseStatusCode();
+    if (status < 200 || status >= 300) return;
+    const Data& body = done->responseData();
+    const Json reply = Json::parse(body.begin(), body.end(), nullptr, false);
+    if (!reply.is_object()) return;
+    long long count = 0;
+    if (auto it = reply.find("count"); it != reply.end()) {
+      if (it->is_number()) count = it->get<long long>();
+      if (it->is_string()) count = std::atoll(it->get<std::string>().c_str());
+    }
+    NSNotificationCenter::defaultCenter().postNotificationName(NotifyUpdateCommentCountKey, nullptr,
+                                                               Json{{"bookId", comicId}, {"newCount", count}});
+  });
+  request->startAsynchronous();
+}

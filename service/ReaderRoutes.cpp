@@ -1,0 +1,131 @@
+// The reader's chapter-end and comment-count endpoints:
+//
+//   POST /qz/lastpagealert (API)            "phone_mark", "uid", "source",
+//        "chapterId", "comicId": whether a tip shows between chapters. Test
+//        switch "lastpage_mode": "0" or "1" answer that "status", "missing"
+//        answers without it, "garbage" not JSON, "error" a 500; unset: 0.
+//   POST /phclient/chapterend (statistics)  "userid", "chapterid", "status",
+//        "phone_mark": a chapter read to its end; answers "message" 1 and
+//        "score" (switch "chapterend_score", default 5).
+//   GET  /qz/comment_count/<comic>/<uid>/<device mark>/<source> (API): the
+//        comic's comment count {"count": N} (switch "comment_count_mode":
+//        "garbage" not JSON, "error" a 500; "missing" answers without count).
+//
+// Every request to these endpoints is recorded (method, decoded path, raw
+// target, form fields in wire order): /test/reader_requests lists them,
+// /test/reader_requests/clear forgets them.
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "FormDecoding.h"
+#include "Routes.h"
+
+namespace {
+
+class ReaderRequestLog {
+ public:
+  void add(const httplib::Request& req) {
+    ServiceJson entry{{"method", req.method},
+                      {"path", req.path},
+                      {"target", req.target},
+                      {"fields", FormDecoding::pairs(req.method == "POST" ? req.body : std::string())}};
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+  }
+  ServiceJson entries() {
+    std::lock_guard lock(mutex_);
+    return entries_;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    entries_ = ServiceJson::array();
+  }
+
+ private:
+  std::mutex mutex_;
+  ServiceJson entries_ = ServiceJson::array();
+};
+
+// One log for every role's server.
+ReaderRequestLog& requestLog() {
+  static ReaderRequestLog* log = new ReaderRequestLog();
+  return *log;
+}
+
+void sendJson(httplib::Response& res, const ServiceJson& reply) { res.set_content(reply.dump(), "application/json"); }
+
+// Answers the failure modes shared by the switches; true when it answered.
+bool answeredAsFailure(const std::string& mode, httplib::Response& res) {
+  if (mode == "garbage") {
+    res.set_content("<html><body>502 Bad Gateway</body></html>", "text/html");
+    return true;
+  }
+  if (mode == "error") {
+    res.status = 500;
+    res.set_content(R"({"error":"internal"})", "application/json");
+    return true;
+  }
+  return false;
+}
+
+// The still-escaped path segments of `target` after `prefix`.
+std::vector<std::string> rawSegments(const std::string& target, const std::string& prefix) {
+  std::string path = target.substr(0, target.find('?'));
+  if (path.rfind(prefix, 0) != 0) return {};
+  path = path.substr(prefix.size());
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = path.find('/', start);
+    out.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRole role) {
+  if (role == ServiceRole::Api) {
+    server.Post("/qz/lastpagealert", [&context](const httplib::Request& req, httplib::Response& res) {
+      requestLog().add(req);
+      const std::string mode = context.store.switchValue("lastpage_mode");
+      if (answeredAsFailure(mode, res)) return;
+      if (mode == "missing") return sendJson(res, ServiceJson{{"message", "ok"}});
+      sendJson(res, ServiceJson{{"status", mode.empty() ? 0 : std::atoi(mode.c_str())}});
+    });
+    // Segments are read from the raw target: an escaped "/" stays inside
+    // its segment.
+    server.Get(R"(/qz/comment_count/.*)", [&context](const httplib::Request& req, httplib::Response& res) {
+      requestLog().add(req);
+      const std::vector<std::string> segments = rawSegments(req.target, "/qz/comment_count/");
+      if (segments.size() != 4) {
+        res.status = 404;
+        return;
+      }
+      const std::string mode = context.store.switchValue("comment_count_mode");
+      if (answeredAsFailure(mode, res)) return;
+      if (mode == "missing") return sendJson(res, ServiceJson::object());
+      const CatalogueComic* comic = context.catalogue.comic(FormDecoding::percentDecode(segments[0]));
+      sendJson(res, ServiceJson{{"count", comic ? 12 + static_cast<int>(comic->chapters.size()) : 0}});
+    });
+  }
+  if (role == ServiceRole::Statistics) {
+    server.Post("/phclient/chapterend", [&context](const httplib::Request& req, httplib::Response& res) {
+      requestLog().add(req);
+      const std::string score = context.store.switchValue("chapterend_score");
+      sendJson(res, ServiceJson{{"message", 1}, {"score", score.empty() ? 5 : std::atoi(score.c_str())}});
+    });
+  }
+  server.Get("/test/reader_requests", [](const httplib::Request&, httplib::Response& res) {
+    sendJson(res, requestLog().entries());
+  });
+  server.Get("/test/reader_requests/clear", [](const httplib::Request&, httplib::Response& res) {
+    requestLog().clear();
+    sendJson(res, ServiceJson{{"ok", true}});
+  });
+}
