@@ -2,6 +2,7 @@
 // hints, rows that follow a running download, the row's action, opening a
 // downloaded chapter and the prompt for a chapter whose files went missing.
 
+#include <cmath>
 #include <filesystem>
 
 #include "DownloadScreenSupport.h"
@@ -125,6 +126,27 @@ TEST_F(DownloadScreenTest, SizeTextAndProgressOfARow) {
     EXPECT_EQ(Screen::sizeTextOfChapter(chapter), c.text) << c.name;
     EXPECT_FLOAT_EQ(Screen::progressOfChapter(chapter), c.bar) << c.name;
   }
+  // The bar never draws outside its track, whatever the record says.
+  auto bar = DownloadProgressView::create(CGRectMake(0, 0, 80, 10));
+  for (const auto& [given, drawn] : std::vector<std::pair<float, float>>{
+           {0.25f, 0.25f}, {1.7f, 1.0f}, {-0.2f, 0.0f}, {std::nanf(""), 0.0f}}) {
+    bar->setDownloadPercent(given);
+    EXPECT_FLOAT_EQ(bar->downloadPercent(), drawn) << given;
+  }
+  EXPECT_FALSE(bar->clipsToBounds());
+}
+
+TEST_F(DownloadScreenTest, ATurnOfThemeRedrawsTheScreensImages) {
+  queueWaiting("100101");
+  openScreen();
+  showDownloadingTab();
+  auto day = screen->editBtn()->imageForState(UIControlStateNormal);
+  ThemeManager::sharedInstance().setTheme(ThemeManager::Night);
+  EXPECT_NE(screen->editBtn()->imageForState(UIControlStateNormal), day);
+  EXPECT_EQ(screen->editBtn()->imageForState(UIControlStateNormal), theme("bookshelf_edit_btn_icon"));
+  EXPECT_EQ(screen->bottomBarBg()->image(), theme("dlmgr_bottom_bar_bg"));
+  EXPECT_EQ(stateIconOf(row(false, 0, 0)), theme("dlmgr_item_status_icon_pending"));
+  ThemeManager::sharedInstance().setTheme(ThemeManager::Day);
 }
 
 TEST_F(DownloadScreenTest, TappingAChapterPausesItAndTappingAgainQueuesIt) {
