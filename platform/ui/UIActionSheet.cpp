@@ -67,7 +67,7 @@ void UIActionSheet::showInView(const UIView::Ptr& view) {
   addSubview(dimming_);
   if (panel_) panel_->removeFromSuperview();
   panel_ = UIView::create(CGRectOffset(shown, 0, height));
-  panel_->setBackgroundColor(UIColor::colorWithWhite(0.1, 0.9));
+  panel_->setBackgroundColor(UIColor::colorWithWhite(0.13, 1));
   addSubview(panel_);
   buildRows(b.size.width);
   window->addSubview(self);
