@@ -56,16 +56,34 @@ void UIActionSheet::showInView(const UIView::Ptr& view) {
   const CGRect b = window->bounds();
   const double height = kRowHeight * (numberOfButtons() + (title_.empty() ? 0 : 1));
   const CGRect shown = CGRectMake(0, b.size.height - height, b.size.width, height);
-  setBackgroundColor(UIColor::colorWithWhite(0.1, 0.9));
-  setFrame(CGRectOffset(shown, 0, height));
+  // The sheet itself covers the window, so it takes every touch outside the
+  // panel and does nothing with it; the dimming fades in as the panel rises.
+  setFrame(b);
+  setBackgroundColor(UIColor::clearColor());
+  if (dimming_) dimming_->removeFromSuperview();
+  dimming_ = UIView::create(b);
+  dimming_->setBackgroundColor(UIColor::colorWithWhite(0, kDimmingAlpha));
+  dimming_->setAlpha(0);
+  addSubview(dimming_);
+  if (panel_) panel_->removeFromSuperview();
+  panel_ = UIView::create(CGRectOffset(shown, 0, height));
+  panel_->setBackgroundColor(UIColor::colorWithWhite(0.13, 1));
+  addSubview(panel_);
   buildRows(b.size.width);
   window->addSubview(self);
   std::weak_ptr<UIActionSheet> weak = self;
-  UIView::animateWithDuration(kAnimationDuration, 0, 0, [self, shown] { self->setFrame(shown); }, [weak](bool) {
-    auto sheet = weak.lock();
-    if (!sheet || !sheet->visible_) return;
-    if (auto d = sheet->delegate()) d->didPresentActionSheet(*sheet);
-  });
+  auto panel = panel_, dimming = dimming_;
+  UIView::animateWithDuration(
+      kAnimationDuration, 0, 0,
+      [panel, dimming, shown] {
+        panel->setFrame(shown);
+        dimming->setAlpha(1);
+      },
+      [weak](bool) {
+        auto sheet = weak.lock();
+        if (!sheet || !sheet->visible_) return;
+        if (auto d = sheet->delegate()) d->didPresentActionSheet(*sheet);
+      });
 }
 
 void UIActionSheet::pressButtonAtIndex(int index) { dismissWithClickedButtonIndex(index, true); }
@@ -94,10 +112,16 @@ void UIActionSheet::finishDismiss(int index, bool report, bool animated) {
     if (auto d = self->delegate()) d->didDismissWithButtonIndex(*self, index);
     if (self->didDismissBlock_) self->didDismissBlock_(*self, index);
   };
-  if (animated) {
-    const CGRect hidden = CGRectOffset(frame(), 0, frame().size.height);
-    UIView::animateWithDuration(kAnimationDuration, 0, 0, [self, hidden] { self->setFrame(hidden); },
-                                [done](bool) { done(); });
+  if (animated && panel_) {
+    auto panel = panel_, dimming = dimming_;
+    const CGRect hidden = CGRectOffset(panel->frame(), 0, panel->frame().size.height);
+    UIView::animateWithDuration(
+        kAnimationDuration, 0, 0,
+        [panel, dimming, hidden] {
+          panel->setFrame(hidden);
+          if (dimming) dimming->setAlpha(0);
+        },
+        [done](bool) { done(); });
   } else {
     done();
   }
@@ -130,7 +154,7 @@ void UIActionSheet::buildRows(CGFloat width) {
                                              kInset, 0, width - 2 * kInset);
     title->setFrame(CGRectMake(kInset, 0, width - 2 * kInset, kRowHeight));
     title->setNumberOfLines(2);
-    addSubview(title);
+    panel_->addSubview(title);
     buttonViews_.clear();
     y += kRowHeight;
   }
@@ -146,7 +170,7 @@ void UIActionSheet::buildRows(CGFloat width) {
                                                  if (auto sheet = weak.lock()) sheet->pressButtonAtIndex(i);
                                                });
     button->layer()->setCornerRadius(8);
-    addSubview(button);
+    panel_->addSubview(button);
     buttonViews_.push_back(button);
     y += kRowHeight;
   }

@@ -3,6 +3,10 @@
 // numbered as on the phone: the destructive button first (index 0) when
 // there is one, then the others, then the cancel button last.
 // Presses and dismissal work as for UIAlertView.
+//
+// While shown, the sheet covers its window: the screen behind it dims and a
+// tap outside the panel of buttons does nothing (as on a phone, where only a
+// button, the cancel one included, leaves the sheet).
 
 #include <functional>
 #include <memory>
@@ -29,6 +33,8 @@ class UIActionSheet : public UIView {
   using Ptr = std::shared_ptr<UIActionSheet>;
   using ButtonBlock = std::function<void(UIActionSheet& sheet, int buttonIndex)>;
   static constexpr double kAnimationDuration = 0.3;
+  // How dark the screen behind a shown sheet gets.
+  static constexpr double kDimmingAlpha = 0.4;
 
   // initWithTitle:delegate:cancelButtonTitle:destructiveButtonTitle:otherButtonTitles:
   static Ptr create(const std::string& title, std::weak_ptr<UIActionSheetDelegate> delegate,
@@ -64,6 +70,8 @@ class UIActionSheet : public UIView {
   static Ptr topVisibleSheet();
   // The drawn button that presses `index` (nullptr until shown).
   std::shared_ptr<UIView> buttonViewAtIndex(int index) const;
+  // The panel of buttons that slides up (nullptr until shown).
+  std::shared_ptr<UIView> panelView() const { return panel_; }
 
  private:
   void finishDismiss(int index, bool report, bool animated);
@@ -79,4 +87,6 @@ class UIActionSheet : public UIView {
   ButtonBlock didDismissBlock_;
   bool visible_ = false;
   std::vector<std::shared_ptr<UIView>> buttonViews_;
+  std::shared_ptr<UIView> dimming_;
+  std::shared_ptr<UIView> panel_;
 };

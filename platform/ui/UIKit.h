@@ -9,6 +9,7 @@
 #include "ui/UIEvent.h"
 #include "ui/UIGestureRecognizer.h"
 #include "ui/UILongPressGestureRecognizer.h"
+#include "ui/UIMenuBarView.h"
 #include "ui/UIMenuController.h"
 #include "ui/UINavigationController.h"
 #include "ui/UIPanGestureRecognizer.h"

@@ -6,11 +6,13 @@
 #include "graphics/NSStringDrawing.h"
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
+#include "ui/UIMenuBarView.h"
 #include "ui/UIWindow.h"
 
 namespace {
 
-constexpr CGFloat kArrowGap = 10;
+// Between the arrow's tip and the target.
+constexpr CGFloat kArrowGap = 2;
 constexpr CGFloat kFontSize = 14;
 
 void post(const char* name) {
@@ -124,16 +126,18 @@ void UIMenuController::update() {
 
 void UIMenuController::buildMenuView(const std::vector<UIMenuItem>& items) {
   removeMenuView();
-  menuView_ = UIView::create(CGRectZero);
-  menuView_->setBackgroundColor(UIColor::colorWithWhite(0.1, 0.9));
+  auto bar = UIMenuBarView::create(CGRectZero);
+  menuView_ = bar;
   auto font = UIFont::boldSystemFontOfSize(kFontSize);
   CGFloat x = 0;
+  std::vector<CGFloat> separators;
   const unsigned generation = generation_;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const CGFloat width = NSStringDrawing::sizeWithFont(items[i].title(), font).width + 2 * kItemPadding;
     auto button = UIButton::create(CGRectMake(x, 0, width, kMenuHeight));
     button->setTitle(items[i].title(), UIControlStateNormal);
     button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+    button->setTitleColor(UIColor::colorWithWhite(0.6, 1), UIControlStateHighlighted);
     button->titleLabel()->setFont(font);
     // The menu controller lives for the whole run; the generation keeps a
     // stale button from pressing an item of a later menu.
@@ -144,17 +148,20 @@ void UIMenuController::buildMenuView(const std::vector<UIMenuItem>& items) {
                       UIControlEventTouchUpInside);
     menuView_->addSubview(button);
     x += width;
+    if (i + 1 < items.size()) separators.push_back(x);
   }
-  menuView_->setBounds(CGRectMake(0, 0, x, kMenuHeight));
+  bar->setSeparators(std::move(separators));
+  menuView_->setBounds(CGRectMake(0, 0, x, kMenuHeight + UIMenuBarView::kArrowHeight));
 }
 
 void UIMenuController::placeMenuView() {
   auto view = targetView();
   auto window = view ? view->window() : nullptr;
-  if (!menuView_ || !window) return;
+  auto bar = std::dynamic_pointer_cast<UIMenuBarView>(menuView_);
+  if (!bar || !window) return;
   const CGRect target = view->convertRectToView(targetRect_, nullptr);
   const CGRect screen = window->bounds();
-  const CGSize size = menuView_->bounds().size;
+  const CGSize size = bar->bounds().size;
   const CGFloat statusBar = 20;
   bool above = arrowDirection_ != UIMenuControllerArrowUp;
   if (arrowDirection_ == UIMenuControllerArrowDefault)
@@ -163,9 +170,17 @@ void UIMenuController::placeMenuView() {
   y = std::clamp(y, CGRectGetMinY(screen), std::max(CGRectGetMinY(screen), CGRectGetMaxY(screen) - size.height));
   CGFloat x = CGRectGetMidX(target) - size.width / 2;
   x = std::clamp(x, CGRectGetMinX(screen), std::max(CGRectGetMinX(screen), CGRectGetMaxX(screen) - size.width));
-  menuView_->setFrame(CGRectMake(x, y, size.width, size.height));
-  if (menuView_->superview() != window) window->addSubview(menuView_);
-  else window->bringSubviewToFront(menuView_);
+  bar->setFrame(CGRectMake(x, y, size.width, size.height));
+  // Above the target the arrow points down at it; below, up.
+  bar->setArrow(above, CGRectGetMidX(target) - x);
+  const CGFloat buttonsTop = CGRectGetMinY(bar->barRect());
+  for (const auto& button : bar->subviews()) {
+    CGRect f = button->frame();
+    f.origin.y = buttonsTop;
+    button->setFrame(f);
+  }
+  if (bar->superview() != window) window->addSubview(bar);
+  else window->bringSubviewToFront(bar);
 }
 
 void UIMenuController::removeMenuView() {
@@ -188,6 +203,12 @@ bool UIMenuController::pressMenuItemWithTitle(const std::string& title) {
   return false;
 }
 
+void UIMenuController::touchBeganOn(const UIView::Ptr& hit) {
+  if (!visible_ || !menuView_) return;
+  if (hit && (hit == menuView_ || hit->isDescendantOfView(menuView_))) return;
+  setMenuVisible(false, true);
+}
+
 void UIMenuController::reset() {
   ++generation_;
   removeMenuView();
@@ -197,4 +218,9 @@ void UIMenuController::reset() {
   targetRect_ = CGRectZero;
   targetView_.reset();
   arrowDirection_ = UIMenuControllerArrowDefault;
+}
+
+UIView::Ptr UIMenuController::buttonViewAtIndex(std::size_t index) const {
+  if (!visible_ || !menuView_ || index >= menuView_->subviews().size()) return nullptr;
+  return menuView_->subviews()[index];
 }

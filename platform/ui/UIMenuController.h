@@ -6,7 +6,10 @@
 // chain from the key window's first responder.
 //
 // Showing needs a target rectangle in a view that is in a window and at
-// least one item to show. The menu shows as a view over that window.
+// least one item to show. The menu shows as a view over that window: a dark
+// bar of the item buttons above the target (below it when there is no room
+// above), its arrow pointing at the target. A touch that lands anywhere else
+// hides the menu and goes on to the view it landed on.
 
 #include <memory>
 #include <string>
@@ -90,6 +93,12 @@ class UIMenuController {
   // hides, then the action is sent. False when hidden or out of range.
   bool pressMenuItemAtIndex(std::size_t index);
   bool pressMenuItemWithTitle(const std::string& title);
+  // The drawn button of visible item `index` (nullptr when hidden or out of range).
+  UIView::Ptr buttonViewAtIndex(std::size_t index) const;
+
+  // A new touch landed on `hit` (nullptr: on nothing); the touch dispatcher
+  // calls this for every new finger. Outside the menu, the menu hides.
+  void touchBeganOn(const UIView::Ptr& hit);
 
   // Hidden, no items, no target (tests).
   void reset();

@@ -5,9 +5,16 @@
 // weakly. Selecting from code (selectRow) tells the delegate nothing; a
 // user's spin or tap on a row does (didSelectRow).
 //
-// The wheels are not animated: a selection takes effect at once. Each
-// component shows its selected row in the middle and its neighbours above
-// and below, as labels (titles) or as the delegate's views.
+// Each component shows its selected row in the middle band and its
+// neighbours above and below, as labels (titles) or as the delegate's views.
+// The band is marked by two lines across the wheels, and tinted when
+// showsSelectionIndicator is on.
+//
+// Touches: a finger dragged up or down on a wheel turns it with the finger;
+// on release the wheel settles on the row nearest the middle, carried on by
+// the finger's speed after a flick, and the delegate hears didSelectRow when
+// the row changed. A tap on a row above or below the band spins that row
+// into it. Settling takes effect at once (no animation).
 
 #include <memory>
 #include <optional>
@@ -72,8 +79,10 @@ class UIPickerView : public UIView {
   // Space left and right of the wheels, and between two wheels.
   static constexpr CGFloat kMargin = 10;
   static constexpr CGFloat kGap = 4;
-  // Rows shown on each side of the selected one.
-  static constexpr int kNeighbourRows = 2;
+  // How far a finger moves before it turns a wheel.
+  static constexpr CGFloat kDragSlop = 10;
+  // A flick carries the wheel on by the finger's speed times this (seconds).
+  static constexpr double kFlickCarry = 0.3;
 
   static Ptr create(CGRect frame = CGRectMake(0, 0, 320, kDefaultHeight)) { return makeView<UIPickerView>(frame); }
   explicit UIPickerView(CGRect frame = CGRectMake(0, 0, 320, kDefaultHeight));
@@ -94,7 +103,9 @@ class UIPickerView : public UIView {
   void reloadComponent(long component);
 
   bool showsSelectionIndicator() const { return showsSelectionIndicator_; }
-  void setShowsSelectionIndicator(bool on) { showsSelectionIndicator_ = on; setNeedsDisplay(); }
+  void setShowsSelectionIndicator(bool on);
+  // The middle band across the wheels, in the picker's bounds.
+  CGRect selectionBandRect();
 
   CGSize rowSizeForComponent(long component);
   // The view showing `row` of `component`, nullptr when it is not shown.
@@ -106,8 +117,10 @@ class UIPickerView : public UIView {
 
   void layoutSubviews() override;
   CGSize sizeThatFits(CGSize size) const override { return {size.width, kDefaultHeight}; }
+  void touchesBegan(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
+  void touchesMoved(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
   void touchesEnded(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
-  void drawRect(CGRect rect) override;
+  void touchesCancelled(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
 
  private:
   struct RowView {
@@ -117,6 +130,9 @@ class UIPickerView : public UIView {
   struct Component {
     long rows = 0;
     long selected = -1;
+    // The row shown in the middle while a finger turns the wheel (fractional).
+    double position = 0;
+    bool turning = false;
     UIView::Ptr wheel;
     std::vector<RowView> shown;
   };
@@ -128,10 +144,24 @@ class UIPickerView : public UIView {
   std::vector<CGRect> componentFrames();
   CGFloat rowHeight(long component);
   UIView::Ptr makeRowView(long row, long component, const UIView::Ptr& reusing, CGSize size);
+  void layoutBand();
+  // The component whose wheel holds `p` (picker bounds), -1 when none.
+  long componentAt(CGPoint p);
+  void tapAt(CGPoint p);
+  // Wheel speed in rows per second over the last moves.
+  double turnSpeed();
+  void endTurn(bool cancelled);
 
   std::weak_ptr<UIPickerViewDataSource> dataSource_;
   std::weak_ptr<UIPickerViewDelegate> delegate_;
   std::vector<Component> components_;
   bool loaded_ = false;
   bool showsSelectionIndicator_ = false;
+  UIView::Ptr band_;
+  // The finger on the wheels: which wheel, where it started, recent samples.
+  std::weak_ptr<UITouch> finger_;
+  long fingerComponent_ = -1;
+  CGFloat fingerStartY_ = 0;
+  double turnStart_ = 0;
+  std::vector<std::pair<double, CGFloat>> samples_;
 };

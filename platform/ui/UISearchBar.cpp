@@ -6,6 +6,11 @@ namespace {
 constexpr CGFloat kFieldHeight = 31;
 constexpr CGFloat kEdge = 6;
 constexpr double kCancelSlideDuration = 0.25;
+
+UIColor::Ptr darker(const UIColor::Ptr& color) {
+  if (!color) return UIColor::colorWithWhite(0.3, 1);
+  return UIColor::colorWithRGBA(color->red() * 0.75, color->green() * 0.75, color->blue() * 0.75, 1);
+}
 }  // namespace
 
 // Listens to the bar's own text field and cancel button and speaks for the
@@ -65,8 +70,9 @@ UISearchBar::UISearchBar(CGRect frame) : UIView(frame) {
   backgroundView_->setUserInteractionEnabled(false);
 
   field_ = UITextField::create(CGRectZero);
+  // The rounded border draws the white field; the corners show the bar.
   field_->setBorderStyle(UITextBorderStyleRoundedRect);
-  field_->setBackgroundColor(UIColor::whiteColor());
+  field_->setBackgroundColor(UIColor::clearColor());
   field_->setReturnKeyType(UIReturnKeySearch);
   field_->setClearButtonMode(UITextFieldViewModeWhileEditing);
   field_->setDelegate(relay_);
@@ -79,7 +85,13 @@ UISearchBar::UISearchBar(CGRect frame) : UIView(frame) {
   cancelButton_ = UIButton::create(CGRectZero);
   cancelButton_->setTitle(std::string("Cancel"), UIControlStateNormal);
   cancelButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+  cancelButton_->setTitleColor(UIColor::colorWithWhite(0.8, 1), UIControlStateHighlighted);
   cancelButton_->titleLabel()->setFont(UIFont::boldSystemFontOfSize(12));
+  // A bordered bar button, a shade darker than the bar.
+  cancelButton_->layer()->setCornerRadius(5);
+  cancelButton_->layer()->setBorderWidth(1);
+  cancelButton_->layer()->setBorderColor(UIColor::colorWithWhite(0.15, 0.6));
+  cancelButton_->setClipsToBounds(true);
   cancelButton_->addTarget(relay_.get(), std::function<void()>([weakRelay] {
                              if (auto relay = weakRelay.lock()) relay->cancelTapped();
                            }),
@@ -180,6 +192,7 @@ void UISearchBar::layoutSubviews() {
   const CGFloat y = CGRectGetMinY(b) + (b.size.height - kFieldHeight) / 2;
   field_->setFrame(CGRectMake(CGRectGetMinX(b) + kEdge, y, std::max<CGFloat>(0, fieldWidth), kFieldHeight));
   cancelButton_->setHidden(!showsCancelButton_);
+  cancelButton_->setBackgroundColor(barStyle_ == UIBarStyleDefault ? darker(tintColor_) : UIColor::colorWithWhite(0.2, 1));
   cancelButton_->setFrame(CGRectMake(CGRectGetMaxX(b) - kEdge - kCancelButtonWidth, y, kCancelButtonWidth,
                                      kFieldHeight));
 }
@@ -192,5 +205,9 @@ void UISearchBar::drawRect(CGRect rect) {
   CGContextSaveGState(context);
   CGContextSetFillColorWithColor(context, barStyle_ == UIBarStyleDefault ? tintColor_ : UIColor::blackColor());
   CGContextFillRect(context, rect);
+  // A darker line along the bottom edge, as the bar has on the phone.
+  const CGRect b = bounds();
+  CGContextSetFillColorWithColor(context, UIColor::colorWithWhite(0.2, 1));
+  CGContextFillRect(context, CGRectMake(b.origin.x, CGRectGetMaxY(b) - 1, b.size.width, 1));
   CGContextRestoreGState(context);
 }

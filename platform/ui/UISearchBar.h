@@ -76,9 +76,9 @@ class UISearchBar : public UIView {
 
   // ---- Appearance ----
   UIBarStyle barStyle() const { return barStyle_; }
-  void setBarStyle(UIBarStyle style) { barStyle_ = style; setNeedsDisplay(); }
+  void setBarStyle(UIBarStyle style) { barStyle_ = style; setNeedsDisplay(); setNeedsLayout(); }
   const UIColor::Ptr& tintColor() const { return tintColor_; }
-  void setTintColor(UIColor::Ptr color) { tintColor_ = std::move(color); setNeedsDisplay(); }
+  void setTintColor(UIColor::Ptr color) { tintColor_ = std::move(color); setNeedsDisplay(); setNeedsLayout(); }
   const UIImage::Ptr& backgroundImage() const { return backgroundImage_; }
   void setBackgroundImage(UIImage::Ptr image);
 

@@ -8,6 +8,7 @@
 #include "ui/UIApplication.h"
 #include "ui/UIEvent.h"
 #include "ui/UIGestureRecognizer.h"
+#include "ui/UIMenuController.h"
 #include "ui/UIScrollView.h"
 #include "ui/UITouch.h"
 #include "ui/UIView.h"
@@ -189,7 +190,10 @@ void UITouchDispatcher::began(const UITouchSet& touches) {
     auto window = touch->window();
     if (!ignoring && window) {
       auto probe = std::make_shared<UIEvent>(UIEventTypeTouches);
-      if (auto hit = window->hitTest(p, probe)) {
+      auto hit = window->hitTest(p, probe);
+      // A finger anywhere but on the edit menu hides it, then carries on.
+      UIMenuController::sharedMenuController().touchBeganOn(hit);
+      if (hit) {
         touch->setView(hit);
         std::vector<std::weak_ptr<UIGestureRecognizer>> accepted;
         for (const auto& r : recognizersFor(hit)) {

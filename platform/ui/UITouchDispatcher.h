@@ -15,6 +15,9 @@
 // the host (mouse) and the test drivers send them. The point-based methods
 // below build such events and send them the same way.
 //
+// A new finger that lands outside the shown edit menu hides the menu first
+// (UIMenuController::touchBeganOn) and is then delivered as usual.
+//
 // Tap counts: a touch that begins within 0.35 s and 20 points of the previous
 // tap's lift counts as the next tap of a multi-tap.
 

@@ -19,6 +19,7 @@
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 #include "ui/UIEvent.h"
+#include "ui/UIMenuController.h"
 #include "ui/UITouch.h"
 #include "ui/UISwipeGestureRecognizer.h"
 #include "ui/UITextInput.h"
@@ -186,6 +187,16 @@ inline bool pressActionSheetButton(int index) {
     if (!button) return false;
     tap(button);
   }
+  finishAnimations();
+  return true;
+}
+
+// Taps item `index` of the shown edit menu where it is drawn; false when
+// the menu is hidden or has no such item.
+inline bool pressMenuItem(std::size_t index) {
+  auto button = UIMenuController::sharedMenuController().buttonViewAtIndex(index);
+  if (!button) return false;
+  tap(button);
   finishAnimations();
   return true;
 }
