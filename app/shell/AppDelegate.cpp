@@ -15,6 +15,7 @@
 #include "net/HttpRequest.h"
 #include "net/RemoteImageLoader.h"
 #include "reader/CartoonViewController.h"
+#include "services/PushService.h"
 #include "shell/AppContext.h"
 #include "shell/KoluDravoAuthorizeViewController.h"
 #include "ui/UIScreen.h"
@@ -115,8 +116,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& app, const Json& 
   clickType_ = kLaunchClickType;
   window_->makeKeyAndVisible();
 
-  app.registerForRemoteNotificationTypes(UIRemoteNotificationTypeBadge | UIRemoteNotificationTypeSound |
-                                         UIRemoteNotificationTypeAlert);
+  PushService::registerForRemoteNotificationTypes(UIRemoteNotificationTypeBadge | UIRemoteNotificationTypeSound |
+                                                 UIRemoteNotificationTypeAlert);
   if (launchOptions.is_object()) {
     auto payload = launchOptions.find(UIApplicationLaunchOptionsRemoteNotificationKey);
     if (payload != launchOptions.end() && payload->is_object()) handleRemoteNotification(*payload);
