@@ -16,6 +16,7 @@
 #include "shell/SettingViewController.h"
 #include "ui/CAAnimation.h"
 #include "ui/CATransaction.h"
+#include "ui/UIApplication.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "ui/UINavigationItem.h"
@@ -132,6 +133,12 @@ void MainViewController::viewDidLoad() {
   themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
     if (auto self = weak.lock()) self->setThemeInfo();
   });
+  // The stand-in application posts memory warnings without handing them
+  // to each controller: the root screen listens itself.
+  memoryObserver_ = NSNotificationCenter::defaultCenter().addObserver(
+      UIApplicationDidReceiveMemoryWarningNotification, [weak](const NSNotification&) {
+        if (auto self = weak.lock()) self->didReceiveMemoryWarning();
+      });
 }
 
 void MainViewController::setThemeInfo() {

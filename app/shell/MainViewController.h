@@ -103,6 +103,7 @@ class MainViewController : public StatisticsViewController, public UIGestureReco
   std::shared_ptr<UISwipeGestureRecognizer> swipeLeft_;
   std::shared_ptr<UISwipeGestureRecognizer> swipeRight_;
   ObserverToken themeObserver_;
+  ObserverToken memoryObserver_;
   bool appearedOnce_ = false;
   std::weak_ptr<UIView> launchImageView_;
 };
