@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   // shows in an SDL window whose close button ends the run.
   if (options->screens) {
     HeadlessDriver::setShared(std::make_shared<HeadlessDriver>(*options->screens));
-    HeadlessDriver::shared()->scheduleStartupScreenshot();
+    // After the launch image has faded and the root screen has settled.
+    HeadlessDriver::shared()->scheduleStartupScreenshot(2.0);
   }
   std::unique_ptr<HostWindow> window;
   if (!options->headless && HostWindow::displayAvailable()) {
