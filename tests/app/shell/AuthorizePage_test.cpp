@@ -11,6 +11,7 @@
 #include "ui/UINavigationItem.h"
 #include "ui/UIBarButtonItem.h"
 #include "net/NSURLRequest.h"
+#include "shell/KoluDravoAuthorizeView.h"
 #include "shell/KoluDravoAuthorizeViewController.h"
 
 namespace {
@@ -185,6 +186,41 @@ TEST_F(AuthorizePageTest, ThePageIsPortraitOnlyAndThemed) {
   auto title = std::dynamic_pointer_cast<UILabel>(page->navigationItem()->titleView());
   ASSERT_TRUE(title);
   EXPECT_EQ(title->text(), NSLocalizedString("DravoLoginTitle"));
+}
+
+TEST_F(AuthorizePageTest, ThePopUpFormWatchesTheSameWayAndReportsOnceAfterHiding) {
+  auto window = UIWindow::create(UIScreen::mainScreen().bounds());
+  window->makeKeyAndVisible();
+  struct Case {
+    std::string suffix;
+    bool allowed;
+    std::string report;
+  };
+  for (const Case& c : {Case{"?code=k&state=s", false, "code:k/s"}, Case{"?error_code=21330&code=k", false, "error"},
+                        Case{"?x=1", false, ""}, Case{"evil.example/?code=k", true, ""}}) {
+    recorder->events.clear();
+    auto popUp = KoluDravoAuthorizeView::create(
+        KoluDravoParams{{"client_id", "demo"}, {"response_type", "code"}, {"redirect_uri", redirect()}}, recorder);
+    popUp->show();
+    UIDriver::finishAnimations();
+    ASSERT_TRUE(popUp->window()) << c.suffix;
+    EXPECT_EQ(popUp->shouldStartLoadWithRequest(*popUp->webView(), NSURLRequest(redirect() + c.suffix),
+                                                UIWebViewNavigationTypeLinkClicked),
+              c.allowed)
+        << c.suffix;
+    if (c.report.empty()) {
+      EXPECT_TRUE(recorder->events.empty()) << c.suffix;
+      EXPECT_TRUE(popUp->window()) << c.suffix;
+      UIDriver::tap(popUp->closeButton());
+      EXPECT_EQ(recorder->events, std::vector<std::string>{"cancel"}) << c.suffix;
+    } else {
+      ASSERT_EQ(recorder->events.size(), 1u) << c.suffix;
+      EXPECT_EQ(recorder->events[0].substr(0, c.report.size()), c.report) << c.suffix;
+    }
+    EXPECT_FALSE(popUp->window()) << c.suffix;
+    popUp->cancel();  // after a report, nothing more
+    EXPECT_EQ(recorder->events.size(), 1u) << c.suffix;
+  }
 }
 
 }  // namespace
