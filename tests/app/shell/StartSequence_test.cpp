@@ -13,6 +13,7 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
 #include "library/shelf/LocalBookManager.h"
+#include "services/MessagingShare.h"
 #include "services/PushService.h"
 
 namespace {
@@ -262,6 +263,35 @@ TEST_F(StartSequenceTest, AZipInDocumentsIsImportedAfterAnActivation) {
   auto scanned = LocalBookManager::sharedManager().queryAllScanedBooks();
   ASSERT_TRUE(scanned.has_value());
   EXPECT_EQ(scanned->size(), 1u);
+}
+
+TEST_F(StartSequenceTest, ShareReportsAndPointsAfterLoginShowTheServicesMessage) {
+  launch();
+  ASSERT_TRUE(waitForRequests("/qz/registe_credit_add", 1));
+  settle();
+  // A failed share sends nothing; a share to the timeline reports type 2, to a chat 1.
+  delegate->onResp(MessagingResponse{-2, "cancelled", 0});
+  delegate->setShareWithPYQ(true);
+  delegate->onResp(MessagingResponse{});
+  ASSERT_TRUE(waitForRequests("/apis/client/shareTodo", 1));
+  delegate->setShareWithPYQ(false);
+  delegate->onResp(MessagingResponse{});
+  ASSERT_TRUE(waitForRequests("/apis/client/shareTodo", 2));
+  const Json shares = requestsTo("/apis/client/shareTodo");
+  EXPECT_EQ(formNames(shares[0]), (std::vector<std::string>{"phone_mark", "uid", "source", "share_type"}));
+  EXPECT_EQ(formField(shares[0], "share_type"), "2");
+  EXPECT_EQ(formField(shares[1], "share_type"), "1");
+  ASSERT_TRUE(clock.runUntil([] { return BottomStatusBar::shared()->text().find("分享") != std::string::npos; }));
+
+  // Points after a login: shown only while the points notices are on.
+  auto dravo = context()->koludravo();
+  dravo->setUserID("2001");
+  dravo->setAccessToken("token-2001");
+  dravo->setExpirationDate(NSDate::dateWithTimeIntervalSinceNow(3600));
+  context()->getIntegralAfterLogin();
+  ASSERT_TRUE(waitForRequests("/index.php/phclient/credit", 1));
+  EXPECT_EQ(formField(requestsTo("/index.php/phclient/credit")[0], "uid"), "2001");
+  ASSERT_TRUE(clock.runUntil([] { return BottomStatusBar::shared()->text() == "登录成功，获得5积分"; }));
 }
 
 }  // namespace
