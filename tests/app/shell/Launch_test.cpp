@@ -195,8 +195,9 @@ TEST_F(LaunchTest, InvokeTypeFiveOpensOnlyWebAddressesAsTheyStand) {
 
 TEST_F(LaunchTest, InvokeTypeThreeEndsInTheReaderOverTheDetailPage) {
   launch();
+  // Answered at once, before the notice extra (which may land within the
+  // same turn, so its overlay is checked where the service holds it).
   EXPECT_TRUE(invoke("kl-invoke://open?clicktype=3&chapterid=100101"));
-  EXPECT_TRUE(delegate->HUD());
   waitForNoticeExtra();
   const Json sent = requestsTo("/apis/client/getNoticeExtra").back();
   EXPECT_EQ(formField(sent, "ct"), "3");
