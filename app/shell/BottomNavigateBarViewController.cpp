@@ -191,6 +191,9 @@ void BottomNavigateBarViewController::reportTabHit(int index) {
 }
 
 void BottomNavigateBarViewController::setSelectedIndex(int index) {
+  // Only the five channels exist: another index would select no button
+  // and report a tag no channel has.
+  if (index < 0 || index > 4) return;
   auto keepAlive = sharedController();
   reportTabHit(index);
   if (navBeforeTapBlock_) navBeforeTapBlock_(index);

@@ -75,6 +75,11 @@ TEST_F(RootScreenTest, BarTapsReportTheirTagEventAndRatingKeyAndCodeSwitchesOnly
   root()->navigateByClickType(10);
   root()->locatedTabstripByClickType(9);
   EXPECT_EQ(selectedChannel(), 3);
+  // An index no channel has changes nothing and reports nothing.
+  for (int index : {-1, 5}) bar()->setSelectedIndex(index);
+  settle();
+  EXPECT_EQ(selectedChannel(), 3);
+  EXPECT_EQ(hitTags().size(), 6u);
 }
 
 TEST_F(RootScreenTest, ReTappingTheShownChannelRefreshesItsTopScreenWithoutAnimation) {
