@@ -17,3 +17,7 @@ void addImageRoutes(RecordingServer& server, ServiceContext& context);
 void addCatalogueRoutes(RecordingServer& server, ServiceContext& context);
 // The reader's chapter-end and comment-count endpoints (by role).
 void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRole role);
+// The app shell's notice extra, device token, share and start-up reports.
+void addShellApiRoutes(RecordingServer& server, ServiceContext& context);
+void addShellStatisticsRoutes(RecordingServer& server, ServiceContext& context);
+void addShellWebRoutes(RecordingServer& server, ServiceContext& context);
