@@ -1,4 +1,5 @@
 #include "shell/AppDelegate.h"
+#include "shell/ShellLibraryNavigation.h"
 
 #include <cctype>
 #include <cstdio>
@@ -100,6 +101,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& app, const Json& 
   KoluDravoAuthorizeViewController::installAsDefaultPresenter();
   statusNotices_ = std::make_shared<BottomStatusBarNotices>();
   ShelfScreenHooks::setStatusNotices(statusNotices_);
+  libraryNavigation_ = std::make_shared<ShellLibraryNavigation>();
+  LibraryShellHooks::setShellNavigation(libraryNavigation_);
 
   AppContext::sharedContext()->startApp();
   std::weak_ptr<AppDelegate> weak = weak_from_this();

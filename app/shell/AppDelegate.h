@@ -29,6 +29,7 @@
 
 class HttpRequest;
 class ShelfStatusNotices;
+class LibraryShellNavigation;
 
 class AppDelegate : public UIApplicationDelegate,
                     public MessagingShareDelegate,
@@ -121,4 +122,5 @@ class AppDelegate : public UIApplicationDelegate,
   std::shared_ptr<HttpRequest> clickInfoRequest_;
   std::vector<std::shared_ptr<HttpRequest>> requests_;
   std::shared_ptr<ShelfStatusNotices> statusNotices_;
+  std::shared_ptr<LibraryShellNavigation> libraryNavigation_;  // registered weakly with the library
 };
