@@ -11,7 +11,9 @@ std::optional<ShelfSearchIndex::Matches> ShelfSearchIndex::match(
   // Read before loading: a save that lands during the load moves the count
   // past the one noted, so the next search rebuilds.
   const auto generation = StoreGeneration::current();
-  if (builtAt_ != generation) {
+  // Entries kept from a context that has gone are of no use: read the shelf
+  // again through the caller's context.
+  if (builtAt_ != generation || builtWith_.expired()) {
     if (!rebuild(loadShelf, forms, generation)) return std::nullopt;
     builtWith_ = context;
   }

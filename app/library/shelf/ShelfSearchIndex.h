@@ -11,7 +11,8 @@
 // view of the shelf in full instead). It keeps the entries of the context it
 // was built through (the main thread's, in practice), so a search through
 // that context hands back the matching entries without asking the store;
-// through another context the matches are loaded by key.
+// through another living context the matches are loaded by key, and once
+// that context has gone the next search rebuilds through the caller's.
 
 #include <cstdint>
 #include <functional>

@@ -230,6 +230,19 @@ TEST_F(ShelfStoreTest, SearchFollowsRenamesAdditionsAndDeletionsFromAnyContext) 
       EXPECT_EQ(search(text), expected) << "after " << step.change << ", search text: " << text;
     }
   }
+
+  // Another thread searches through a context of its own: the same entries.
+  auto keysOf = [](const std::optional<std::vector<BookshelfItem>>& items) {
+    std::vector<NSManagedObjectID> keys;
+    for (const auto& item : items.value_or(std::vector<BookshelfItem>{})) keys.push_back(item.objectID());
+    return keys;
+  };
+  auto onMain = keysOf(shelf()->queryItemsByComicNameOrAuthorName("dy"));
+  ASSERT_EQ(onMain.size(), 1u);
+  std::optional<std::vector<BookshelfItem>> elsewhere;
+  std::thread([&] { elsewhere = shelf()->queryItemsByComicNameOrAuthorName("dy"); }).join();
+  EXPECT_EQ(keysOf(elsewhere), onMain);
+  EXPECT_EQ(keysOf(shelf()->queryItemsByComicNameOrAuthorName("dy")), onMain);
 }
 
 TEST_F(ShelfStoreTest, TwoThreadsCreatingTheManagerShareOneManagerAndOneMainContext) {
