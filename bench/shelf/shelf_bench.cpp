@@ -1,6 +1,7 @@
 // Fetching and searching a shelf of 5,000 entries: the full shelf list (as
 // the grid loads it), one entry by comic id, and the search by name,
-// nickname, pinyin and initials.
+// nickname, pinyin and initials (through the kept index, and over the whole
+// shelf as with unsaved changes).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/Sandbox.h"
 #include "library/shelf/BookshelfManager.h"
+#include "store/StoreGeneration.h"
 
 namespace {
 
@@ -87,6 +89,41 @@ BENCHMARK_CAPTURE(BM_Search, initials, "xhcg")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, hanzi, "茶馆")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, nickname, "author12")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, none, "zzzz")->Unit(benchmark::kMillisecond);
+
+// The first search after the store has changed, which rebuilds the index
+// (the change is only announced: the shelf read is the same).
+void BM_SearchAfterStoreChange(benchmark::State& state, const char* text) {
+  auto shelf = filledShelf();
+  std::size_t found = 0;
+  for (auto _ : state) {
+    StoreGeneration::advance();
+    auto items = shelf->queryItemsByComicNameOrAuthorName(text);
+    found = items ? items->size() : 0;
+  }
+  state.counters["matches"] = static_cast<double>(found);
+}
+BENCHMARK_CAPTURE(BM_SearchAfterStoreChange, initials, "xhcg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchAfterStoreChange, hanzi, "茶馆")->Unit(benchmark::kMillisecond);
+
+// The same searches while the main context holds an unsaved change: the
+// search then reads that context's whole shelf (books and authors too) and
+// matches every entry, as each search did before the shelf kept its index.
+void BM_SearchWholeShelf(benchmark::State& state, const char* text) {
+  auto shelf = filledShelf();
+  auto item = shelf->queryItemByComicId("100000");
+  item.setBookshelfId("unsaved");
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto items = shelf->queryItemsByComicNameOrAuthorName(text);
+    found = items ? items->size() : 0;
+  }
+  shelf->mainThreadMOC()->rollback();
+  state.counters["matches"] = static_cast<double>(found);
+}
+BENCHMARK_CAPTURE(BM_SearchWholeShelf, initials, "xhcg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchWholeShelf, hanzi, "茶馆")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchWholeShelf, nickname, "author12")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchWholeShelf, none, "zzzz")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

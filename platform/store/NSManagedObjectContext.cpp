@@ -9,6 +9,7 @@
 #include "store/PredicateSql.h"
 #include "store/RelationshipPrefetch.h"
 #include "store/SQLiteConnection.h"
+#include "store/StoreGeneration.h"
 
 struct NSManagedObjectContext::SortKey {
   BoundKeyPath path;
@@ -485,6 +486,7 @@ Status NSManagedObjectContext::save() {
     if (auto status = writeChanges(**lease, vanished); !status.ok()) return status;
     if (auto status = transaction.commit(); !status.ok()) return status;
   }
+  StoreGeneration::advance();
   for (auto& [key, object] : deleted_) {
     registry_[key.first].erase(key.second);
     object->markInvalid();

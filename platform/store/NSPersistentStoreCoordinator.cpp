@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "store/SQLiteConnection.h"
+#include "store/StoreGeneration.h"
 #include "store/StoreSchema.h"
 
 namespace {
@@ -39,6 +40,7 @@ Status NSPersistentStoreCoordinator::destroySQLiteStore(const std::string& path)
     std::filesystem::remove(path + suffix, error);
     if (error) return Error::make("store", 2, "cannot remove " + path + suffix + ": " + error.message());
   }
+  StoreGeneration::advance();
   return Status::success();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/ObjectLifetime.h"
 #include "ui/UIEvent.h"
 #include "ui/UITouch.h"
 #include "ui/UIView.h"
@@ -31,7 +32,7 @@ void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>&
 
 // ---- UIGestureRecognizer ----
 
-UIGestureRecognizer::~UIGestureRecognizer() = default;
+UIGestureRecognizer::~UIGestureRecognizer() { ObjectLifetime::objectDidEnd(); }
 
 void UIGestureRecognizer::addTarget(const void* owner, Action action) {
   if (action) targets_.push_back({owner, std::move(action)});

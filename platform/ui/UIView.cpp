@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/NSRunLoop.h"
+#include "foundation/ObjectLifetime.h"
 #include "ui/ViewAnimationContext.h"
 #include "ui/UIWindow.h"
 
@@ -15,6 +16,7 @@ UIView::~UIView() {
   // Subviews outlive nothing of ours but their weak link; the layer tree is
   // taken apart with the layer.
   for (auto& sub : subviews_) sub->superview_.reset();
+  ObjectLifetime::objectDidEnd();
 }
 
 void UIView::linkLayer() {

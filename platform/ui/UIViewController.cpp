@@ -4,6 +4,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/NSNotificationCenter.h"
+#include "foundation/ObjectLifetime.h"
 #include "ui/LayoutLoader.h"
 #include "ui/UIApplication.h"
 #include "ui/UIDevice.h"
@@ -57,6 +58,7 @@ UIViewController::UIViewController(std::string nibName) : nibName_(std::move(nib
 
 UIViewController::~UIViewController() {
   if (view_) view_->setViewControllerResponder({});
+  ObjectLifetime::objectDidEnd();
 }
 
 // ---- View ----

@@ -1,8 +1,12 @@
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
+
+#include "foundation/ObjectLifetime.h"
 
 namespace NSObjectRefTag {
 namespace {
@@ -16,36 +20,64 @@ struct Entry {
 struct Table {
   std::mutex mutex;
   std::map<const void*, Entry> entries;
+  // entries.size(), read without the lock when an object ends.
+  std::atomic<std::size_t> size{0};
 
-  // Drops entries whose owner has gone (its address may be reused).
-  void purge() {
+  // Moves out the entries whose owner has gone (its address may be reused).
+  // The caller releases them after unlocking: a tag may be a view whose end
+  // comes back here.
+  void takeEnded(std::vector<Entry>& ended) {
     for (auto it = entries.begin(); it != entries.end();) {
-      it = it->second.owner.expired() ? entries.erase(it) : std::next(it);
+      if (it->second.owner.expired()) {
+        ended.push_back(std::move(it->second));
+        it = entries.erase(it);
+      } else {
+        ++it;
+      }
     }
+    size.store(entries.size(), std::memory_order_relaxed);
   }
-  Entry& entryFor(const std::shared_ptr<const void>& object) {
-    purge();
+  Entry& entryFor(const std::shared_ptr<const void>& object, std::vector<Entry>& ended) {
+    takeEnded(ended);
     auto& entry = entries[object.get()];
     entry.owner = object;
+    size.store(entries.size(), std::memory_order_relaxed);
     return entry;
   }
 };
 
+void dropEndedOwners();
+
 Table& table() {
-  static Table instance;
-  return instance;
+  // Never destroyed: views may still end during the process's exit.
+  static Table* instance = [] {
+    auto* created = new Table;
+    ObjectLifetime::addEndObserver(&dropEndedOwners);
+    return created;
+  }();
+  return *instance;
+}
+
+// Runs whenever a view, view controller or gesture recognizer ends, so a tag
+// kept for one is released with it.
+void dropEndedOwners() {
+  auto& tags = table();
+  if (tags.size.load(std::memory_order_relaxed) == 0) return;
+  std::vector<Entry> ended;
+  std::lock_guard<std::mutex> guard(tags.mutex);
+  tags.takeEnded(ended);
+  // `ended` is declared before the guard, so its tags go after the unlock.
 }
 
 }  // namespace
 
 void setStrongRefTag(const std::shared_ptr<const void>& object, std::shared_ptr<void> tag) {
   if (!object) return;
-  std::shared_ptr<void> previous;  // released outside the lock
-  {
-    std::lock_guard<std::mutex> guard(table().mutex);
-    auto& entry = table().entryFor(object);
-    previous = std::exchange(entry.strong, std::move(tag));
-  }
+  std::vector<Entry> ended;        // released outside the lock
+  std::shared_ptr<void> previous;  // likewise
+  std::lock_guard<std::mutex> guard(table().mutex);
+  auto& entry = table().entryFor(object, ended);
+  previous = std::exchange(entry.strong, std::move(tag));
 }
 
 std::shared_ptr<void> strongRefTag(const std::shared_ptr<const void>& object) {
@@ -57,8 +89,9 @@ std::shared_ptr<void> strongRefTag(const std::shared_ptr<const void>& object) {
 
 void setWeakRefTag(const std::shared_ptr<const void>& object, const std::shared_ptr<void>& tag) {
   if (!object) return;
+  std::vector<Entry> ended;  // released outside the lock
   std::lock_guard<std::mutex> guard(table().mutex);
-  table().entryFor(object).weak = tag;
+  table().entryFor(object, ended).weak = tag;
 }
 
 std::shared_ptr<void> weakRefTag(const std::shared_ptr<const void>& object) {

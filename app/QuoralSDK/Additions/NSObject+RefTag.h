@@ -2,9 +2,12 @@
 // A retained and an unretained tag object on any object (buttons, cells and
 // gesture targets find their model object in an action through it).
 //
-// Tags are kept in a side table keyed by the owning object; an entry goes
-// when its owner has gone (checked on every call), so a retained tag lives
-// no longer than a little past its owner.
+// Tags are kept in a side table that holds each owner weakly. A retained tag
+// of a view, view controller or gesture recognizer is released when its
+// owner ends (they report their end to foundation/ObjectLifetime); any other
+// owner's entry goes at the next call here after the owner has gone. A tag
+// set with setWeakRefTag is never kept alive by its owner. A retained tag
+// that is replaced is released at once.
 
 #include <memory>
 

@@ -20,6 +20,7 @@
 #include "net/HttpRequest.h"
 #include "net/NetworkMonitor.h"
 #include "shell/AppContext.h"
+#include "store/StoreGeneration.h"
 
 namespace {
 
@@ -207,16 +208,59 @@ BookAuthorItem BookshelfManager::queryAuthorByKoluUserId(const std::optional<std
 std::optional<std::vector<BookshelfItem>> BookshelfManager::queryItemsByComicNameOrAuthorName(
     const std::string& searchText) {
   auto context = threadSafetyMOC();
+  if (!context) return std::nullopt;
+  const std::string needle = lowercased(searchText);
+  // The kept index describes the saved shelf; a context with unsaved changes
+  // is searched through its own view of the shelf instead.
+  if (!context->hasChanges()) {
+    std::vector<ManagedEntity> related;  // kept while the index reads the links
+    auto matches = searchIndex_.match(
+        needle, context, [&] { return queryShelfWithBooksAndAuthors(context, related); }, searchForms_);
+    if (!matches) return std::nullopt;
+    if (auto found = materializeMatches(*matches, context)) return found;
+  }
+  return searchWholeShelf(needle, context);
+}
+
+std::optional<std::vector<BookshelfItem>> BookshelfManager::materializeMatches(
+    const ShelfSearchIndex::Matches& matches, const std::shared_ptr<NSManagedObjectContext>& context) {
+  if (matches.itemKeys.empty()) return matches.items;
+  std::vector<BookshelfItem> found;
+  found.reserve(matches.itemKeys.size());
+  for (auto key : matches.itemKeys) {
+    auto object = context->existingObjectWithID({BookshelfItem::kEntityName, key});
+    if (!object) return std::nullopt;  // gone since the index was built
+    found.emplace_back(*object);
+  }
+  // A save that landed meanwhile may have changed what matches.
+  if (StoreGeneration::current() != matches.generation) return std::nullopt;
+  return found;
+}
+
+std::optional<std::vector<BookshelfItem>> BookshelfManager::queryShelfWithBooksAndAuthors(
+    const std::shared_ptr<NSManagedObjectContext>& context, std::vector<ManagedEntity>& related) {
   auto all = queryAllItems(context);
+  if (!all) return std::nullopt;
+  // Every book and author in one fetch each, so walking the entries' links
+  // finds them in the context instead of asking the store per entry (the
+  // context holds its objects weakly: `related` keeps them meanwhile).
+  if (auto books = ManagedEntity::fetch<BookItem>(context, ManagedEntity::fetchRequest<BookItem>())) {
+    related.insert(related.end(), books->begin(), books->end());
+  }
+  if (auto authors = ManagedEntity::fetch<BookAuthorItem>(context, ManagedEntity::fetchRequest<BookAuthorItem>())) {
+    related.insert(related.end(), authors->begin(), authors->end());
+  }
+  return all;
+}
+
+std::optional<std::vector<BookshelfItem>> BookshelfManager::searchWholeShelf(
+    const std::string& needle, const std::shared_ptr<NSManagedObjectContext>& context) {
+  std::vector<ManagedEntity> related;  // kept while the links are read
+  auto all = queryShelfWithBooksAndAuthors(context, related);
   if (!all) return std::nullopt;
   std::vector<BookshelfItem> found;
   // An empty text would match every name; it matches nothing instead.
-  if (searchText.empty()) return found;
-  // Load every book and author in one fetch each, so walking the links
-  // below finds them in the context instead of asking the store per item.
-  auto books = ManagedEntity::fetch<BookItem>(context, ManagedEntity::fetchRequest<BookItem>());
-  auto authors = ManagedEntity::fetch<BookAuthorItem>(context, ManagedEntity::fetchRequest<BookAuthorItem>());
-  const std::string needle = lowercased(searchText);
+  if (needle.empty()) return found;
   for (const auto& item : *all) {
     auto book = item.bookItem();
     if (!book) continue;

@@ -28,6 +28,7 @@
 #include "library/shelf/BookItem.h"
 #include "library/shelf/BookshelfItem.h"
 #include "library/shelf/ShelfSearchForms.h"
+#include "library/shelf/ShelfSearchIndex.h"
 #include "store/NSManagedObjectContext.h"
 #include "store/NSManagedObjectModel.h"
 #include "store/NSPersistentStoreCoordinator.h"
@@ -207,6 +208,17 @@ class BookshelfManager : public std::enable_shared_from_this<BookshelfManager> {
                     const std::shared_ptr<NSManagedObjectContext>& context);
   std::optional<std::vector<BookshelfItem>> fetchItems(const std::shared_ptr<NSManagedObjectContext>& context,
                                                        const std::optional<NSPredicate>& predicate);
+  // The entries of the index's matches, in its order, from `context`; nullopt
+  // when one is gone or the store changed meanwhile (the caller then searches
+  // the whole shelf).
+  std::optional<std::vector<BookshelfItem>> materializeMatches(const ShelfSearchIndex::Matches& matches,
+                                                               const std::shared_ptr<NSManagedObjectContext>& context);
+  // queryAllItems with every book and author loaded too (kept in `related`).
+  std::optional<std::vector<BookshelfItem>> queryShelfWithBooksAndAuthors(
+      const std::shared_ptr<NSManagedObjectContext>& context, std::vector<ManagedEntity>& related);
+  // The search over the context's own view of the whole shelf (`needle` lower-cased).
+  std::optional<std::vector<BookshelfItem>> searchWholeShelf(const std::string& needle,
+                                                             const std::shared_ptr<NSManagedObjectContext>& context);
 
   std::mutex stackMutex_;
   std::shared_ptr<const NSManagedObjectModel> model_;
@@ -216,6 +228,8 @@ class BookshelfManager : public std::enable_shared_from_this<BookshelfManager> {
   std::shared_ptr<NSManagedObjectContext> mainContext_;
   // The lower-cased name, pinyin and initials of every name searched so far.
   ShelfSearchForms searchForms_;
+  // The saved shelf's names and nicknames, kept until the store changes.
+  ShelfSearchIndex searchIndex_;
 
   bool isSyncing_ = false;
   std::weak_ptr<HttpRequest> currentRequest_;  // the HTTP client keeps it alive while it runs

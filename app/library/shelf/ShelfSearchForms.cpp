@@ -35,7 +35,10 @@ std::shared_ptr<const ShelfSearchForms::Forms> ShelfSearchForms::formsOf(const s
 
 bool ShelfSearchForms::matches(const std::string& text, std::string_view needle) {
   if (text.empty()) return false;
-  auto forms = formsOf(text);
-  return forms->text.find(needle) != std::string::npos || forms->pinyin.find(needle) != std::string::npos ||
-         forms->initials.find(needle) != std::string::npos;
+  return contains(*formsOf(text), needle);
+}
+
+bool ShelfSearchForms::contains(const Forms& forms, std::string_view needle) {
+  return forms.text.find(needle) != std::string::npos || forms.pinyin.find(needle) != std::string::npos ||
+         forms.initials.find(needle) != std::string::npos;
 }

@@ -23,6 +23,8 @@ class ShelfSearchForms {
   // Whether `needle` (lower-cased) occurs in the text, its pinyin or its
   // initials. An empty text matches nothing.
   bool matches(const std::string& text, std::string_view needle);
+  // The same test on forms already at hand.
+  static bool contains(const Forms& forms, std::string_view needle);
 
  private:
   // Names on a shelf are few; the bound only keeps a pathological caller

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "QuoralSDK/Additions/NSArray+Additions.h"
 #include "QuoralSDK/Additions/MKMapView+MKMapViewAdditions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
@@ -11,6 +15,9 @@
 #include "TestEnvironment.h"
 #include "foundation/NSFileManager.h"
 #include "ui/UIApplication.h"
+#include "ui/UIButton.h"
+#include "ui/UITapGestureRecognizer.h"
+#include "ui/UIViewController.h"
 #include "ui/UIWindow.h"
 
 namespace {
@@ -138,6 +145,61 @@ TEST(SmallerCategoriesTest, RefTags) {
   owner.reset();
   NSObjectRefTag::setStrongRefTag(std::make_shared<int>(2), nullptr);  // any call drops gone owners
   EXPECT_TRUE(secondWatch.expired());
+}
+
+class RefTagTest : public KLTest {};
+
+TEST_F(RefTagTest, RetainedTagGoesWithItsOwnerAndAnUnretainedOneIsNeverKept) {
+  struct Case {
+    const char* owner;
+    std::function<std::shared_ptr<const void>()> make;
+  };
+  const Case cases[] = {
+      {"button", [] { return std::shared_ptr<const void>(UIButton::create()); }},
+      {"view controller", [] { return std::shared_ptr<const void>(std::make_shared<UIViewController>()); }},
+      {"gesture recognizer", [] { return std::shared_ptr<const void>(UITapGestureRecognizer::create()); }},
+  };
+  for (const auto& c : cases) {
+    auto owner = c.make();
+    auto retained = std::make_shared<std::string>("first");
+    auto unretained = std::make_shared<std::string>("weak");
+    std::weak_ptr<std::string> retainedWatch = retained;
+    std::weak_ptr<std::string> unretainedWatch = unretained;
+    NSObjectRefTag::setStrongRefTag(owner, std::exchange(retained, nullptr));
+    NSObjectRefTag::setWeakRefTag(owner, std::exchange(unretained, nullptr));
+    EXPECT_FALSE(retainedWatch.expired()) << c.owner << ": the owner keeps its tag";
+    EXPECT_TRUE(unretainedWatch.expired()) << c.owner << ": an unretained tag is not kept";
+    EXPECT_EQ(NSObjectRefTag::weakRefTag(owner), nullptr) << c.owner;
+
+    auto replacement = std::make_shared<std::string>("second");
+    std::weak_ptr<std::string> replacementWatch = replacement;
+    NSObjectRefTag::setStrongRefTag(owner, std::exchange(replacement, nullptr));
+    EXPECT_TRUE(retainedWatch.expired()) << c.owner << ": a replaced tag is released";
+    ASSERT_TRUE(NSObjectRefTag::strongRefTag(owner)) << c.owner;
+    EXPECT_EQ(*NSObjectRefTag::strongRefTagAs<std::string>(owner), "second") << c.owner;
+
+    owner.reset();  // no other tag call follows
+    EXPECT_TRUE(replacementWatch.expired()) << c.owner << ": the tag is released with its owner";
+  }
+}
+
+TEST_F(RefTagTest, ViewsTaggedWithViewsAllGoWithTheFirstOwner) {
+  // Releasing a tag that is itself an owner runs the table's cleanup again
+  // from inside it: each link of the chain goes, and nothing waits on the
+  // table's lock.
+  auto first = UIView::create();
+  std::vector<std::weak_ptr<UIView>> chain;
+  auto owner = first;
+  for (int i = 0; i < 3; ++i) {
+    auto tag = UIView::create();
+    chain.push_back(tag);
+    NSObjectRefTag::setStrongRefTag(owner, tag);
+    owner = tag;
+  }
+  owner.reset();
+  for (const auto& link : chain) EXPECT_FALSE(link.expired());
+  first.reset();
+  for (std::size_t i = 0; i < chain.size(); ++i) EXPECT_TRUE(chain[i].expired()) << "link " << i;
 }
 
 class MainWindowTest : public KLTest {

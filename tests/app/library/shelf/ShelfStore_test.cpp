@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -164,6 +165,84 @@ TEST_F(ShelfStoreTest, SearchFollowsARenamedComic) {
   for (const char* now : {"liaoran", "lr", "foxi", "FX"}) {
     EXPECT_EQ(shelf()->queryItemsByComicNameOrAuthorName(now)->size(), 1u) << now;
   }
+}
+
+TEST_F(ShelfStoreTest, SearchFollowsRenamesAdditionsAndDeletionsFromAnyContext) {
+  // The entries stay alive in the main context throughout, as a shelf screen
+  // keeps them, while other contexts change their rows.
+  auto first = shelf()->generateItemWithJsonObj(comicReply("1", "星河旅人", author("1", "周墨")));
+  [[maybe_unused]] auto second = shelf()->generateItemWithJsonObj(comicReply("2", "茶馆物语", author("2", "林晓")));
+  auto search = [&](const char* text) {
+    std::vector<std::string> ids;
+    auto found = shelf()->queryItemsByComicNameOrAuthorName(text);
+    EXPECT_TRUE(found) << text;
+    for (const auto& item : found.value_or(std::vector<BookshelfItem>{})) {
+      ids.push_back(item.bookItem().comicId().value_or(""));
+    }
+    return ids;
+  };
+  auto inOtherContext = [&](const std::function<void(const std::shared_ptr<NSManagedObjectContext>&)>& change) {
+    auto context = shelf()->generateMOC();
+    change(context);
+    ASSERT_TRUE(context->save().ok());
+  };
+  ASSERT_EQ(search("xh"), std::vector<std::string>{"1"});
+
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    std::vector<std::pair<const char*, std::vector<std::string>>> searches;  // text, comic ids in shelf order
+  };
+  const Step steps[] = {
+      {"rename saved in the main context",
+       [&] {
+         first.bookItem().setName("风暴古城");
+         ASSERT_TRUE(shelf()->mainThreadMOC()->save().ok());
+       },
+       {{"xh", {}}, {"fbgc", {"1"}}, {"星河", {}}}},
+      {"rename saved in another context",
+       [&] { inOtherContext([&](const auto& c) { shelf()->queryItemByComicId("2", c).bookItem().setName("星河港口"); }); },
+       {{"xh", {"2"}}, {"cgwy", {}}, {"xinghegangkou", {"2"}}}},
+      {"nickname changed in another context",
+       [&] {
+         inOtherContext([&](const auto& c) {
+           shelf()->queryItemByComicId("1", c).bookItem().inAuthorItem().setKoluNickName("Abby");
+         });
+       },
+       {{"zm", {}}, {"abby", {"1"}}}},
+      {"addition saved in another context",
+       [&] {
+         inOtherContext([&](const auto& c) {
+           ASSERT_TRUE(shelf()->generateItemWithId("r3", 1, "3", "c", NSDate(1.0), false, "地狱星河", "", c));
+         });
+       },
+       {{"xinghe", {"3", "2"}}, {"dyxh", {"3"}}}},
+      {"deletion in another context", [&] { shelf()->deleteItemByComicId("2", shelf()->generateMOC()); },
+       {{"xinghe", {"3"}}, {"xhgk", {}}}},
+      {"deletion in the main context", [&] { shelf()->deleteItemByComicId("1"); }, {{"abby", {}}, {"fb", {}}}},
+      {"unsaved rename in the main context", [&] { shelf()->queryItemByComicId("3").bookItem().setName("了然"); },
+       {{"liaoran", {"3"}}, {"diyu", {}}}},
+      {"rollback of the rename", [&] { shelf()->mainThreadMOC()->rollback(); }, {{"liaoran", {}}, {"diyu", {"3"}}}},
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    for (const auto& [text, expected] : step.searches) {
+      EXPECT_EQ(search(text), expected) << "after " << step.change << ", search text: " << text;
+    }
+  }
+
+  // Another thread searches through a context of its own: the same entries.
+  auto keysOf = [](const std::optional<std::vector<BookshelfItem>>& items) {
+    std::vector<NSManagedObjectID> keys;
+    for (const auto& item : items.value_or(std::vector<BookshelfItem>{})) keys.push_back(item.objectID());
+    return keys;
+  };
+  auto onMain = keysOf(shelf()->queryItemsByComicNameOrAuthorName("dy"));
+  ASSERT_EQ(onMain.size(), 1u);
+  std::optional<std::vector<BookshelfItem>> elsewhere;
+  std::thread([&] { elsewhere = shelf()->queryItemsByComicNameOrAuthorName("dy"); }).join();
+  EXPECT_EQ(keysOf(elsewhere), onMain);
+  EXPECT_EQ(keysOf(shelf()->queryItemsByComicNameOrAuthorName("dy")), onMain);
 }
 
 TEST_F(ShelfStoreTest, TwoThreadsCreatingTheManagerShareOneManagerAndOneMainContext) {
