@@ -179,10 +179,10 @@ std::shared_ptr<CGContext> CGContext::createBitmapContext(int width, int height,
   return c;
 }
 
-std::shared_ptr<CGContext> CGContext::createForSurface(cairo_surface_t* surface, double scale) {
+std::shared_ptr<CGContext> CGContext::createForSurface(cairo_surface_t* surface, double scale, bool opaque) {
   if (!surface || !(scale > 0)) return nullptr;
   const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-  auto c = std::make_shared<CGContext>(surface, false, CGSizeMake(w / scale, h / scale), scale, false, false);
+  auto c = std::make_shared<CGContext>(surface, false, CGSizeMake(w / scale, h / scale), scale, opaque, false);
   cairo_scale(c->cr_, scale, scale);
   return c;
 }

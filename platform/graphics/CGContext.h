@@ -87,8 +87,9 @@ class CGContext {
   // A bitmap context of width x height pixels; y up. nullptr for an empty size.
   static std::shared_ptr<CGContext> createBitmapContext(int width, int height, bool opaque = false);
   // A context over a Cairo image surface someone else owns (the window or the
-  // PNG renderer): user space in points at scale, y down.
-  static std::shared_ptr<CGContext> createForSurface(cairo_surface_t* surface, double scale);
+  // PNG renderer): user space in points at scale, y down. An opaque one
+  // clears to black, as an opaque image context does.
+  static std::shared_ptr<CGContext> createForSurface(cairo_surface_t* surface, double scale, bool opaque = false);
 
   ~CGContext();
   CGContext(const CGContext&) = delete;

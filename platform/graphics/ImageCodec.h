@@ -7,6 +7,8 @@
 // never crashing, and refuses images above the pixel-count limit.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -64,5 +66,10 @@ std::optional<AnimatedFrames> decodeGIF(const Data& data);
 // quality 1..100. Empty on failure.
 Data encodeJPEG(const CGImage& image, int quality);
 Data encodePNG(const CGImage& image);
+// Writes premultiplied ARGB32 rows that lie `bytesPerRow` apart straight to
+// an open file, encoded as encodePNG encodes the same pixels, so a bitmap
+// can be saved without a copy of its pixels or of the encoded bytes. False
+// when encoding or writing fails.
+bool writePNG(const uint32_t* pixels, int width, int height, size_t bytesPerRow, bool hasAlpha, std::FILE* file);
 
 }  // namespace ImageCodec

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
+#include <vector>
 
 #include "graphics/ImageCodec.h"
 
@@ -67,33 +69,28 @@ void unpremultiplyRow(const uint32_t* row, int width, uint32_t* out) {
   }
 }
 
-}  // namespace
-
-// Written in one pass into a growing buffer. Opaque bitmaps are written as
-// RGB (the fourth byte dropped by libpng); others as straight RGBA. A fast
-// zlib level with the "sub" filter keeps screenshots quick to write at a
-// modest cost in size.
-Data encodePNG(const CGImage& source) {
-  const int w = source.width(), h = source.height();
-  if (w <= 0 || h <= 0) return {};
-  const bool opaque = !source.hasAlpha();
-  Data out;
-  out.reserve(size_t(w) * size_t(h) + 1024);
+// One pass through libpng's row writer, to whatever `write` sends the bytes.
+// Opaque bitmaps are written as RGB (the fourth byte dropped by libpng, rows
+// read in place); others as straight RGBA. A fast zlib level with the "sub"
+// filter keeps screenshots quick to write at a modest cost in size.
+bool encodeRows(const uint32_t* pixels, int w, int h, size_t bytesPerRow, bool hasAlpha, void* io,
+                png_rw_ptr write) {
+  if (!pixels || w <= 0 || h <= 0 || bytesPerRow < size_t(w) * 4) return false;
+  const bool opaque = !hasAlpha;
   std::vector<uint32_t> rowBuffer(opaque ? 0 : size_t(w));
-  PNGWriteTarget target{&out};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return {};
+  if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    return {};
+    return false;
   }
   // libpng reports errors by long jump: nothing with a destructor is made below.
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return {};
+    return false;
   }
-  png_set_write_fn(png, &target, appendPNGBytes, flushPNG);
+  png_set_write_fn(png, io, write, flushPNG);
   png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 2);
@@ -102,8 +99,9 @@ Data encodePNG(const CGImage& source) {
   // ARGB32 words are B, G, R, A bytes on little-endian machines.
   png_set_bgr(png);
   if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(pixels);
   for (int y = 0; y < h; ++y) {
-    const uint32_t* row = source.pixels() + size_t(y) * size_t(w);
+    const auto* row = reinterpret_cast<const uint32_t*>(bytes + size_t(y) * bytesPerRow);
     if (opaque) {
       png_write_row(png, reinterpret_cast<png_const_bytep>(row));
     } else {
@@ -113,7 +111,31 @@ Data encodePNG(const CGImage& source) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+void writeToFile(png_structp png, png_bytep bytes, png_size_t length) {
+  auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+  if (std::fwrite(bytes, 1, length, file) != length) png_error(png, "write failed");
+}
+
+}  // namespace
+
+Data encodePNG(const CGImage& source) {
+  const int w = source.width(), h = source.height();
+  if (w <= 0 || h <= 0) return {};
+  Data out;
+  out.reserve(size_t(w) * size_t(h) + 1024);
+  PNGWriteTarget target{&out};
+  if (!encodeRows(source.pixels(), w, h, size_t(source.bytesPerRow()), source.hasAlpha(), &target, appendPNGBytes)) {
+    return {};
+  }
   return out;
+}
+
+bool writePNG(const uint32_t* pixels, int width, int height, size_t bytesPerRow, bool hasAlpha, std::FILE* file) {
+  if (!file) return false;
+  return encodeRows(pixels, width, height, bytesPerRow, hasAlpha, file, writeToFile);
 }
 
 }  // namespace ImageCodec

@@ -1,12 +1,17 @@
 #include "host/HostRenderer.h"
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "foundation/NSDate.h"
+#include "graphics/ImageCodec.h"
 #include "graphics/NSStringDrawing.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIImage.h"
@@ -80,18 +85,71 @@ void HostRenderer::renderScreenInContext(const CGContextRef& context) {
   drawStatusBar(context);
 }
 
+namespace {
+
+// The screen's pixels, kept from one render to the next. A fresh surface for
+// every render costs a page fault for each 4 KiB of it, which on a busy host
+// outweighs the drawing many times over.
+struct ScreenSurface {
+  std::mutex mutex;
+  cairo_surface_t* surface = nullptr;
+};
+
+ScreenSurface& screenSurface() {
+  static auto* kept = new ScreenSurface();
+  return *kept;
+}
+
+// An opaque context over the kept surface, cleared to black as a new opaque
+// image context starts; nullptr for an empty or huge screen. The caller holds
+// the surface's lock while it draws and reads.
+CGContextRef openScreenContext(ScreenSurface& kept, CGSize size, double scale) {
+  if (!(scale > 0) || !(size.width > 0) || !(size.height > 0)) return nullptr;
+  const double w = std::ceil(size.width * scale - 1e-9), h = std::ceil(size.height * scale - 1e-9);
+  if (w * h > double(ImageCodec::maxPixelCount()) || w > 32767 || h > 32767) return nullptr;
+  if (!kept.surface || cairo_image_surface_get_width(kept.surface) != int(w) ||
+      cairo_image_surface_get_height(kept.surface) != int(h)) {
+    if (kept.surface) cairo_surface_destroy(kept.surface);
+    kept.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+    if (cairo_surface_status(kept.surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(kept.surface);
+      kept.surface = nullptr;
+      return nullptr;
+    }
+  }
+  cairo_t* cr = cairo_create(kept.surface);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return CGContext::createForSurface(kept.surface, scale, true);
+}
+
+}  // namespace
+
 CGImageRef HostRenderer::renderScreen() {
-  auto context = CGContext::createImageContext(screenSize(), true, screenScale());
+  auto& kept = screenSurface();
+  std::lock_guard lock(kept.mutex);
+  auto context = openScreenContext(kept, screenSize(), screenScale());
   if (!context) return nullptr;
   renderScreenInContext(context);
   return context->makeImage();
 }
 
+// Encodes straight from the rendered surface into the file: no copy of the
+// pixels and no buffer of encoded bytes is made for a screenshot.
 Status HostRenderer::renderKeyWindowToPNG(const std::string& path) {
-  auto bitmap = renderScreen();
-  if (!bitmap) return Error::make("host", 1, "the screen could not be rendered");
-  const Data png = UIImagePNGRepresentation(UIImage::imageWithCGImage(bitmap, screenScale()));
-  if (png.empty()) return Error::make("host", 2, "the screenshot could not be encoded");
+  auto& kept = screenSurface();
+  std::lock_guard lock(kept.mutex);
+  auto context = openScreenContext(kept, screenSize(), screenScale());
+  if (!context) return Error::make("host", 1, "the screen could not be rendered");
+  renderScreenInContext(context);
+  cairo_surface_t* surface = context->surface();
+  cairo_surface_flush(surface);
+  const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const auto bytesPerRow = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+  if (!pixels) return Error::make("host", 1, "the screen could not be rendered");
 
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -100,9 +158,9 @@ Status HostRenderer::renderKeyWindowToPNG(const std::string& path) {
   const std::string temporary = path + ".part";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) return Error::make("host", 3, "cannot write " + temporary);
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  const bool encoded = ImageCodec::writePNG(pixels, width, height, bytesPerRow, false, file);
   const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
+  if (!encoded || !closed) {
     fs::remove(temporary, ec);
     return Error::make("host", 3, "cannot write " + temporary);
   }

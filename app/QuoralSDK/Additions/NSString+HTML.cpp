@@ -13,17 +13,46 @@ namespace {
 bool isExtraBreak(char32_t c) { return c == 0x85 || c == 0x0C || c == 0x2028 || c == 0x2029; }
 bool isWhitespace(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || isExtraBreak(c); }
 bool isLineBreak(char32_t c) { return c == '\n' || c == '\r' || isExtraBreak(c); }
-bool isStop(char32_t c) { return c == '<' || isWhitespace(c); }
-bool isTagLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isTagLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool isInlineTag(const std::u32string& lowerName) {
-  static const std::array<std::u32string_view, 11> kInline = {U"a",    U"b",      U"i",    U"q",       U"span", U"em",
-                                                              U"strong", U"cite", U"abbr", U"acronym", U"label"};
-  return std::find(kInline.begin(), kInline.end(), lowerName) != kInline.end();
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// How the conversion treats each byte: ASCII text, "<", an ASCII blank, or
+// the first byte of a character outside ASCII (decoded where it stands).
+enum ByteKind : unsigned char { kText, kLess, kBlank, kWide };
+
+constexpr std::array<ByteKind, 256> makeByteKinds() {
+  std::array<ByteKind, 256> kinds{};
+  for (int b = 0x80; b < 0x100; ++b) kinds[b] = kWide;
+  kinds['<'] = kLess;
+  for (unsigned char b : {' ', '\t', '\n', '\r', '\x0C'}) kinds[b] = kBlank;
+  return kinds;
+}
+constexpr std::array<ByteKind, 256> kByteKinds = makeByteKinds();
+
+ByteKind kindAt(std::string_view text, std::size_t at) { return kByteKinds[static_cast<unsigned char>(text[at])]; }
+
+// Bytes of the blank at `at` (an ASCII one, U+0085, U+2028 or U+2029), 0
+// when none stands there.
+std::size_t blankLengthAt(std::string_view text, std::size_t at) {
+  const ByteKind kind = kindAt(text, at);
+  if (kind == kBlank) return 1;
+  if (kind != kWide) return 0;
+  char32_t code = 0;
+  const std::size_t length = UnicodeText::decodeAt(text, at, code);
+  return length != 0 && isExtraBreak(code) ? length : 0;
 }
 
-std::size_t findFrom(const std::u32string& text, std::u32string_view what, std::size_t from) {
-  return text.find(what, from);
+bool isInlineTag(std::string_view name) {
+  static constexpr std::array<std::string_view, 11> kInline = {"a",    "b",      "i",    "q",       "span", "em",
+                                                               "strong", "cite", "abbr", "acronym", "label"};
+  char lower[8];
+  if (name.size() > sizeof lower) return false;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    const char c = name[k];
+    lower[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  return std::find(kInline.begin(), kInline.end(), std::string_view(lower, name.size())) != kInline.end();
 }
 
 // Whether the "<" at `at` opens markup: a comment, a closing tag, a
@@ -31,61 +60,75 @@ std::size_t findFrom(const std::u32string& text, std::u32string_view what, std::
 // somewhere after it. Anything else (a digit, a blank, the end) is text.
 // `lastGreater` is the position of the text's last ">" (npos when none), so
 // the test takes constant time however many "<" stay unclosed.
-bool opensMarkup(const std::u32string& text, std::size_t at, std::size_t lastGreater) {
+bool opensMarkup(std::string_view text, std::size_t at, std::size_t lastGreater) {
   if (at + 1 >= text.size()) return false;
-  if (text.compare(at + 1, 3, U"!--") == 0) return true;
-  char32_t next = text[at + 1];
+  if (text.compare(at + 1, 3, "!--") == 0) return true;
+  const char next = text[at + 1];
   if (next != '/' && next != '!' && next != '?' && !isTagLetter(next)) return false;
-  return lastGreater != std::u32string::npos && lastGreater > at;
+  return lastGreater != std::string_view::npos && lastGreater > at;
 }
 
-std::size_t afterNext(const std::u32string& text, std::u32string_view what, std::size_t from) {
-  std::size_t found = findFrom(text, what, from);
-  return found == std::u32string::npos ? text.size() : found + what.size();
+std::size_t afterNext(std::string_view text, std::string_view what, std::size_t from) {
+  const std::size_t found = text.find(what, from);
+  return found == std::string_view::npos ? text.size() : found + what.size();
 }
 
 // The first "<body" in any case, without a lower-cased copy of the text.
-std::size_t findBodyTag(const std::u32string& text) {
-  static constexpr char32_t kName[] = U"body";
-  for (std::size_t at = text.find(U'<'); at != std::u32string::npos; at = text.find(U'<', at + 1)) {
+std::size_t findBodyTag(std::string_view text) {
+  static constexpr std::string_view kName = "body";
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
     if (text.size() - at < 5) break;
     bool same = true;
     for (std::size_t k = 0; k < 4 && same; ++k) {
-      char32_t c = text[at + 1 + k];
-      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+      char c = text[at + 1 + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
       same = c == kName[k];
     }
     if (same) return at;
   }
-  return std::u32string::npos;
-}
-
-std::u32string lowerAscii(std::u32string text) {
-  for (auto& c : text) {
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-  }
-  return text;
+  return std::string_view::npos;
 }
 
 }  // namespace
 
+// Works on the UTF-8 bytes as they stand: all markup and stop characters are
+// ASCII, which never occurs inside a multi-byte sequence, and the three blanks
+// outside ASCII have fixed sequences. Only bytes that start no valid sequence
+// are rewritten (as U+FFFD), so the text reads as its characters would.
 std::string stringByConvertingHTMLToPlainText(std::string_view html) {
-  std::u32string text = UnicodeText::decode(html);
-  if (const std::size_t body = findBodyTag(text); body != std::u32string::npos) text.erase(0, body);
+  std::string_view text = html;
+  if (const std::size_t body = findBodyTag(text); body != std::string_view::npos) text.remove_prefix(body);
 
-  std::u32string result;
+  std::string result;
   result.reserve(text.size());
   const std::size_t n = text.size();
-  const std::size_t lastGreater = text.rfind(U'>');
+  const std::size_t lastGreater = text.rfind('>');
   auto addBlank = [&](std::size_t position) {
     if (!result.empty() && position < n) result.push_back(' ');
   };
   std::size_t i = 0;
   while (i < n) {
-    std::size_t runEnd = i;
-    while (runEnd < n && !isStop(text[runEnd])) ++runEnd;
-    result.append(text.data() + i, runEnd - i);
-    i = runEnd;
+    // The run of text up to the next "<" or blank, copied whole.
+    std::size_t runStart = i;
+    while (i < n) {
+      const ByteKind kind = kindAt(text, i);
+      if (kind == kText) {
+        ++i;
+        continue;
+      }
+      if (kind != kWide) break;
+      char32_t code = 0;
+      const std::size_t length = UnicodeText::decodeAt(text, i, code);
+      if (length == 0) {
+        result.append(text.data() + runStart, i - runStart);
+        result.append(kReplacement);
+        runStart = ++i;
+        continue;
+      }
+      if (isExtraBreak(code)) break;
+      i += length;
+    }
+    result.append(text.data() + runStart, i - runStart);
     if (i >= n) break;
 
     if (text[i] == '<') {
@@ -95,25 +138,30 @@ std::string stringByConvertingHTMLToPlainText(std::string_view html) {
         continue;
       }
       ++i;
-      if (text.compare(i, 3, U"!--") == 0) {
-        i = afterNext(text, U"-->", i + 3);
+      if (text.compare(i, 3, "!--") == 0) {
+        i = afterNext(text, "-->", i + 3);
       } else if (text[i] == '/') {
         ++i;
         std::size_t nameEnd = i;
         while (nameEnd < n && isTagLetter(text[nameEnd])) ++nameEnd;
-        std::u32string name = lowerAscii(text.substr(i, nameEnd - i));
+        const std::string_view name = text.substr(i, nameEnd - i);
         i = nameEnd;
         if (name.empty() || !isInlineTag(name)) addBlank(i);
-        i = afterNext(text, U">", i);
+        i = afterNext(text, ">", i);
       } else {
-        i = afterNext(text, U">", i);
+        i = afterNext(text, ">", i);
       }
     } else {
-      while (i < n && isWhitespace(text[i])) ++i;
+      while (i < n) {
+        const std::size_t length = blankLengthAt(text, i);
+        if (length == 0) break;
+        i += length;
+      }
       addBlank(i);
     }
   }
-  return HTMLEntities::decode(UnicodeText::encode(result));
+  if (result.find('&') == std::string::npos) return result;
+  return HTMLEntities::decode(result);
 }
 
 std::string stringByDecodingHTMLEntities(std::string_view text) { return HTMLEntities::decode(text); }

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "QuoralSDK/Additions/HTMLEntities.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
+#include "foundation/TextEncoding.h"
 
 using namespace NSStringHTML;
 
@@ -163,6 +165,64 @@ TEST(NSStringHTMLTest, AgreesWithThePlainConversionOnRandomMarkup) {
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     ASSERT_EQ(stringByConvertingHTMLToPlainText(text), Reference::convert(text)) << text;
     ASSERT_EQ(stringByDecodingHTMLEntities(text), Reference::decode(text)) << text;
+  }
+}
+
+// Text outside ASCII: each byte that starts no valid UTF-8 sequence reads as
+// U+FFFD, and U+0085, U+2028, U+2029 and form feed are blanks like the ASCII
+// ones. With those two rewrites done first, the plain conversion must agree.
+std::string asPlainConversionSeesIt(const std::string& text) {
+  std::string out;
+  for (char32_t code : TextEncoding::toCodePoints(text)) {
+    if (code == 0x85 || code == 0x2028 || code == 0x2029 || code == 0x0C) code = ' ';
+    TextEncoding::appendUtf8(out, code);
+  }
+  return out;
+}
+
+TEST(NSStringHTMLTest, ReadsTextOutsideASCIIAndBrokenBytesAsCharacters) {
+  struct Case {
+    std::string html;
+    std::string plain;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"\xFF", fffd},
+      {"a\x80z", "a" + fffd + "z"},
+      {"\xE2\x80", fffd + fffd},                    // cut short at the end
+      {"\xE2\x80<b>x", fffd + fffd + "x"},          // cut short by markup
+      {"\xE4\xB8<p>\xAD", fffd + fffd + fffd},      // a sequence split by a tag stays broken
+      {"\xC0\xAF<\xC0\xAF", fffd + fffd + "<" + fffd + fffd},  // overlong "/"
+      {"\xED\xA0\x80x", fffd + fffd + fffd + "x"},  // surrogate
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // past U+10FFFF
+      {"\xF0\x9F\x98\x80 \xE4\xB8\xAD", "\xF0\x9F\x98\x80 \xE4\xB8\xAD"},
+      {"a\xE2\x80\xA9\xE2\x80\xA8\xC2\x85\x0C b", "a b"},
+      {"\xC2\x85lead\xE2\x80\xA8", "lead"},
+      {"x\xC2\x84y\xE2\x80\xAAz", "x\xC2\x84y\xE2\x80\xAAz"},  // neighbours of the blanks are text
+      {"<\xE4\xB8\xAD>", "<\xE4\xB8\xAD>"},        // no tag starts with a non-ASCII letter
+      {"x</\xE4\xB8\xAD>a", "x a"},
+      {"<p title=\"\xFF\">\xFF&amp;", fffd + "&"},
+      {"&\xE4\xB8\xAD;&#x4E2D;", "&\xE4\xB8\xAD;\xE4\xB8\xAD"},
+      {"<BoDy>\xFF<", fffd + "<"},
+      {"\xFF<body>z", "z"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(stringByConvertingHTMLToPlainText(c.html), c.plain) << c.html;
+    EXPECT_EQ(stringByConvertingHTMLToPlainText(c.html),
+              Reference::convert(asPlainConversionSeesIt(c.html))) << c.html;
+  }
+  // Random text from ASCII markup, characters of two to four bytes, the
+  // blanks outside ASCII and broken sequences.
+  const std::vector<std::string> pieces = {
+      "<", ">", "/", "!", "-", "&", ";", "#", "a", "b", "y", "x", "4", " ", "\n", "\x0C",
+      "\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9",
+      "\xFF", "\x80", "\xE2\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF0\x9F"};
+  std::mt19937 random(4321);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (auto count = random() % 16; count > 0; --count) text += pieces[random() % pieces.size()];
+    ASSERT_EQ(stringByConvertingHTMLToPlainText(text), Reference::convert(asPlainConversionSeesIt(text)))
+        << text;
   }
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include "GraphicsTestSupport.h"
 
@@ -200,6 +202,41 @@ TEST(ImageCodec, PngRoundTripIsExactIncludingAlpha) {
       if (p.a != q.a || (p.a > 32 && !near(p, q.r, q.g, q.b, q.a, 4))) ++mismatches;
     }
   EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ImageCodec, PngWrittenToAFileFromPaddedRowsIsTheSameAsTheEncodedBytes) {
+  // Rows lie further apart than their pixels, as in a drawing surface; the
+  // padding holds a colour that must not reach the file.
+  for (const bool hasAlpha : {false, true}) {
+    SCOPED_TRACE(hasAlpha ? "translucent" : "opaque");
+    const auto source = hasAlpha ? decodePNG(readFixture("alpha.png")) : makeGradient(37, 23);
+    ASSERT_TRUE(source);
+    const int w = source->width(), h = source->height(), rowWords = w + 3;
+    std::vector<uint32_t> padded(size_t(rowWords) * size_t(h), 0xFFFF00FFu);
+    for (int y = 0; y < h; ++y) {
+      std::copy_n(source->pixels() + size_t(y) * size_t(w), w, padded.begin() + size_t(y) * size_t(rowWords));
+    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(writePNG(padded.data(), w, h, size_t(rowWords) * 4, source->hasAlpha(), file));
+    std::fflush(file);
+    Data written(size_t(std::ftell(file)));
+    std::rewind(file);
+    ASSERT_EQ(std::fread(written.data(), 1, written.size(), file), written.size());
+    std::fclose(file);
+    EXPECT_EQ(written, encodePNG(*source));
+  }
+  // A full device fails the write; rows closer than their pixels are refused.
+  const auto image = makeGradient(64, 64);
+  if (std::FILE* full = std::fopen("/dev/full", "wb")) {
+    EXPECT_FALSE(writePNG(image->pixels(), 64, 64, 256, false, full));
+    std::fclose(full);
+  }
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(writePNG(image->pixels(), 64, 64, 255, false, file));
+  EXPECT_FALSE(writePNG(nullptr, 64, 64, 256, false, file));
+  std::fclose(file);
 }
 
 namespace {

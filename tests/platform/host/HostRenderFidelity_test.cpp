@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "HostTestSupport.h"
 #include "graphics/UIImage.h"
@@ -17,6 +18,22 @@ namespace {
 class HostRenderFidelity : public HostTest {};
 
 // Dark pixels inside a screen rect (points).
+// Clears a hole in what lies under it: black on an opaque screen.
+class Hole : public UIView {
+ public:
+  using UIView::UIView;
+  void drawRect(CGRect) override {
+    CGContextClearRect(UIGraphicsGetCurrentContext(), CGRectMake(10, 10, 40, 40));
+  }
+};
+
+// The screen drawn into a context of its own, made for this one render.
+std::vector<uint32_t> renderedAfresh() {
+  auto context = CGContext::createImageContext(HostRenderer::screenSize(), true, HostRenderer::screenScale());
+  HostRenderer::renderScreenInContext(context);
+  return context->makeImage()->pixelVector();
+}
+
 int darkIn(const CGImageRef& image, CGRect r) {
   int n = 0;
   for (int y = int(r.origin.y * 2); y < int(CGRectGetMaxY(r) * 2); ++y)
@@ -62,6 +79,40 @@ TEST_F(HostRenderFidelity, TheScreenshotIsTheRenderedScreenAndTurnedLabelsKeepTh
   const RGBA8 p = rendered->pixelAt(240, 860);
   EXPECT_NEAR(p.r, 0x33, 2);
   EXPECT_NEAR(p.b, 0xCC, 2);
+}
+
+TEST_F(HostRenderFidelity, EachScreenshotStartsFromABlackScreenWhateverCameBefore) {
+  // Screens one after another: red all over, then a half-clear window over
+  // a hole, then the window hidden. Nothing of an earlier screen may show,
+  // and a cleared hole is black as on a new opaque screen.
+  auto window = showWindow();
+  window->setBackgroundColor(UIColor::redColor());
+  const std::string path = (home() / "screen.png").string();
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    if (step == 1) {
+      window->setBackgroundColor(UIColor::colorWithRGBA(0, 0, 1, 0.5));
+      auto hole = UIView::makeView<Hole>(CGRectMake(100, 100, 60, 60));
+      hole->setBackgroundColor(UIColor::greenColor());
+      window->addSubview(hole);
+    }
+    if (step == 2) window->setHidden(true);
+    const auto fresh = renderedAfresh();
+    const auto rendered = HostRenderer::renderScreen();
+    ASSERT_NE(rendered, nullptr);
+    EXPECT_EQ(rendered->pixelVector(), fresh);
+    EXPECT_FALSE(rendered->hasAlpha());
+    ASSERT_TRUE(HostRenderer::renderKeyWindowToPNG(path).ok());
+    const auto written = UIImage::imageWithContentsOfFile(path);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->CGImage()->pixelVector(), fresh);
+    // Inside the hole on the second screen, and anywhere on the third: black.
+    if (step > 0) {
+      const RGBA8 p = rendered->pixelAt(260, 260);
+      EXPECT_EQ(p.a, 255);
+      EXPECT_EQ(p.r + p.g + p.b, 0);
+    }
+  }
 }
 
 }  // namespace
