@@ -22,6 +22,7 @@
 #include "host/ScriptRunner.h"
 #include "services/PushService.h"
 #include "services/URLOpener.h"
+#include "shell/AppDelegate.h"
 #include "ui/UIApplication.h"
 
 namespace {
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
        [](const Json& payload) { PushService::deliver(payload, /*tapped=*/true); }});
   if (channel) control = std::move(channel.value());
   else Log::warn() << channel.error().message;
+  // The program's delegate answers the launch, URLs and pushes.
+  UIApplication::sharedApplication()->setDelegate(AppDelegate::create());
   NSRunLoop::main().post([launch = *launchOptions, script] {
     LaunchEvents::launch(*UIApplication::sharedApplication(), launch);
     if (script) script->start([](const Status& status) {
@@ -132,6 +135,7 @@ int main(int argc, char** argv) {
 
   NSRunLoop::main().run();
   control.reset();
+  UIApplication::sharedApplication()->setDelegate(nullptr);
   window.reset();
   HeadlessDriver::setShared(nullptr);
   (void)NSUserDefaults::standardUserDefaults().synchronize();
