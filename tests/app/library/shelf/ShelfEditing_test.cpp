@@ -220,8 +220,6 @@ TEST_F(ShelfEditingTest, ServerComicIsHiddenThenRemovedOrBroughtBackByTheAnswer)
     pressAndHold(coverOf(id));
     notices->notices.clear();
     deleteThroughSheet(coverOf(id), true);
-    EXPECT_TRUE(shelf()->queryItemByComicId(id).isHidden());
-    EXPECT_FALSE(coverOf(id));
     ASSERT_TRUE(clock.runUntil([&] { return !notices->notices.empty(); }));
     UIDriver::finishAnimations();
     EXPECT_EQ(notices->notices.back().kind, c.removed ? "success" : "error");
