@@ -354,6 +354,98 @@ for _kind in ("fav", "dravo", "store", "search", "more"):
     THEMED["bottom_nav_btn_%s_selected_icon" % _kind] = nav_glyph(_kind, True)
 
 
+# ---- shelf grid and covers ----
+def close_button(p):
+    c = Canvas(29, 29)
+    c.circle(14.5, 14.5, 11, (255, 255, 255, 255))
+    c.circle(14.5, 14.5, 9.5, (210, 40, 36, 255))
+    c.line(10.5, 10.5, 18.5, 18.5, 2.2, (255, 255, 255, 255))
+    c.line(18.5, 10.5, 10.5, 18.5, 2.2, (255, 255, 255, 255))
+    return c
+
+
+def cover_placeholder(failed):
+    def draw(p):
+        c = Canvas(92, 125, p["strip"])
+        c.rect(0, 0, 92, 1, p["strip_line"])
+        c.rect(0, 124, 92, 1, p["strip_line"])
+        c.rect(0, 0, 1, 125, p["strip_line"])
+        c.rect(91, 0, 1, 125, p["strip_line"])
+        if failed:
+            c.line(36, 52, 56, 72, 3, p["glyph_off"])
+            c.line(56, 52, 36, 72, 3, p["glyph_off"])
+        else:
+            c.round_rect(30, 44, 32, 40, 3, p["glyph_off"])
+            c.rect(34, 48, 24, 32, p["strip"])
+        return c
+    return draw
+
+
+def corner_badge(color_key, mark):
+    def draw(p):
+        c = Canvas(30, 16)
+        c.round_rect(0, 0, 30, 16, 3, p[color_key] if color_key in p else color_key)
+        if mark == "new":
+            c.circle(9, 8, 2.5, (255, 255, 255, 255))
+            c.circle(15, 8, 2.5, (255, 255, 255, 255))
+            c.circle(21, 8, 2.5, (255, 255, 255, 255))
+        else:
+            c.rect(7, 4, 3, 8, (255, 255, 255, 255))
+            c.rect(7, 10, 8, 2, (255, 255, 255, 255))
+            c.rect(18, 4, 6, 8, (255, 255, 255, 255))
+        return c
+    return draw
+
+
+def plain_button(w, h, fill_key, edge_key):
+    def draw(p):
+        c = Canvas(w, h)
+        c.round_rect(0, 0, w, h, 6, p[edge_key])
+        c.round_rect(1, 1, w - 2, h - 2, 5, p[fill_key])
+        return c
+    return draw
+
+
+def import_help(p):
+    c = Canvas(20, 20)
+    c.arc(10, 10, 8, 2, 0, 2 * math.pi - 0.001, p["glyph"])
+    c.rect(9, 8, 2, 7, p["glyph"])
+    c.circle(10, 5.5, 1.3, p["glyph"])
+    return c
+
+
+def bookshelf_empty_img(p):
+    c = Canvas(120, 120)
+    c.round_rect(20, 30, 80, 70, 6, p["strip_line"])
+    c.round_rect(24, 34, 72, 62, 4, p["strip"])
+    c.rect(24, 64, 72, 3, p["strip_line"])
+    c.rect(34, 44, 12, 20, p["glyph_off"])
+    c.rect(50, 40, 12, 24, p["glyph_off"])
+    return c
+
+
+def search_bg(p):
+    c = Canvas(320, 44, p["strip"])
+    c.rect(0, 43, 320, 1, p["strip_line"])
+    return c
+
+
+THEMED.update({
+    "close": close_button,
+    "end_bookBg": cover_placeholder(False),
+    "end_bookBg_failed": cover_placeholder(True),
+    "book_update_prompt": corner_badge("accent", "new"),
+    "local_book_badge": corner_badge((60, 150, 90, 255), "local"),
+    "bookshelf_import_control_left": plain_button(200, 40, "bar_top", "bar_line"),
+    "bookshelf_import_control_right": plain_button(40, 40, "bar_bottom", "bar_line"),
+    "common_button_normal_bg": plain_button(240, 40, "bar_top", "bar_line"),
+    "common_button_highlight_bg": plain_button(240, 40, "selected", "selected_edge"),
+    "import_localbook_help": import_help,
+    "bookshelf_empty_img": bookshelf_empty_img,
+    "search_bg": search_bg,
+})
+
+
 # ---- download manager ----
 def dm_dropdown(p):
     c = Canvas(16, 16)
@@ -555,6 +647,24 @@ DOWNLOAD_MANAGER = {
 THEMED.update(DOWNLOAD_MANAGER)
 
 
+# ---- import guide pages (guide.bundle/1.png to 3.png) ----
+def guide_page(number):
+    def draw():
+        c = Canvas(320, 480, (244, 241, 234, 255))
+        c.rect(0, 0, 320, 60, (246, 124, 66, 255))
+        for step in range(3):
+            color = (241, 90, 36, 255) if step == number - 1 else (200, 196, 188, 255)
+            c.circle(130 + step * 30, 440, 7, color)
+        c.round_rect(60, 120, 200, 240, 12, (222, 218, 208, 255))
+        for row in range(number):
+            c.round_rect(80, 150 + row * 60, 160, 40, 6, (255, 255, 255, 255))
+        return c
+    return draw
+
+
+GUIDE = {"%d.png" % _n: guide_page(_n) for _n in (1, 2, 3)}
+
+
 # ---- plain images (top of the bundle, the same in both themes) ----
 def tabbar():
     c = Canvas(320, 49)
@@ -624,12 +734,17 @@ def main():
             print("theme", name)
         for name in sorted(PLAIN):
             print("plain", name)
+        for name in sorted(GUIDE):
+            print("guide", name)
         return
     for folder, palette in (("day_theme.bundle", DAY), ("night_theme.bundle", NIGHT)):
         for name, draw in THEMED.items():
             save(draw(palette), os.path.join(root, folder, file_name(name)))
     for name, draw in PLAIN.items():
         save(draw(), os.path.join(root, file_name(name)))
+    os.makedirs(os.path.join(root, "guide.bundle"), exist_ok=True)
+    for name, draw in GUIDE.items():
+        save(draw(), os.path.join(root, "guide.bundle", name))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,9 @@
 // the image cache folder.
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "Routes.h"
 
@@ -20,15 +22,38 @@ void sendFile(const std::optional<std::string>& path, httplib::Response& res) {
   bytes << file.rdbuf();
   res.set_content(bytes.str(), "image/jpeg");
 }
+
+// Comic ids of the cover requests so far (tests read and clear them through
+// /test/cover_requests and /test/cover_requests/clear).
+struct CoverLog {
+  std::mutex mutex;
+  std::vector<std::string> ids;
+};
+void sendIds(httplib::Response& res, const ServiceJson& reply) { res.set_content(reply.dump(), "application/json"); }
+
+CoverLog& coverLog() {
+  static CoverLog log;
+  return log;
+}
 }  // namespace
 
 void addImageRoutes(RecordingServer& server, ServiceContext& context) {
   server.Get(R"(/images/cover/([A-Za-z0-9_-]+)\.jpg)", [&context](const httplib::Request& req, httplib::Response& res) {
-    if (!context.catalogue.comic(req.matches[1])) {
+    {
+      std::lock_guard<std::mutex> lock(coverLog().mutex);
+      coverLog().ids.push_back(std::string(req.matches[1]) + (req.has_param("v") ? "?v=" + req.get_param_value("v") : ""));
+    }
+    // The client asks for size variants ("<id>_s", "_m", "_b"); all are the one cover.
+    std::string comicId = req.matches[1];
+    if (comicId.size() > 2 && comicId[comicId.size() - 2] == '_' &&
+        std::string("smb").find(comicId.back()) != std::string::npos) {
+      comicId.resize(comicId.size() - 2);
+    }
+    if (!context.catalogue.comic(comicId)) {
       res.status = 404;
       return;
     }
-    sendFile(context.images.coverPath(req.matches[1]), res);
+    sendFile(context.images.coverPath(comicId), res);
   });
   server.Get(R"(/images/page/([A-Za-z0-9_-]+)/([A-Za-z0-9_-]+)/([0-9]+)\.jpg)",
              [&context](const httplib::Request& req, httplib::Response& res) {
@@ -40,4 +65,13 @@ void addImageRoutes(RecordingServer& server, ServiceContext& context) {
                }
                sendFile(context.images.pagePath(req.matches[1], req.matches[2], index), res);
              });
+  server.Get("/test/cover_requests", [](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(coverLog().mutex);
+    sendIds(res, ServiceJson(coverLog().ids));
+  });
+  server.Get("/test/cover_requests/clear", [](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(coverLog().mutex);
+    coverLog().ids.clear();
+    sendIds(res, ServiceJson{{"ok", true}});
+  });
 }

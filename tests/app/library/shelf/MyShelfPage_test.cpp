@@ -1,0 +1,198 @@
+// The My Shelf page: opening comics, the search by name, author and pinyin,
+// and, in the launched program, the sync notices (only while My Shelf is
+// what the user sees), a server comic's detail page and a screenshot.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "ShelfGridTestSupport.h"
+#include "host/HostRenderer.h"
+#include "library/shelf/LocalBookPictureItem.h"
+#include "shell/AppDelegate.h"
+#include "shell/BottomNavigateBarViewController.h"
+#include "shell/MainViewController.h"
+#include "catalogue/detail/SummaryViewController.h"
+#include "common/ThemeManager.h"
+#include "QuoralSDK/Additions/UIApplication+Additions.h"
+
+namespace {
+
+class MyShelfPageTest : public ShelfGridTest {};
+
+TEST_F(MyShelfPageTest, TapOpensALocalComicAtItsStoredPageWithoutRefusedPages) {
+  addLocal("read.zip", 3);
+  addLocal("fresh.zip", 2);
+  auto read = shelf()->queryItemByComicId("local_read.zip");
+  read.localBookItem().setLastReadIndex(3);
+  // A damaged page record: its path would leave the unpack folder.
+  read.localBookItem().localPictureItems()[1].setOriginFilePathName("../../escape.jpg");
+  showPage();
+  for (const auto& cover : grid()->bookCovers()) UIDriver::tap(cover->coverButton());
+  ASSERT_EQ(reader->opened.size(), 2u);
+  const auto& fresh = reader->opened[0];
+  EXPECT_EQ(fresh.bookId, "local_fresh.zip");
+  EXPECT_EQ(fresh.pageNo, 0) << "no stored page: the reader starts at the first";
+  EXPECT_EQ(fresh.pages.size(), 2u);
+  const auto& resumed = reader->opened[1];
+  EXPECT_EQ(resumed.bookId, "local_read.zip");
+  EXPECT_EQ(resumed.pageNo, 3);
+  ASSERT_EQ(resumed.pages.size(), 2u) << "the refused page is left out";
+  for (const auto& path : resumed.pages) EXPECT_EQ(path.find(".."), std::string::npos) << path;
+  // The import guide opens through the same reader.
+  grid()->importHelpButtonAction();
+  ASSERT_EQ(reader->opened.size(), 3u);
+  EXPECT_EQ(reader->opened[2].bookId, "guide_local_resource");
+  EXPECT_EQ(reader->opened[2].pages.size(), 3u);
+}
+
+TEST_F(MyShelfPageTest, SearchFindsByCaseNamePinyinInitialsAndAuthorWithNameAndAuthorRows) {
+  addServer("5001", "Star Walker", "", "Abby", "Abby Lee");
+  addServer("5002", "星河旅人", "", "周墨", "周墨");
+  addServer("5003", "茶馆物语", "", "", "");
+  showPage();
+  struct Case {
+    const char* query;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"star", {"Star Walker(Abby Lee)"}},        // letter case ignored
+      {"xinghe", {"星河旅人(周墨)"}},             // pinyin of the name
+      {"cg", {"茶馆物语"}},                       // initials; no author, no parentheses
+      {"abby", {"Star Walker(Abby Lee)"}},        // author nickname
+      {"zm", {"星河旅人(周墨)"}},                 // initials of the nickname
+      {"", {}},
+      {"zzz", {}},
+  };
+  auto table = page->searchController()->searchResultsTableView();
+  for (const auto& c : cases) {
+    page->textDidChange(*page->searchBar(), c.query);
+    std::vector<std::string> rows;
+    for (long r = 0; r < page->numberOfRowsInSection(*table, 0); ++r)
+      rows.push_back(page->cellForRowAtIndexPath(*table, NSIndexPath{0, r})->textLabel()->text());
+    EXPECT_EQ(rows, c.rows) << "query " << c.query;
+  }
+}
+
+TEST_F(MyShelfPageTest, StartingASearchEndsEditingAndEndingItRebuildsTheGrid) {
+  logIn("66");
+  addServer("5101", "A", "");
+  showPage();
+  grid()->beginEditingMode();
+  channel->editSelected = true;
+  page->searchDisplayControllerWillBeginSearch(*page->searchController());
+  EXPECT_FALSE(grid()->isEditingMode());
+  EXPECT_FALSE(channel->editSelected);
+  addServer("5102", "B", "");
+  const int checks = channel->visibilityChecks;
+  page->searchDisplayControllerWillEndSearch(*page->searchController());
+  UIDriver::wait(1);
+  EXPECT_EQ(grid()->bookCovers().size(), 2u);
+  EXPECT_GT(channel->visibilityChecks, checks);
+  EXPECT_DOUBLE_EQ(grid()->bookCoverContainerVw()->contentOffset().y, 44) << "search band hidden again";
+}
+
+// ---- in the launched program ----
+
+class MyShelfLaunchedTest : public ShelfGridTest {
+ protected:
+  void TearDown() override {
+    UIDriver::finishAnimations();
+    if (delegate) UIApplication::sharedApplication()->setDelegate(nullptr);
+    delegate.reset();
+    ShelfGridTest::TearDown();
+  }
+  void launch() {
+    delegate = AppDelegate::create();
+    auto app = UIApplication::sharedApplication();
+    app->setDelegate(delegate);
+    ASSERT_TRUE(app->launch(Json::object()));
+    UIDriver::finishAnimations();
+    clock.runUntil([&] { return !shelf()->isSyncing(); }, 5);
+  }
+  // The My Shelf page inside the launched shelf channel.
+  void showShelfChannel() {
+    auto root = delegate->viewController();
+    root->bottomNavBarVC()->setSelectedIndex(0);
+    UIDriver::finishAnimations();
+    auto channelScreen = root->bookShelfVC();
+    ASSERT_TRUE(channelScreen);
+    page = MyBookshelfViewController::initWithParentVC(channelScreen);
+    page->view()->setFrame(channelScreen->view()->bounds());
+    channelScreen->view()->addSubview(page->view());
+    page->viewWillAppear(false);
+    page->viewDidAppear(false);
+    window = UIApplicationAdditions::mainWindow();
+  }
+  AppDelegate::Ptr delegate;
+};
+
+TEST_F(MyShelfLaunchedTest, SyncNoticesOnlyWhileMyShelfIsShownAndServerComicsOpenTheirDetailPage) {
+  launch();
+  logIn("67");
+  ShelfScreenHooks::setStatusNotices(notices);  // the launched program installed its own bar
+  for (const char* comic : {"1001", "1002", "1003"}) {
+    ASSERT_TRUE(service_->get(DemoRole::Api, std::string("/qz/bookshelf_action/67/") + comic + "/0/appiphone/" +
+                                                 Utils::getIphoneUDID()).ok());
+  }
+  showShelfChannel();
+  ASSERT_TRUE(page->isViewActived());
+
+  notices->notices.clear();
+  shelf()->requestRemoteData();
+  ASSERT_TRUE(clock.runUntil([&] { return !shelf()->isSyncing(); }));
+  ASSERT_GE(notices->notices.size(), 2u);
+  EXPECT_EQ(notices->notices.front().text, NSLocalizedString("BookshelfSyncing"));
+  EXPECT_EQ(notices->notices.back().text, NSLocalizedString("BookshelfSyncComplete"));
+  EXPECT_EQ(grid()->bookCovers().size(), 3u);
+
+  // Another channel shown: a sync shows nothing.
+  delegate->viewController()->bottomNavBarVC()->setSelectedIndex(2);
+  UIDriver::finishAnimations();
+  EXPECT_FALSE(page->isViewActived());
+  notices->notices.clear();
+  shelf()->requestRemoteData();
+  ASSERT_TRUE(clock.runUntil([&] { return !shelf()->isSyncing(); }));
+  EXPECT_TRUE(notices->notices.empty());
+  delegate->viewController()->bottomNavBarVC()->setSelectedIndex(0);
+  UIDriver::finishAnimations();
+
+  // An imported comic next to the synchronised ones, then the screenshot.
+  addLocal("本地漫画.zip", 2);
+  ASSERT_TRUE(clock.runUntil([&] {
+    for (const auto& cover : grid()->bookCovers())
+      if (cover->isCoverImageRequesting()) return false;
+    return true;
+  }));
+  UIDriver::wait(2);
+  UIDriver::finishAnimations();
+  const char* env = std::getenv("KL_SCREENS_DIR");
+  const std::filesystem::path dir = env && *env ? std::filesystem::path(env) : home() / "screens";
+  std::filesystem::create_directories(dir);
+  for (const int style : {0, 1}) {
+    ThemeManager::sharedInstance().setTheme(style);
+    UIDriver::finishAnimations();
+    const auto path = dir / (style == 0 ? "my-shelf-day.png" : "my-shelf-night.png");
+    EXPECT_TRUE(HostRenderer::renderKeyWindowToPNG(path.string()).ok()) << path;
+  }
+  ThemeManager::sharedInstance().setTheme(0);
+
+  // A server comic opens its detail page, presented over the root screen.
+  auto server = std::find_if(grid()->bookCovers().begin(), grid()->bookCovers().end(),
+                             [](const auto& c) { return !c->bookshelfItem().isLocalBook(); });
+  ASSERT_NE(server, grid()->bookCovers().end());
+  const std::string id = comicIdOf((*server)->bookshelfItem());
+  page->performOpenBook((*server)->bookshelfItem());
+  UIDriver::finishAnimations();
+  auto presented = delegate->viewController()->presentedViewController();
+  ASSERT_TRUE(presented);
+  auto nav = std::dynamic_pointer_cast<UINavigationController>(presented);
+  ASSERT_TRUE(nav);
+  auto summary = std::dynamic_pointer_cast<SummaryViewController>(nav->topViewController());
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->bookId(), id);
+  EXPECT_TRUE(reader->opened.empty()) << "a server comic never opens the reader from the shelf";
+}
+
+}  // namespace
