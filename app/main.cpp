@@ -22,6 +22,7 @@
 #include "host/ScriptRunner.h"
 #include "services/PushService.h"
 #include "services/URLOpener.h"
+#include "shell/AppDelegate.h"
 #include "ui/UIApplication.h"
 
 namespace {
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
   // shows in an SDL window whose close button ends the run.
   if (options->screens) {
     HeadlessDriver::setShared(std::make_shared<HeadlessDriver>(*options->screens));
-    HeadlessDriver::shared()->scheduleStartupScreenshot();
+    // After the launch image has faded and the root screen has settled.
+    HeadlessDriver::shared()->scheduleStartupScreenshot(2.0);
   }
   std::unique_ptr<HostWindow> window;
   if (!options->headless && HostWindow::displayAvailable()) {
@@ -123,6 +125,8 @@ int main(int argc, char** argv) {
        [](const Json& payload) { PushService::deliver(payload, /*tapped=*/true); }});
   if (channel) control = std::move(channel.value());
   else Log::warn() << channel.error().message;
+  // The program's delegate answers the launch, URLs and pushes.
+  UIApplication::sharedApplication()->setDelegate(AppDelegate::create());
   NSRunLoop::main().post([launch = *launchOptions, script] {
     LaunchEvents::launch(*UIApplication::sharedApplication(), launch);
     if (script) script->start([](const Status& status) {
@@ -132,6 +136,7 @@ int main(int argc, char** argv) {
 
   NSRunLoop::main().run();
   control.reset();
+  UIApplication::sharedApplication()->setDelegate(nullptr);
   window.reset();
   HeadlessDriver::setShared(nullptr);
   (void)NSUserDefaults::standardUserDefaults().synchronize();

@@ -291,8 +291,49 @@ def refresh_header_arrow_icon(p):
     return c
 
 
+def nav_glyph(kind, selected):
+    """A bottom-bar button glyph, 64 x 48: grey, or in the accent colour when selected."""
+    def draw(p):
+        c = Canvas(64, 48)
+        col = p["accent"] if selected else p["glyph"]
+        if kind == "fav":  # a book standing on the shelf
+            c.round_rect(22, 10, 20, 26, 2, col)
+            c.rect(25, 13, 14, 3, (255, 255, 255, 160))
+        elif kind == "dravo":  # an eye-like ring with a dot
+            c.arc(32, 23, 11, 3, 0, 2 * math.pi - 0.001, col)
+            c.circle(32, 23, 4, col)
+        elif kind == "store":  # a house
+            c.polygon([(32, 8), (46, 21), (18, 21)], col)
+            c.rect(21, 21, 22, 15, col)
+        elif kind == "search":  # a magnifier
+            c.arc(29, 20, 9, 3, 0, 2 * math.pi - 0.001, col)
+            c.line(35, 27, 43, 36, 4, col)
+        else:  # three dots
+            for x in (21, 32, 43):
+                c.circle(x, 23, 3.5, col)
+        return c
+    return draw
+
+
+def bottom_nav_item_selected_bg(p):
+    c = Canvas(64, 44)
+    c.round_rect(4, 2, 56, 42, 6, p["selected_edge"])
+    c.round_rect(5, 3, 54, 40, 5, p["selected"])
+    return c
+
+
+def navitem_back_btn_icon(p):
+    c = Canvas(50, 30)
+    c.polygon([(0, 15), (12, 1), (50, 1), (50, 29), (12, 29)], p["nav_line"])
+    c.polygon([(1.5, 15), (12.5, 2), (49, 2), (49, 28), (12.5, 28)], p["nav_bottom"])
+    c.polygon([(22, 15), (30, 8), (30, 22)], (255, 255, 255, 230))
+    return c
+
+
 THEMED = {
     "navbar_bg.jpg": navbar_bg,
+    "bottom_nav_item_selected_bg": bottom_nav_item_selected_bg,
+    "navitem_back_btn_icon": navitem_back_btn_icon,
     "bottom_nav_bg": bottom_nav_bg,
     "web_vc_prev": triangle(True, "glyph"),
     "web_vc_prev_disabled": triangle(True, "glyph_off"),
@@ -308,6 +349,9 @@ THEMED = {
 }
 for _i in range(11):
     THEMED["data_requesting_icon_%d" % _i] = data_requesting_icon(_i)
+for _kind in ("fav", "dravo", "store", "search", "more"):
+    THEMED["bottom_nav_btn_%s_icon" % _kind] = nav_glyph(_kind, False)
+    THEMED["bottom_nav_btn_%s_selected_icon" % _kind] = nav_glyph(_kind, True)
 
 
 # ---- plain images (top of the bundle, the same in both themes) ----
@@ -332,7 +376,28 @@ def bar_button(back_style):
     return draw
 
 
+def badge_icon():
+    c = Canvas(10, 10)
+    c.circle(5, 5, 5, (255, 255, 255, 255))
+    c.circle(5, 5, 4, (220, 30, 30, 255))
+    return c
+
+
+def launch_image(height):
+    """The launch image: the program's orange with a white ring in the middle."""
+    def draw():
+        c = Canvas(320, height)
+        c.vertical_gradient((246, 124, 66, 255), (222, 84, 32, 255))
+        c.arc(160, height / 2 - 20, 40, 8, 0, 2 * math.pi - 0.001, (255, 255, 255, 255))
+        c.circle(160, height / 2 - 20, 14, (255, 255, 255, 255))
+        return c
+    return draw
+
+
 PLAIN = {
+    "badge_icon.png": badge_icon,
+    "Default.png": launch_image(480),
+    "Default-568h.png": launch_image(568),
     "tabbar.png": tabbar,
     "t_btn_left.png": bar_button(True),
     "t_btn_right.png": bar_button(False),

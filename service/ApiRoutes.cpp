@@ -132,4 +132,5 @@ void addApiRoutes(RecordingServer& server, ServiceContext& context) {
   });
   addShelfRoutes(server, context);
   addCatalogueRoutes(server, context);
+  addShellApiRoutes(server, context);
 }

@@ -165,7 +165,7 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
 
   // /2/oauth2/authorize?client_id=K&response_type=code&redirect_uri=U[&state=S][&deny=1]
   // Redirects at once: with a code, or with the user's refusal (deny=1).
-  server.Get("/2/oauth2/authorize", [state](const httplib::Request& req, httplib::Response& res) {
+  server.Get("/2/oauth2/authorize", [state, &context](const httplib::Request& req, httplib::Response& res) {
     const std::string clientId = req.get_param_value("client_id");
     const std::string redirectUri = req.get_param_value("redirect_uri");
     if (clientId.empty() || !isHttpUrl(redirectUri) || req.get_param_value("response_type") != "code") {
@@ -180,6 +180,14 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
       location += "code=" + state->issueCode(Grant{clientId, redirectUri});
     }
     if (req.has_param("state")) location += "&state=" + escapeQueryValue(req.get_param_value("state"));
+    // Test switch "dravo_authorize_mode=link": a page with a link to the
+    // redirect to follow, instead of redirecting at once.
+    if (context.store.switchValue("dravo_authorize_mode") == "link") {
+      res.set_content("<html><head><title>Dravo 授权</title></head><body><p>KoluLumeta 请求访问你的 Dravo 帐号。</p>"
+                      "<a href=\"" + location + "\">授权</a></body></html>",
+                      "text/html; charset=utf-8");
+      return;
+    }
     res.status = 302;
     res.set_header("Location", location);
   });

@@ -15,3 +15,7 @@ void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context);
 void addImageRoutes(RecordingServer& server, ServiceContext& context);
 // The store and detail endpoints (/qz/comic, /qz/get_title, /qz/men, /qz/getSearchHot).
 void addCatalogueRoutes(RecordingServer& server, ServiceContext& context);
+// The app shell's notice extra, device token, share and start-up reports.
+void addShellApiRoutes(RecordingServer& server, ServiceContext& context);
+void addShellStatisticsRoutes(RecordingServer& server, ServiceContext& context);
+void addShellWebRoutes(RecordingServer& server, ServiceContext& context);

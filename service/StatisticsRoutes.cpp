@@ -5,6 +5,7 @@
 #include "Routes.h"
 
 void addStatisticsRoutes(RecordingServer& server, ServiceContext& context) {
+  addShellStatisticsRoutes(server, context);
   server.Get("/index.php/phclient/ping", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"sta":1})", "application/json");
   });

@@ -2,7 +2,8 @@
 
 #include "Routes.h"
 
-void addWebRoutes(RecordingServer& server, ServiceContext&) {
+void addWebRoutes(RecordingServer& server, ServiceContext& context) {
+  addShellWebRoutes(server, context);
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<html><head><title>KoluLumeta</title></head><body>KoluLumeta</body></html>", "text/html");
   });

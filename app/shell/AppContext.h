@@ -3,7 +3,9 @@
 // which is the user's account: it owns the Dravo client, saves and restores
 // the authorization in the secure credential store, answers who is logged
 // in, and runs the login gate every action needing an account goes through.
-// (The start sequence, reports and timers join this class later.)
+// It also runs the start sequence at launch (version migration, prefetch,
+// start-up reports), the work of each activation, the hourly update check,
+// the feedback-reply poll and the scheduling of the rating prompt.
 //
 // A user counts as logged in exactly while the client's login is valid
 // (user id, token and expiry set, expiry not passed).
@@ -12,13 +14,43 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "foundation/NSNotificationCenter.h"
 #include "shell/KoluDravo.h"
+#include "ui/UIAlertView.h"
 
 class NetworkMonitor;
+class NSTimer;
+class HttpRequest;
 
 inline constexpr char UserLoginNotificationKey[] = "UserLoginNotificationKey";
 inline constexpr char UserLogoutNotificationKey[] = "UserLogoutNotificationKey";
+inline constexpr char AppDidEnterBackgroundNotificationKey[] = "AppDidEnterBackgroundNotificationKey";
+inline constexpr char AppWillEnterForegroundNotificationKey[] = "AppWillEnterForegroundNotificationKey";
+
+// User defaults of the start sequence.
+inline constexpr char AppInnerVersionKey[] = "AppInnerVersion";
+inline constexpr char AppNewSkinCountKey[] = "AppNewSkinCountKey";
+inline constexpr char AwardStarControlKey[] = "AwardStarControlKey";
+inline constexpr char AppLoginToGetCreditsKey[] = "AppLoginToGetCreditsKey";
+inline constexpr char SoftFirstActiveKey[] = "SoftFirstActiveKey";
+// YES while a feedback thread waits for replies (the settings screen writes it).
+inline constexpr char FeedBackPendingKey[] = "FeedBackPendingKey";
+// The record an earlier run's analytics client leaves in the user defaults.
+inline constexpr char AnalyticsDeviceRecordKey[] = "AnalyticsDeviceIdentifier";
+// Settings-store keys.
+inline constexpr char BaseCounterKey[] = "baseCounter";
+inline constexpr char CheckUpdateNoLongerKey[] = "CheckUpdateNoLongerKey";
+inline constexpr int kNeverPromptAgain = 2147483647;
+
+// Visited-screen keys of the after-update rating prompt.
+inline constexpr char AwardStarBookStoreKey[] = "AwardStarBookStoreKey";
+inline constexpr char AwardStarDravoBoutiqueKey[] = "AwardStarDravoBoutiqueKey";
+inline constexpr char AwardStarBookShelfKey[] = "AwardStarBookShelfKey";
+inline constexpr char AwardStarSummaryViewKey[] = "AwardStarSummaryViewKey";
+inline constexpr char AwardStarReadComicKey[] = "AwardStarReadComicKey";
 
 // The saved authorization: one credential-store item holding these keys
 // (the expiry as seconds since 1970).
@@ -28,7 +60,9 @@ inline constexpr char KoluDravoExpirationDateKey[] = "ExpirationDateKey";
 inline constexpr char KoluDravoUserIDKey[] = "UserIDKey";
 inline constexpr char KoluDravoRefreshTokenKey[] = "refresh_token";
 
-class AppContext : public KoluDravoDelegate, public std::enable_shared_from_this<AppContext> {
+class AppContext : public KoluDravoDelegate,
+                   public UIAlertViewDelegate,
+                   public std::enable_shared_from_this<AppContext> {
  public:
   using LoginBlock = std::function<void(bool loggedIn)>;
   enum class NoticeKind { Success, Error };
@@ -75,6 +109,41 @@ class AppContext : public KoluDravoDelegate, public std::enable_shared_from_this
   // Where notices go (the bottom status bar unless replaced).
   void setNoticePresenter(NoticePresenter presenter) { noticePresenter_ = std::move(presenter); }
 
+  // ---- Start sequence and activation ----
+  static constexpr double kFeedbackPollSeconds = 5;
+  static constexpr double kUpdateCheckSeconds = 3600;
+  static constexpr double kGradePromptDelay = 600;
+  static constexpr double kCreditRetrySeconds = 30;
+
+  // Sent once by the application delegate at launch.
+  void startApp();
+  void processVersionUpdate();
+  // Every activation, the launch's included.
+  void applicationDidBecomeActive();
+  void applicationDidEnterBackground();
+  void applicationWillEnterForeground();
+  // false starts the feedback-reply poll (one timer at most), true stops it.
+  void loopCheckFeedBack(bool stop);
+  void loopCheckAppUpdate();
+  // The analytics client's answer to a version check.
+  void appUpdate(const Json& answer);
+  void getCreditsAfterInstalled();
+  void statisticsSoftActive();
+  void getIntegralAfterLogin();
+  void processawardStarByKey(const std::string& key);
+  void showGradeAlert();
+
+  const std::string& updateOpenUrl() const { return updateOpenUrl_; }
+  bool isFeedbackPolling() const { return static_cast<bool>(loopCheckFeedBackTimer_); }
+  bool isUpdateCheckRunning() const { return static_cast<bool>(loopCheckAppUpdateTimer_); }
+  bool isCreditRetryPending() const;
+  // The update alert on screen, if any.
+  UIAlertView::Ptr updateAlert() const { return updateAlert_.lock(); }
+
+  // ---- UIAlertViewDelegate (the update alert) ----
+  void willPresentAlertView(UIAlertView& alert) override;
+  void clickedButtonAtIndex(UIAlertView& alert, int index) override;
+
   // ---- KoluDravoDelegate ----
   void koludravoDidLogIn(KoluDravo& koludravo) override;
   void koludravoDidLogOut(KoluDravo& koludravo) override;
@@ -82,6 +151,7 @@ class AppContext : public KoluDravoDelegate, public std::enable_shared_from_this
   void koludravoLogInDidFailWithError(KoluDravo& koludravo, const KoluDravoError& error) override;
   void koludravoAccessTokenInvalidOrExpired(KoluDravo& koludravo, const KoluDravoError& error) override;
 
+  ~AppContext() override;
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
@@ -97,13 +167,22 @@ class AppContext : public KoluDravoDelegate, public std::enable_shared_from_this
   // Runs the waiting block once, if any.
   void finishWaitingLogin(bool loggedIn);
   void showNotice(NoticeKind kind, const std::string& localizedKey);
-  // Reports after a login (filled in with the start sequence).
-  void getIntegralAfterLogin() {}
-  void getCreditsAfterInstalled() {}
+  void scheduleGradePrompt();
+  // A POST to `url` with the common headers; `answer` gets the reply's JSON
+  // object from a 2xx answer, `failed` runs for anything else.
+  void post(const std::string& url, bool referer, const std::vector<std::pair<std::string, std::string>>& fields,
+            std::function<void(const Json& reply)> answer, std::function<void()> failed);
+  void askVersionCheck();
 
   std::shared_ptr<KoluDravo> koludravo_;
   LoginBlock waitingBlock_;
   NetworkMonitor* checkNetReach_ = nullptr;  // the process-wide monitor, not owned
   bool isRateButtonTapped_ = false;
   NoticePresenter noticePresenter_;
+
+  std::shared_ptr<NSTimer> loopCheckAppUpdateTimer_;
+  std::string updateOpenUrl_;
+  std::shared_ptr<NSTimer> loopCheckFeedBackTimer_;
+  std::weak_ptr<UIAlertView> updateAlert_;
+  std::vector<std::shared_ptr<HttpRequest>> requests_;
 };
