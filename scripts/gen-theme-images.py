@@ -354,6 +354,207 @@ for _kind in ("fav", "dravo", "store", "search", "more"):
     THEMED["bottom_nav_btn_%s_selected_icon" % _kind] = nav_glyph(_kind, True)
 
 
+# ---- download manager ----
+def dm_dropdown(p):
+    c = Canvas(16, 16)
+    c.polygon([(3, 5), (13, 5), (8, 12)], p["glyph"])
+    return c
+
+
+def dm_delete_button_bg(p):
+    c = Canvas(20, 26)
+    c.round_rect(0, 0, 20, 26, 5, (150, 30, 24, 255))
+    c.round_rect(1, 1, 18, 24, 4, (214, 58, 44, 255))
+    return c
+
+
+def dm_sepline(p):
+    c = Canvas(20, 1)
+    c.rect(0, 0, 20, 1, p["strip_line"])
+    return c
+
+
+def dm_section_bg(p):
+    c = Canvas(20, 40, p["strip"])
+    c.rect(0, 0, 20, 1, p["bg"])
+    return c
+
+
+
+
+def dm_cartoon_button(p):
+    c = Canvas(120, 40)
+    c.round_rect(0, 0, 120, 40, 8, p["selected_edge"])
+    c.round_rect(1, 1, 118, 38, 7, p["selected"])
+    return c
+
+
+def dm_empty_img(p):
+    # An open box with a downward arrow above it.
+    c = Canvas(120, 120)
+    c.polygon([(20, 62), (60, 78), (100, 62), (100, 100), (60, 114), (20, 100)], p["glyph_off"])
+    c.polygon([(24, 66), (60, 81), (96, 66), (96, 97), (60, 110), (24, 97)], p["bg"])
+    c.rect(55, 14, 10, 36, p["glyph_off"])
+    c.polygon([(42, 46), (78, 46), (60, 66)], p["glyph_off"])
+    return c
+
+
+def dm_status(kind):
+    colors = {"pause": (150, 150, 150, 255), "downloading": None, "pending": (224, 168, 40, 255),
+              "complete": (64, 170, 90, 255), "failed": (214, 58, 44, 255)}
+
+    def draw(p):
+        c = Canvas(36, 36)
+        color = colors[kind] or p["accent"]
+        c.circle(18, 18, 14, color)
+        white = (255, 255, 255, 255)
+        if kind == "pause":
+            c.rect(12.5, 11, 4, 14, white)
+            c.rect(19.5, 11, 4, 14, white)
+        elif kind == "downloading":
+            c.rect(16, 9, 4, 11, white)
+            c.polygon([(11, 18), (25, 18), (18, 26)], white)
+        elif kind == "pending":
+            c.circle(11, 18, 2.2, white)
+            c.circle(18, 18, 2.2, white)
+            c.circle(25, 18, 2.2, white)
+        elif kind == "complete":
+            c.line(11, 18.5, 16, 23.5, 3.2, white)
+            c.line(16, 23.5, 25.5, 12.5, 3.2, white)
+        else:
+            c.rect(16.2, 9, 3.6, 11, white)
+            c.circle(18, 25, 2.2, white)
+        return c
+    return draw
+
+
+def dm_progress_bg(p):
+    c = Canvas(20, 10)
+    c.round_rect(0, 0, 20, 10, 4, p["glyph_off"])
+    c.round_rect(1, 1, 18, 8, 3, p["bg"])
+    return c
+
+
+def dm_progress_inner(p):
+    c = Canvas(10, 4)
+    c.round_rect(0, 0, 10, 4, 2, p["accent"])
+    return c
+
+
+def dm_progress_sep(p):
+    # A soft shine over the upper half of the filled track.
+    c = Canvas(20, 4)
+    c.rect(0, 0, 20, 1.5, (255, 255, 255, 50))
+    return c
+
+
+
+
+def dm_edit_icon(color_key, opened=False):
+    def draw(p):
+        c = Canvas(44, 30)
+        color = (245, 245, 245, 255) if color_key is None else p[color_key]
+        if opened:
+            c.line(15, 15.5, 20, 20.5, 3, color)
+            c.line(20, 20.5, 29, 10, 3, color)
+        else:
+            c.line(15, 21, 27, 9, 4, color)
+            c.polygon([(13, 23), (14, 19), (17, 22)], color)
+        return c
+    return draw
+
+
+def dm_nav_selected_bg(p):
+    c = Canvas(44, 30)
+    c.round_rect(2, 2, 40, 26, 5, (0, 0, 0, 60))
+    return c
+
+
+def dm_seg_download(color_key):
+    def draw(p):
+        c = Canvas(20, 20)
+        c.rect(8.5, 3, 3, 8, p[color_key])
+        c.polygon([(4, 10), (16, 10), (10, 16)], p[color_key])
+        c.rect(3, 16.5, 14, 2, p[color_key])
+        return c
+    return draw
+
+
+def dm_seg_ok(color_key):
+    def draw(p):
+        c = Canvas(20, 20)
+        c.line(4, 10.5, 8.5, 15, 2.6, p[color_key])
+        c.line(8.5, 15, 16.5, 5.5, 2.6, p[color_key])
+        return c
+    return draw
+
+
+def dm_seg_selected_bg(p):
+    c = Canvas(160, 40)
+    c.rect(0, 0, 160, 40, p["selected"])
+    c.rect(0, 37, 160, 3, p["accent"])
+    return c
+
+
+def dm_seg_normal_bg(p):
+    c = Canvas(320, 40)
+    c.vertical_gradient(p["bar_top"], p["bar_bottom"])
+    c.rect(0, 39, 320, 1, p["bar_line"])
+    return c
+
+
+def dm_allstart(p):
+    c = Canvas(20, 20)
+    c.polygon([(6, 4), (16, 10), (6, 16)], p["accent"])
+    return c
+
+
+def dm_allpause(p):
+    c = Canvas(20, 20)
+    c.rect(5, 4, 3.5, 12, p["glyph"])
+    c.rect(11.5, 4, 3.5, 12, p["glyph"])
+    return c
+
+
+def dm_bottom_bar_bg(p):
+    c = Canvas(320, 44)
+    c.vertical_gradient(p["bar_top"], p["bar_bottom"])
+    c.rect(0, 0, 320, 1, p["bar_line"])
+    return c
+
+
+DOWNLOAD_MANAGER = {
+    "dlmgr_section_dropdown_icon": dm_dropdown,
+    "delete_button_bg": dm_delete_button_bg,
+    "tableviewcell_sepline": dm_sepline,
+    "dlmgr_section_bg": dm_section_bg,
+    "dlmgr_cartoon_button": dm_cartoon_button,
+    "dlmgr_empty_img": dm_empty_img,
+    "dlmgr_item_status_icon_pause": dm_status("pause"),
+    "dlmgr_item_status_icon_downloading": dm_status("downloading"),
+    "dlmgr_item_status_icon_pending": dm_status("pending"),
+    "dlmgr_item_status_icon_complete": dm_status("complete"),
+    "dlmgr_download_failed": dm_status("failed"),
+    "dlmgr_download_progressbar_bg": dm_progress_bg,
+    "dlmgr_download_progressbar_inner": dm_progress_inner,
+    "dlmgr_download_progressbar_sep": dm_progress_sep,
+    "bookshelf_edit_btn_icon": dm_edit_icon(None),
+    "bookshelf_edit_btn_highlighted_icon": dm_edit_icon("glyph_off"),
+    "bookshelf_edit_opened_btn_highlighted_icon": dm_edit_icon(None, opened=True),
+    "navitem_btn_selected_bg": dm_nav_selected_bg,
+    "dlmgr_seg_download_btn_icon": dm_seg_download("glyph"),
+    "dlmgr_seg_download_btn_icon_selected": dm_seg_download("accent"),
+    "dlmgr_seg_ok_btn_icon": dm_seg_ok("glyph"),
+    "dlmgr_seg_ok_btn_icon_selected.png": dm_seg_ok("accent"),
+    "dlmgr_seg_selected_bg": dm_seg_selected_bg,
+    "dlmgr_seg_normal_bg": dm_seg_normal_bg,
+    "dlmgr_allstart_icon": dm_allstart,
+    "dlmgr_allpause_icon": dm_allpause,
+    "dlmgr_bottom_bar_bg": dm_bottom_bar_bg,
+}
+THEMED.update(DOWNLOAD_MANAGER)
+
+
 # ---- plain images (top of the bundle, the same in both themes) ----
 def tabbar():
     c = Canvas(320, 49)
