@@ -555,6 +555,85 @@ DOWNLOAD_MANAGER = {
 THEMED.update(DOWNLOAD_MANAGER)
 
 
+# ---- settings, About and rating prompt ----
+def st_accessory(p):
+    c = Canvas(10, 14)
+    c.line(2, 2, 8, 7, 2, p["glyph"])
+    c.line(8, 7, 2, 12, 2, p["glyph"])
+    return c
+
+
+def st_change_skin(p):
+    c = Canvas(23, 23)
+    c.circle(11.5, 11.5, 10, p["accent"])
+    c.circle(15.5, 8.5, 8, p["bar_top"])
+    return c
+
+
+def st_click_me_try(p):
+    c = Canvas(49, 14)
+    c.round_rect(0, 0, 49, 14, 7, p["accent"])
+    for x in (14, 24.5, 35):
+        c.circle(x, 7, 2, (255, 255, 255, 255))
+    return c
+
+
+def st_logout_bg(p):
+    c = Canvas(300, 44)
+    c.round_rect(0, 0, 300, 44, 6, (150, 30, 24, 255))
+    c.round_rect(1, 1, 298, 42, 5, (214, 58, 44, 255))
+    return c
+
+
+def st_about_logo(p):
+    c = Canvas(120, 120)
+    c.round_rect(0, 0, 120, 120, 24, p["accent"])
+    c.arc(60, 60, 34, 8, 0, 2 * math.pi - 0.001, (255, 255, 255, 255))
+    c.circle(60, 60, 12, (255, 255, 255, 255))
+    return c
+
+
+SETTINGS = {
+    "cell_accessory_white_icon": st_accessory,
+    "change_skin_icon": st_change_skin,
+    "click_me_try": st_click_me_try,
+    "setting_logout_btn_bg": st_logout_bg,
+    "about_logo": st_about_logo,
+}
+THEMED.update(SETTINGS)
+
+
+def rating_panel(width, height, update):
+    """A rating panel: a card with stars (or an arrow for the update prompt)
+    above the two button places."""
+    def draw():
+        c = Canvas(width, height)
+        c.round_rect(0, 0, width, height, 12, (250, 246, 240, 255))
+        c.rect(0, 0, width, 60, (246, 124, 66, 255))
+        if update:
+            cx = width / 2
+            c.polygon([(cx, 80), (cx + 24, 110), (cx + 10, 110), (cx + 10, 140), (cx - 10, 140),
+                       (cx - 10, 110), (cx - 24, 110)], (246, 124, 66, 255))
+        else:
+            for i in range(5):
+                cx = width / 2 + (i - 2) * 34
+                pts = []
+                for k in range(10):
+                    r = 14 if k % 2 == 0 else 6
+                    a = -math.pi / 2 + k * math.pi / 5
+                    pts.append((cx + r * math.cos(a), 110 + r * math.sin(a)))
+                c.polygon(pts, (246, 180, 40, 255))
+        button_top = height - 120 if height >= 300 else height - 100
+        if width < 300:
+            c.round_rect(20, height - 120, width - 40, 40, 8, (222, 84, 32, 255))
+            c.round_rect(20, height - 64, width - 40, 40, 8, (150, 150, 150, 255))
+        else:
+            c.round_rect(20, button_top + 20, 120, 40, 8, (222, 84, 32, 255))
+            c.round_rect(width - 140, button_top + 20, 120, 40, 8, (150, 150, 150, 255))
+        return c
+    return draw
+
+
 # ---- plain images (top of the bundle, the same in both themes) ----
 def tabbar():
     c = Canvas(320, 49)
@@ -603,6 +682,12 @@ PLAIN = {
     "t_btn_left.png": bar_button(True),
     "t_btn_right.png": bar_button(False),
 }
+PLAIN.update({
+    "rating_alert_portrait_bg.png": rating_panel(280, 300, False),
+    "rating_alert_landscape_bg.png": rating_panel(300, 300, False),
+    "update_rating_alert_portrait_bg.png": rating_panel(280, 300, True),
+    "update_rating_alert_landscape_bg.png": rating_panel(300, 300, True),
+})
 
 
 def file_name(name):
