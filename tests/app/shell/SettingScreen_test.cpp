@@ -142,3 +142,59 @@ TEST_F(SettingScreenTest, AboutLinksStandAt94And166) {
 }
 
 }  // namespace
+
+namespace {
+
+// The version check's answers as the screen receives them.
+TEST_F(SettingScreenTest, ManualCheckAnswers) {
+  struct Case {
+    const char* name;
+    Json answer;
+    bool newestNotice;
+    bool networkNotice;
+    bool alert;
+  };
+  const std::vector<Case> cases = {
+      {"none", Json{{"update", false}}, true, false, false},
+      {"no update key", Json::object(), true, false, false},
+      {"failure", Json{{"update", false}, {"error", "unreachable"}}, false, true, false},
+      {"update", Json{{"update", true}, {"version", "9.9"}, {"update_log", "log"}, {"path", "http://x.example/a"}},
+       false, false, true},
+  };
+  auto screen = openSettings();
+  ASSERT_TRUE(screen);
+  for (const auto& c : cases) {
+    NetworkFailedNotice::shared().resetForTesting();
+    BottomStatusBar::shared()->showProgress(NSLocalizedString("CheckAppVersionPrompt"));
+    screen->appUpdate(c.answer);
+    UIDriver::wait(0.6);
+    EXPECT_EQ(BottomStatusBar::shared()->text() == NSLocalizedString("AppIsNewestVersionPrompt"), c.newestNotice)
+        << c.name;
+    EXPECT_EQ(NetworkFailedNotice::shared().isShowing(), c.networkNotice) << c.name;
+    EXPECT_EQ(UIAlertView::topVisibleAlert() != nullptr, c.alert) << c.name;
+    EXPECT_FALSE(screen->isCheckingUpdate()) << c.name;
+    if (c.alert) {
+      EXPECT_EQ(screen->openURL(), "http://x.example/a");
+      UIDriver::pressAlertButton(0);
+    }
+    UIDriver::finishAnimations();
+  }
+}
+
+TEST_F(SettingScreenTest, ClearingThePictureFolderNeverFollowsLinks) {
+  namespace fs = std::filesystem;
+  const fs::path outside = home() / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "keep.jpg") << "x";
+  const fs::path folder = home() / "pictures";
+  fs::create_directories(folder / "sub");
+  std::ofstream(folder / "a.jpg") << "x";
+  std::ofstream(folder / "sub" / "b.jpg") << "x";
+  fs::create_directory_symlink(outside, folder / "link");
+  SoftwareSettingViewController::removeFolderEntries(folder.string());
+  EXPECT_TRUE(fs::exists(folder));
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_TRUE(fs::exists(outside / "keep.jpg"));
+}
+
+}  // namespace
