@@ -647,6 +647,54 @@ DOWNLOAD_MANAGER = {
 THEMED.update(DOWNLOAD_MANAGER)
 
 
+# ---- settings, About and rating prompt ----
+def st_accessory(p):
+    c = Canvas(10, 14)
+    c.line(2, 2, 8, 7, 2, p["glyph"])
+    c.line(8, 7, 2, 12, 2, p["glyph"])
+    return c
+
+
+def st_change_skin(p):
+    c = Canvas(23, 23)
+    c.circle(11.5, 11.5, 10, p["accent"])
+    c.circle(15.5, 8.5, 8, p["bar_top"])
+    return c
+
+
+def st_click_me_try(p):
+    c = Canvas(49, 14)
+    c.round_rect(0, 0, 49, 14, 7, p["accent"])
+    for x in (14, 24.5, 35):
+        c.circle(x, 7, 2, (255, 255, 255, 255))
+    return c
+
+
+def st_logout_bg(p):
+    c = Canvas(300, 44)
+    c.round_rect(0, 0, 300, 44, 6, (150, 30, 24, 255))
+    c.round_rect(1, 1, 298, 42, 5, (214, 58, 44, 255))
+    return c
+
+
+def st_about_logo(p):
+    c = Canvas(120, 120)
+    c.round_rect(0, 0, 120, 120, 24, p["accent"])
+    c.arc(60, 60, 34, 8, 0, 2 * math.pi - 0.001, (255, 255, 255, 255))
+    c.circle(60, 60, 12, (255, 255, 255, 255))
+    return c
+
+
+SETTINGS = {
+    "cell_accessory_white_icon": st_accessory,
+    "change_skin_icon": st_change_skin,
+    "click_me_try": st_click_me_try,
+    "setting_logout_btn_bg": st_logout_bg,
+    "about_logo": st_about_logo,
+}
+THEMED.update(SETTINGS)
+
+
 # ---- import guide pages (guide.bundle/1.png to 3.png) ----
 def guide_page(number):
     def draw():

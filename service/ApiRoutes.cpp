@@ -133,4 +133,5 @@ void addApiRoutes(RecordingServer& server, ServiceContext& context) {
   addShelfRoutes(server, context);
   addCatalogueRoutes(server, context);
   addShellApiRoutes(server, context);
+  addSettingsApiRoutes(server, context);
 }

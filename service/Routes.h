@@ -21,3 +21,6 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
 void addShellApiRoutes(RecordingServer& server, ServiceContext& context);
 void addShellStatisticsRoutes(RecordingServer& server, ServiceContext& context);
 void addShellWebRoutes(RecordingServer& server, ServiceContext& context);
+// The settings screens' reminder subscription and personal-centre page.
+void addSettingsApiRoutes(RecordingServer& server, ServiceContext& context);
+void addSettingsWebRoutes(RecordingServer& server, ServiceContext& context);

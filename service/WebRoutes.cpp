@@ -4,6 +4,7 @@
 
 void addWebRoutes(RecordingServer& server, ServiceContext& context) {
   addShellWebRoutes(server, context);
+  addSettingsWebRoutes(server, context);
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<html><head><title>KoluLumeta</title></head><body>KoluLumeta</body></html>", "text/html");
   });

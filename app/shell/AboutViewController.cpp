@@ -1,0 +1,99 @@
+#include "shell/AboutViewController.h"
+
+#include "QuoralSDK/Additions/UIApplication+Additions.h"
+#include "QuoralSDK/UnderlinedButton.h"
+#include "common/ThemeManager.h"
+#include "common/Utils.h"
+#include "foundation/NSBundle.h"
+#include "shell/AppDelegate.h"
+#include "shell/OpenWebURL.h"
+#include "ui/UIBarButtonItem.h"
+#include "ui/UIImageView.h"
+#include "ui/UILabel.h"
+#include "ui/UINavigationController.h"
+#include "ui/UINavigationItem.h"
+
+AboutViewController::AboutViewController() : StatisticsViewController("AboutViewController") {}
+
+AboutViewController::~AboutViewController() { themeObserver_.reset(); }
+
+std::weak_ptr<AboutViewController> AboutViewController::weakSelf() {
+  return std::static_pointer_cast<AboutViewController>(sharedController());
+}
+
+std::map<std::string, LayoutOwner::OutletSetter> AboutViewController::outletBindings() {
+  auto bindings = StatisticsViewController::outletBindings();
+  bindings["backBtn"] = bind(backBtn_);
+  return bindings;
+}
+
+std::map<std::string, LayoutOwner::ActionCallback> AboutViewController::actionBindings() {
+  auto weak = weakSelf();
+  return {{"onBackBtnTap:", [weak](const std::shared_ptr<UIView>&, const std::shared_ptr<UIEvent>&) {
+             if (auto self = weak.lock()) self->onBackBtnTap();
+           }}};
+}
+
+void AboutViewController::viewDidLoad() {
+  auto weak = weakSelf();
+  themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
+    if (auto self = weak.lock()) self->setThemeInfo();
+  });
+  if (backBtn_) navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backBtn_));
+  if (auto label = std::dynamic_pointer_cast<UILabel>(view()->viewWithTag(kVersionTag)))
+    label->setText("KoluLumeta v" + Utils::getAppVersion());
+}
+
+void AboutViewController::viewWillAppear(bool animated) {
+  StatisticsViewController::viewWillAppear(animated);
+  const CGFloat w = view()->bounds().size.width;
+  const CGFloat h = view()->bounds().size.height;
+  auto weak = weakSelf();
+  auto addLink = [&](int tag, const char* title, CGFloat x) {
+    if (auto old = view()->viewWithTag(tag)) old->removeFromSuperview();
+    auto button = UnderlinedButton::underlinedButton();
+    button->setFrame(CGRectMake(x, h - 60, 60, 25));
+    button->setTag(tag);
+    button->setTitle(title, UIControlStateNormal);
+    button->titleLabel()->setFont(UIFont::systemFontOfSize(14));
+    button->setTitleColor(UIColor::colorWithRGBA(1, 0, 0, 1), UIControlStateNormal);
+    button->setShowsTouchWhenHighlighted(true);
+    button->addTarget(this, [weak](UIControl& sender, const std::shared_ptr<UIEvent>&) {
+      if (auto self = weak.lock()) self->underlineButtonAction(sender);
+    }, UIControlEventTouchUpInside);
+    view()->addSubview(button);
+  };
+  addLink(kWebsiteTag, "官方网站", (w - 132) / 2);
+  addLink(kDravoTag, "官方Dravo", w - (w - 132) / 2 - 60);
+  setThemeInfo();
+}
+
+void AboutViewController::setThemeInfo() {
+  auto& theme = ThemeManager::sharedInstance();
+  auto title = UILabel::create(CGRectMake(0, 0, 100, 44));
+  title->setText(NSLocalizedString("About"));
+  title->setTextColor(theme.titleColor());
+  theme.setShadowInfo(*title);
+  title->setTextAlignment(NSTextAlignmentCenter);
+  title->setBackgroundColor(UIColor::clearColor());
+  navigationItem()->setTitleView(title);
+  view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
+  if (backBtn_) backBtn_->setImage(theme.imageNamed("navitem_back_btn_icon"), UIControlStateNormal);
+  if (auto logo = std::dynamic_pointer_cast<UIImageView>(view()->viewWithTag(kLogoTag)))
+    logo->setImage(theme.imageNamed("about_logo"));
+  if (auto label = std::dynamic_pointer_cast<UILabel>(view()->viewWithTag(kVersionTag))) {
+    label->setTextColor(theme.labelColor());
+    theme.setShadowInfo(*label);
+  }
+}
+
+void AboutViewController::onBackBtnTap() {
+  if (auto nav = navigationController()) nav->dismissViewControllerAnimated(true);
+}
+
+void AboutViewController::underlineButtonAction(const UIView& button) {
+  const char* key = button.tag() == kWebsiteTag ? "KLAboutWebsiteURL" : button.tag() == kDravoTag ? "KLAboutDravoURL" : nullptr;
+  if (!key) return;
+  // Only http and https addresses leave the program.
+  openWebURLExternally(NSBundle::mainBundle().buildSetting(key));
+}
