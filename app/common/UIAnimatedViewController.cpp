@@ -1,8 +1,8 @@
 #include "common/UIAnimatedViewController.h"
 
 #include "common/ModalAnimationFlag.h"
+#include "common/ModalRiseAnimation.h"
 #include "common/UINavigationBar+RemoveGradient.h"
-#include "graphics/CGPath.h"
 #include "ui/CAAnimation.h"
 #include "ui/CATransaction.h"
 #include "ui/UINavigationItem.h"
@@ -79,19 +79,7 @@ void UIAnimatedViewController::presentViewController(const Ptr& controller, bool
   // by 5 % of its height and settles where it rests. Its place is its model
   // position (for a view at the window's origin that is (w/2, h/2)), so a
   // screen below the status bar settles without a jump at the end.
-  auto presented = controller->view();
-  const double h = presented->bounds().size.height;
-  const CGPoint rest = presented->layer()->position();
-  auto path = CGPathCreateMutable();
-  CGPathMoveToPoint(path, nullptr, rest.x, rest.y + h);
-  CGPathAddLineToPoint(path, nullptr, rest.x, rest.y - 0.05 * h);
-  CGPathAddLineToPoint(path, nullptr, rest.x, rest.y);
-  auto blowup = CAKeyframeAnimation::animationWithKeyPath("position");
-  blowup->setPath(path);
-  blowup->setDuration(kBlowupDuration);
-  blowup->setFillMode(kCAFillModeForwards);
-  blowup->setRemovedOnCompletion(true);
-  presented->layer()->addAnimation(blowup, "blowup");
+  addModalRiseAnimation(controller->view(), 0.05, kBlowupDuration);
 
   ModalAnimationFlag::clearAfter(ModalAnimationFlag::kHoldSeconds);
   CATransaction::commit();

@@ -1,8 +1,8 @@
 #include "shell/UIBGNavigationController.h"
 
 #include "common/ModalAnimationFlag.h"
+#include "common/ModalRiseAnimation.h"
 #include "common/ThemeManager.h"
-#include "graphics/CGPath.h"
 #include "reader/CartoonViewController.h"
 #include "ui/CAAnimation.h"
 #include "ui/CATransaction.h"
@@ -109,19 +109,7 @@ void UIBGNavigationController::presentViewController(const UIViewController::Ptr
            kSinkDuration, "sink");
   // Rises from one height below its place, overshoots by 3 % and settles
   // where its model position puts it (no jump below the status bar).
-  auto presented = controller->view();
-  const double h = presented->bounds().size.height;
-  const CGPoint rest = presented->layer()->position();
-  auto path = CGPathCreateMutable();
-  CGPathMoveToPoint(path, nullptr, rest.x, rest.y + h);
-  CGPathAddLineToPoint(path, nullptr, rest.x, rest.y - 0.03 * h);
-  CGPathAddLineToPoint(path, nullptr, rest.x, rest.y);
-  auto blowup = CAKeyframeAnimation::animationWithKeyPath("position");
-  blowup->setPath(path);
-  blowup->setDuration(kBlowupDuration);
-  blowup->setFillMode(kCAFillModeForwards);
-  blowup->setRemovedOnCompletion(true);
-  presented->layer()->addAnimation(blowup, "blowup");
+  addModalRiseAnimation(controller->view(), 0.03, kBlowupDuration);
   ModalAnimationFlag::clearAfter(ModalAnimationFlag::kHoldSeconds);
   CATransaction::commit();
 }
