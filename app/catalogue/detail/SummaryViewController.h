@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/detail/SummaryItem.h"
 #include "common/StatisticsViewController.h"
 #include "foundation/NSNotificationCenter.h"
 #include "shell/ContentRefreshing.h"
@@ -22,7 +23,15 @@ class SummaryViewController : public StatisticsViewController {
   void setOrder(int order) { order_ = order; sortState_ = order == 1 ? 0 : 1; }
   int order() const { return order_; }
   int sortState() const { return sortState_; }
+  // Starts a silent fetch of the detail reply when none is held; counted
+  // until the page's content is built.
+  void preRequestIfNeeded() { ++preRequestCount_; }
+  int preRequestCount() const { return preRequestCount_; }
+  // The detail reply held, or null before one arrived.
+  std::shared_ptr<SummaryItem> manager() const { return manager_; }
  private:
+  std::shared_ptr<SummaryItem> manager_;
+  int preRequestCount_ = 0;
   ObserverToken placeholder_;
   std::string bookName_;
   std::string bookId_;
