@@ -1,10 +1,17 @@
 #include "net/HttpClient.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "foundation/NSRunLoop.h"
 #include "net/HttpEngine.h"
 #include "net/HttpRequest.h"
+
+namespace {
+// Constant-initialised and trivially destructible, so it stays readable
+// while other statics are destroyed.
+std::atomic<bool> clientShutDown{false};
+}  // namespace
 
 HttpClient& HttpClient::shared() {
   // The run loop is created first so that it outlives the client.
@@ -14,7 +21,12 @@ HttpClient& HttpClient::shared() {
 }
 
 HttpClient::HttpClient() : engine_(std::make_unique<HttpEngine>(kMaxConcurrentRequests)) {}
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient() {
+  engine_.reset();
+  clientShutDown = true;
+}
+
+bool HttpClient::isShutDown() { return clientShutDown; }
 
 void HttpClient::start(const std::shared_ptr<HttpRequest>& request) {
   if (!request || request->started_.exchange(true) || request->isCancelled()) return;

@@ -19,6 +19,10 @@ class HttpClient {
 
   static HttpClient& shared();
   ~HttpClient();
+  // True once the shared client was destroyed at process exit: objects with
+  // static lifetime that cancel or start requests in their destructors must
+  // not reach it then.
+  static bool isShutDown();
 
   // Queues the request (HttpRequest::startAsynchronous calls this). A request
   // is started once; later calls are ignored.

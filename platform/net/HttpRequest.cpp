@@ -87,12 +87,17 @@ std::string HttpRequest::temporaryFileDownloadPath() const {
   return destinationPath_.empty() ? std::string() : destinationPath_ + ".download";
 }
 
-void HttpRequest::startAsynchronous() { HttpClient::shared().start(shared_from_this()); }
+void HttpRequest::startAsynchronous() {
+  if (HttpClient::isShutDown()) return;
+  HttpClient::shared().start(shared_from_this());
+}
 
 void HttpRequest::cancel() {
   if (cancelled_.exchange(true)) return;
   releaseBlocks();
-  HttpClient::shared().cancel(shared_from_this());
+  // At process exit the client may already be gone; its engine abandoned
+  // every transfer then.
+  if (!HttpClient::isShutDown()) HttpClient::shared().cancel(shared_from_this());
 }
 
 void HttpRequest::releaseBlocks() {

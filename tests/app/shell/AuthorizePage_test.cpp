@@ -64,9 +64,7 @@ class AuthorizePageTest : public ShellTest {
   UIWindow::Ptr window;
 };
 
-// Disabled: the process sometimes hangs at exit after this login (worker
-// threads idle, main thread not yet examined), which stalls the suite.
-TEST_F(AuthorizePageTest, DISABLED_ALoginThroughThePageFollowsTheLinkAndEndsLoggedIn) {
+TEST_F(AuthorizePageTest, ALoginThroughThePageFollowsTheLinkAndEndsLoggedIn) {
   launch();
   auto context = AppContext::sharedContext();
   std::vector<bool> results;
