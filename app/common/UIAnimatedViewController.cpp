@@ -1,36 +1,11 @@
 #include "common/UIAnimatedViewController.h"
 
 #include "common/ModalAnimationFlag.h"
-#include "common/ModalRiseAnimation.h"
+#include "common/ModalTransitionAnimation.h"
 #include "common/UINavigationBar+RemoveGradient.h"
 #include "ui/CAAnimation.h"
 #include "ui/CATransaction.h"
 #include "ui/UINavigationItem.h"
-
-namespace {
-
-std::shared_ptr<CABasicAnimation> basic(const char* keyPath, CAValue from, CAValue to, double duration,
-                                        double beginTime = 0) {
-  auto animation = CABasicAnimation::animationWithKeyPath(keyPath);
-  animation->setFromValue(std::move(from));
-  animation->setToValue(std::move(to));
-  animation->setDuration(duration);
-  animation->setBeginTime(beginTime);
-  return animation;
-}
-
-CAValue scale(double s) { return CATransform3DMakeScale(s, s, 1); }
-
-void addGroup(const UIView::Ptr& view, std::vector<CAAnimation::Ptr> members, double duration, const char* key) {
-  auto group = CAAnimationGroup::animation();
-  group->setAnimations(std::move(members));
-  group->setDuration(duration);
-  group->setFillMode(kCAFillModeForwards);
-  group->setRemovedOnCompletion(true);
-  view->layer()->addAnimation(group, key);
-}
-
-}  // namespace
 
 UIAnimatedViewController::UIAnimatedViewController(std::string nibName) : UIViewController(std::move(nibName)) {
   // Every navigation bar takes the theme's bar image; installed with the
@@ -72,8 +47,7 @@ void UIAnimatedViewController::presentViewController(const Ptr& controller, bool
   prepareAnimationAndWaitOtherAnimationCompleted();
   UIViewController::presentViewController(controller, true, std::move(completion));
 
-  addGroup(view(), {basic("transform", scale(1), scale(0.9), kSinkDuration), basic("opacity", 1.0, 0.5, kSinkDuration)},
-           kSinkDuration, "sink");
+  view()->layer()->addAnimation(makeModalSinkAnimation(0.9, 0.5, kSinkDuration), "sink");
 
   // The presented view rises from one height below its place, overshoots
   // by 5 % of its height and settles where it rests. Its place is its model
@@ -107,13 +81,7 @@ void UIAnimatedViewController::dismissViewControllerAnimated(bool animated, Comp
   // Asked before the dismissal forgets who presented this screen.
   auto uncovered = uncoveredViewController();
   UIViewController::dismissViewControllerAnimated(true, std::move(completion));
-  if (uncovered) {
-    const double half = kSinkDuration / 2;
-    addGroup(uncovered->view(),
-             {basic("transform", scale(0.9), scale(1.03), half), basic("transform", scale(1.03), scale(1.0), half, half),
-              basic("opacity", 0.5, 1.0, kSinkDuration)},
-             kSinkDuration, "sink");
-  }
+  if (uncovered) uncovered->view()->layer()->addAnimation(makeModalGrowBackAnimation(kSinkDuration), "sink");
   ModalAnimationFlag::clearAfter(ModalAnimationFlag::kHoldSeconds);
   CATransaction::commit();
 }

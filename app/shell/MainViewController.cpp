@@ -4,12 +4,12 @@
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "QuoralSDK/Additions/UIView+Animation.h"
 #include "catalogue/store/BookStoreViewController.h"
+#include "common/ModalTransitionAnimation.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "community/microblog/DravoBoutiqueViewController.h"
 #include "community/plaza/PlazaViewController.h"
 #include "foundation/NSBundle.h"
-#include "graphics/CGPath.h"
 #include "library/shelf/BookshelfView.h"
 #include "library/shelf/BookshelfViewController.h"
 #include "shell/ContentRefreshing.h"
@@ -25,14 +25,6 @@
 #include "ui/UIWindow.h"
 
 namespace {
-
-std::shared_ptr<CABasicAnimation> basic(const char* keyPath, CAValue from, CAValue to, double duration) {
-  auto animation = CABasicAnimation::animationWithKeyPath(keyPath);
-  animation->setFromValue(std::move(from));
-  animation->setToValue(std::move(to));
-  animation->setDuration(duration);
-  return animation;
-}
 
 bool validChannel(int channel) { return channel >= 0 && channel <= 4; }
 
@@ -221,12 +213,9 @@ void MainViewController::switchNavChannelFromChannel(int from, int to) {
     newNav->beginAppearanceTransition(true, true);
   }
   if (oldNav && oldNav != newNav) {
-    auto group = CAAnimationGroup::animation();
-    group->setAnimations({basic("transform", CATransform3DIdentity, CATransform3DMakeScale(0.6, 0.6, 1), kSinkDuration),
-                          basic("opacity", 1.0, 0.0, kSinkDuration)});
-    group->setDuration(kSinkDuration);
+    // Held at its end until the stop block takes the old channel away.
+    auto group = makeModalSinkAnimation(0.6, 0.0, kSinkDuration);
     group->setRemovedOnCompletion(false);
-    group->setFillMode(kCAFillModeForwards);
     std::weak_ptr<UIView> weakOld = oldNav->view();
     CAAnimationBlocks::setAnimationDidStartBlockAndAnimationDidStopBlock(
         *group, nullptr, [weakOld](CAAnimation&, bool finished) {
@@ -243,18 +232,7 @@ void MainViewController::switchNavChannelFromChannel(int from, int to) {
   root->addSubview(newView);
   root->bringSubviewToFront(bottomNavBarVC_->view());
   // Rises from below the screen, overshoots by 3 % of its height, settles.
-  const double h = newView->bounds().size.height;
-  const CGPoint rest = newView->layer()->position();
-  auto path = CGPathCreateMutable();
-  CGPathMoveToPoint(path, nullptr, rest.x, rest.y + h);
-  CGPathAddLineToPoint(path, nullptr, rest.x, rest.y - 0.03 * h);
-  CGPathAddLineToPoint(path, nullptr, rest.x, rest.y);
-  auto blowup = CAKeyframeAnimation::animationWithKeyPath("position");
-  blowup->setPath(path);
-  blowup->setDuration(kBlowupDuration);
-  blowup->setRemovedOnCompletion(true);
-  blowup->setFillMode(kCAFillModeForwards);
-  newView->layer()->addAnimation(blowup, "blowup");
+  addModalRiseAnimation(newView, 0.03, kBlowupDuration);
   CATransaction::commit();
 
   if (isVisible()) {

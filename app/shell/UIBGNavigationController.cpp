@@ -1,7 +1,7 @@
 #include "shell/UIBGNavigationController.h"
 
 #include "common/ModalAnimationFlag.h"
-#include "common/ModalRiseAnimation.h"
+#include "common/ModalTransitionAnimation.h"
 #include "common/ThemeManager.h"
 #include "reader/CartoonViewController.h"
 #include "ui/CAAnimation.h"
@@ -10,27 +10,6 @@
 #include "ui/UINavigationItem.h"
 
 namespace {
-
-std::shared_ptr<CABasicAnimation> basic(const char* keyPath, CAValue from, CAValue to, double duration,
-                                        double beginTime = 0) {
-  auto animation = CABasicAnimation::animationWithKeyPath(keyPath);
-  animation->setFromValue(std::move(from));
-  animation->setToValue(std::move(to));
-  animation->setDuration(duration);
-  animation->setBeginTime(beginTime);
-  return animation;
-}
-
-CAValue scale(double s) { return CATransform3DMakeScale(s, s, 1); }
-
-void addGroup(const UIView::Ptr& view, std::vector<CAAnimation::Ptr> members, double duration, const char* key) {
-  auto group = CAAnimationGroup::animation();
-  group->setAnimations(std::move(members));
-  group->setDuration(duration);
-  group->setFillMode(kCAFillModeForwards);
-  group->setRemovedOnCompletion(true);
-  view->layer()->addAnimation(group, key);
-}
 
 std::shared_ptr<CartoonViewController> readerOnTop(const UINavigationController& nav) {
   return std::dynamic_pointer_cast<CartoonViewController>(nav.topViewController());
@@ -105,8 +84,7 @@ void UIBGNavigationController::presentViewController(const UIViewController::Ptr
   CATransaction::begin();
   prepareAnimationAndWaitOtherAnimationCompleted();
   UINavigationController::presentViewController(controller, true, std::move(completion));
-  addGroup(view(), {basic("transform", scale(1), scale(0.6), kSinkDuration), basic("opacity", 1.0, 0.0, kSinkDuration)},
-           kSinkDuration, "sink");
+  view()->layer()->addAnimation(makeModalSinkAnimation(0.6, 0.0, kSinkDuration), "sink");
   // Rises from one height below its place, overshoots by 3 % and settles
   // where its model position puts it (no jump below the status bar).
   addModalRiseAnimation(controller->view(), 0.03, kBlowupDuration);
@@ -134,13 +112,7 @@ void UIBGNavigationController::dismissViewControllerAnimated(bool animated, Comp
   prepareAnimationAndWaitOtherAnimationCompleted();
   auto uncovered = presentedViewController() ? sharedController() : uncoveredViewController();
   UINavigationController::dismissViewControllerAnimated(true, std::move(completion));
-  if (uncovered) {
-    const double half = kGrowBackDuration / 2;
-    addGroup(uncovered->view(),
-             {basic("transform", scale(0.9), scale(1.03), half), basic("transform", scale(1.03), scale(1.0), half, half),
-              basic("opacity", 0.5, 1.0, kGrowBackDuration)},
-             kGrowBackDuration, "sink");
-  }
+  if (uncovered) uncovered->view()->layer()->addAnimation(makeModalGrowBackAnimation(kGrowBackDuration), "sink");
   ModalAnimationFlag::clearAfter(ModalAnimationFlag::kHoldSeconds);
   CATransaction::commit();
 }
