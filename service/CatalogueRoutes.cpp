@@ -20,36 +20,10 @@
 
 #include "DownloadRoutes.h"
 #include "FormDecoding.h"
+#include "RequestLog.h"
 #include "Routes.h"
 
 namespace {
-
-class CatalogueRequestLog {
- public:
-  void add(const httplib::Request& req) {
-    ServiceJson headers = ServiceJson::array();
-    for (const auto& [name, value] : RecordingServer::orderedHeaders()) headers.push_back({name, value});
-    ServiceJson entry{{"method", req.method},
-                      {"path", req.path},
-                      {"target", req.target},
-                      {"headers", headers},
-                      {"fields", FormDecoding::pairs(req.method == "POST" ? req.body : std::string())}};
-    std::lock_guard lock(mutex_);
-    entries_.push_back(std::move(entry));
-  }
-  ServiceJson entries() {
-    std::lock_guard lock(mutex_);
-    return entries_;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    entries_ = ServiceJson::array();
-  }
-
- private:
-  std::mutex mutex_;
-  ServiceJson entries_ = ServiceJson::array();
-};
 
 // Read (click) counts of the comics, by comic id.
 class ClickCounts {
@@ -66,7 +40,7 @@ class ClickCounts {
 
 struct CatalogueState {
   ServiceJson store = ServiceJson::object();  // data/store.json
-  CatalogueRequestLog log;
+  RequestLog log;
   ClickCounts clicks;
 };
 
@@ -234,7 +208,7 @@ void addCatalogueRoutes(RecordingServer& server, ServiceContext& context) {
   }
 
   server.Post("/qz/comic", [&context, state](const httplib::Request& req, httplib::Response& res) {
-    state->log.add(req);
+    state->log.add(RequestLog::entryOf(req));
     if (answeredBySwitch(context, "comic_mode", res)) return;
     const ServiceJson fields = FormDecoding::pairs(req.body);
     sendJson(res, detailReply(context, *state, fieldOf(fields, "id"), fieldOf(fields, "uid"),
@@ -242,19 +216,19 @@ void addCatalogueRoutes(RecordingServer& server, ServiceContext& context) {
   });
 
   server.Post("/qz/get_title", [&context, state](const httplib::Request& req, httplib::Response& res) {
-    state->log.add(req);
+    state->log.add(RequestLog::entryOf(req));
     if (answeredBySwitch(context, "title_mode", res)) return;
     sendJson(res, ServiceJson{{"data", state->store.value("columns", ServiceJson::array())}});
   });
 
   server.Get(R"(/qz/men/.*)", [&context, state](const httplib::Request& req, httplib::Response& res) {
-    state->log.add(req);
+    state->log.add(RequestLog::entryOf(req));
     if (answeredBySwitch(context, "men_mode", res)) return;
     columnPage(context, *state, req, res);
   });
 
   server.Post("/qz/getSearchHot", [&context, state](const httplib::Request& req, httplib::Response& res) {
-    state->log.add(req);
+    state->log.add(RequestLog::entryOf(req));
     if (answeredBySwitch(context, "hot_mode", res)) return;
     sendJson(res, state->store.value("hot_words", ServiceJson::object()));
   });

@@ -16,42 +16,18 @@
 // /test/reader_requests/clear forgets them.
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "FormDecoding.h"
+#include "RequestLog.h"
 #include "Routes.h"
 
 namespace {
 
-class ReaderRequestLog {
- public:
-  void add(const httplib::Request& req) {
-    ServiceJson entry{{"method", req.method},
-                      {"path", req.path},
-                      {"target", req.target},
-                      {"fields", FormDecoding::pairs(req.method == "POST" ? req.body : std::string())}};
-    std::lock_guard lock(mutex_);
-    entries_.push_back(std::move(entry));
-  }
-  ServiceJson entries() {
-    std::lock_guard lock(mutex_);
-    return entries_;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    entries_ = ServiceJson::array();
-  }
-
- private:
-  std::mutex mutex_;
-  ServiceJson entries_ = ServiceJson::array();
-};
-
 // One log for every role's server.
-ReaderRequestLog& requestLog() {
-  static ReaderRequestLog* log = new ReaderRequestLog();
+RequestLog& requestLog() {
+  static RequestLog* log = new RequestLog();
   return *log;
 }
 
@@ -92,7 +68,7 @@ std::vector<std::string> rawSegments(const std::string& target, const std::strin
 void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRole role) {
   if (role == ServiceRole::Api) {
     server.Post("/qz/lastpagealert", [&context](const httplib::Request& req, httplib::Response& res) {
-      requestLog().add(req);
+      requestLog().add(RequestLog::entryOf(req));
       const std::string mode = context.store.switchValue("lastpage_mode");
       if (answeredAsFailure(mode, res)) return;
       if (mode == "missing") return sendJson(res, ServiceJson{{"message", "ok"}});
@@ -101,7 +77,7 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
     // Segments are read from the raw target: an escaped "/" stays inside
     // its segment.
     server.Get(R"(/qz/comment_count/.*)", [&context](const httplib::Request& req, httplib::Response& res) {
-      requestLog().add(req);
+      requestLog().add(RequestLog::entryOf(req));
       const std::vector<std::string> segments = rawSegments(req.target, "/qz/comment_count/");
       if (segments.size() != 4) {
         res.status = 404;
@@ -116,7 +92,7 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
   }
   if (role == ServiceRole::Statistics) {
     server.Post("/phclient/chapterend", [&context](const httplib::Request& req, httplib::Response& res) {
-      requestLog().add(req);
+      requestLog().add(RequestLog::entryOf(req));
       const std::string score = context.store.switchValue("chapterend_score");
       sendJson(res, ServiceJson{{"message", 1}, {"score", score.empty() ? 5 : std::atoi(score.c_str())}});
     });

@@ -3,22 +3,15 @@
 // requests are recorded (path, headers and form fields in wire order) and
 // listed by GET /test/settings_requests (clear with ?clear=1).
 
-#include <mutex>
-#include <vector>
 
-#include "FormDecoding.h"
+#include "RequestLog.h"
 #include "Routes.h"
 
 namespace {
 
-std::mutex& recordMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::vector<ServiceJson>& records() {
-  static std::vector<ServiceJson> entries;
-  return entries;
+RequestLog& records() {
+  static RequestLog log;
+  return log;
 }
 
 std::string htmlEscape(const std::string& text) {
@@ -39,20 +32,11 @@ std::string htmlEscape(const std::string& text) {
 
 void addSettingsApiRoutes(RecordingServer& server, ServiceContext&) {
   server.Post("/apis/client/setSubscribeUpdateNotice", [](const httplib::Request& req, httplib::Response& res) {
-    ServiceJson headers = ServiceJson::array();
-    for (const auto& [name, value] : RecordingServer::orderedHeaders()) headers.push_back({name, value});
-    {
-      std::lock_guard lock(recordMutex());
-      records().push_back(ServiceJson{{"method", req.method},
-                                      {"path", req.path},
-                                      {"form", FormDecoding::pairs(req.body)},
-                                      {"headers", headers}});
-    }
+    records().add(RequestLog::entryOf(req, "form"));
     res.set_content(R"({"code":1})", "application/json");
   });
   server.Get("/test/settings_requests", [](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(recordMutex());
-    res.set_content(ServiceJson(records()).dump(), "application/json");
+    res.set_content(records().entries().dump(), "application/json");
     if (req.get_param_value("clear") == "1") records().clear();
   });
 }

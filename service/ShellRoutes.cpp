@@ -12,40 +12,20 @@
 //   token_code=0        device token refused
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "DownloadRoutes.h"
 #include "FormDecoding.h"
+#include "RequestLog.h"
 #include "Routes.h"
 
 namespace {
 
-class ShellRecorder {
- public:
-  void record(ServiceJson entry) {
-    std::lock_guard lock(mutex_);
-    entries_.push_back(std::move(entry));
-  }
-  ServiceJson list() {
-    std::lock_guard lock(mutex_);
-    return ServiceJson(entries_);
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    entries_.clear();
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<ServiceJson> entries_;
-};
-
 // One recorder for the process: the statistics role's reports are listed
 // with the API role's.
-ShellRecorder& recorder() {
-  static ShellRecorder instance;
+RequestLog& recorder() {
+  static RequestLog instance;
   return instance;
 }
 
@@ -57,10 +37,9 @@ using Handler = std::function<void(const httplib::Request&, httplib::Response&, 
 httplib::Server::Handler recorded(ServiceContext& context, const char* role, Handler handler) {
   return [&context, role, handler](const httplib::Request& req, httplib::Response& res) {
     const ServiceJson form = FormDecoding::pairs(req.body);
-    ServiceJson headers = ServiceJson::array();
-    for (const auto& [name, value] : RecordingServer::orderedHeaders()) headers.push_back({name, value});
-    recorder().record(ServiceJson{{"role", role}, {"method", req.method}, {"path", req.path}, {"form", form},
-                                  {"headers", headers}});
+    ServiceJson entry = RequestLog::entryOf(req, "form");
+    entry["role"] = role;
+    recorder().add(std::move(entry));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (context.store.switchValue("shell_hold") == "1" && !context.stopping &&
            std::chrono::steady_clock::now() < deadline)
@@ -142,7 +121,7 @@ void addShellApiRoutes(RecordingServer& server, ServiceContext& context) {
                 reply(res, ServiceJson{{"code", "1"}, {"msg", "安装成功，获得10积分"}});
               }));
   server.Get("/test/shell_requests", [](const httplib::Request& req, httplib::Response& res) {
-    reply(res, recorder().list());
+    reply(res, recorder().entries());
     if (req.get_param_value("clear") == "1") recorder().clear();
   });
 }
