@@ -48,12 +48,15 @@ std::optional<double> numberField(const Json& data, const char* key) {
 }  // namespace
 
 std::shared_ptr<AppContext> AppContext::sharedContext() {
-  static const std::shared_ptr<AppContext> shared = [] {
+  // Kept for the whole process and never destroyed, not even at exit: its
+  // destructor cancels requests, and the HTTP client (another function-local
+  // static) may already be gone by then.
+  static const auto* shared = new std::shared_ptr<AppContext>([] {
     auto context = create();
     context->installAsLoginState();
     return context;
-  }();
-  return shared;
+  }());
+  return *shared;
 }
 
 std::shared_ptr<AppContext> AppContext::create() {
