@@ -1,7 +1,8 @@
 // The settings screens' endpoints: the comic-update reminder subscription on
-// the API host and the personal-centre page on the web host. Subscription
-// requests are recorded (path, headers and form fields in wire order) and
-// listed by GET /test/settings_requests (clear with ?clear=1).
+// the API host and the personal-centre page on the web host. Both are
+// recorded (path, the request line's target as sent, decoded query
+// parameters, headers and form fields in wire order) and listed by GET /test/settings_requests on the API
+// host (clear with ?clear=1).
 
 #include <mutex>
 #include <vector>
@@ -19,6 +20,20 @@ std::mutex& recordMutex() {
 std::vector<ServiceJson>& records() {
   static std::vector<ServiceJson> entries;
   return entries;
+}
+
+void record(const httplib::Request& req) {
+  ServiceJson headers = ServiceJson::array();
+  for (const auto& [name, value] : RecordingServer::orderedHeaders()) headers.push_back({name, value});
+  ServiceJson query = ServiceJson::array();
+  for (const auto& [name, value] : req.params) query.push_back({name, value});
+  std::lock_guard lock(recordMutex());
+  records().push_back(ServiceJson{{"method", req.method},
+                                  {"path", req.path},
+                                  {"target", RecordingServer::requestTarget()},
+                                  {"query", query},
+                                  {"form", FormDecoding::pairs(req.body)},
+                                  {"headers", headers}});
 }
 
 std::string htmlEscape(const std::string& text) {
@@ -39,15 +54,7 @@ std::string htmlEscape(const std::string& text) {
 
 void addSettingsApiRoutes(RecordingServer& server, ServiceContext&) {
   server.Post("/apis/client/setSubscribeUpdateNotice", [](const httplib::Request& req, httplib::Response& res) {
-    ServiceJson headers = ServiceJson::array();
-    for (const auto& [name, value] : RecordingServer::orderedHeaders()) headers.push_back({name, value});
-    {
-      std::lock_guard lock(recordMutex());
-      records().push_back(ServiceJson{{"method", req.method},
-                                      {"path", req.path},
-                                      {"form", FormDecoding::pairs(req.body)},
-                                      {"headers", headers}});
-    }
+    record(req);
     res.set_content(R"({"code":1})", "application/json");
   });
   server.Get("/test/settings_requests", [](const httplib::Request& req, httplib::Response& res) {
@@ -58,9 +65,16 @@ void addSettingsApiRoutes(RecordingServer& server, ServiceContext&) {
 }
 
 void addSettingsWebRoutes(RecordingServer& server, ServiceContext&) {
-  // The personal-centre page of a user: /u/<user id>/<token>.
-  server.Get(R"(/u/([^/]+)/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
-    res.set_content("<html><head><title>个人中心</title></head><body><p>用户 " + htmlEscape(req.matches[1]) +
+  // The personal-centre page of a user: /u/<user id>/<token>, each escaped
+  // as a path segment. The segments are split on the target as sent, since
+  // the decoded path may hold a "/" of an id.
+  server.Get(R"(/u/.+)", [](const httplib::Request& req, httplib::Response& res) {
+    record(req);
+    std::string target = RecordingServer::requestTarget();
+    target = target.substr(0, target.find('?'));
+    const auto split = target.find('/', 3);
+    const std::string user = split == std::string::npos ? "" : httplib::detail::decode_url(target.substr(3, split - 3), false);
+    res.set_content("<html><head><title>个人中心</title></head><body><p>用户 " + htmlEscape(user) +
                         "</p></body></html>",
                     "text/html; charset=utf-8");
   });
