@@ -459,6 +459,9 @@ void SettingViewController::showUpdateAlert(const Json& answer) {
 void SettingViewController::reachabilityChanged() {
   if (!isCheckingUpdate_) return;
   if (NetworkMonitor::shared().isReachable()) return;
+  // The check ends here: its progress notice goes with it rather than
+  // spinning on until the request times out.
+  BottomStatusBar::shared()->dismiss();
   Utils::notifyNetworkConnectFailed();
   isCheckingUpdate_ = false;
 }
