@@ -90,6 +90,25 @@ TEST_F(SoftwareSettingTest, TheReminderIsStoredAndSentAsSubscribeByItsSwitchAndI
   EXPECT_EQ(subscriptions().size(), 4u);
 }
 
+TEST_F(SoftwareSettingTest, ClosingAlwaysPostsTheTipNoticeAndTheSettingsRowBadgeFollows) {
+  NSUserDefaults::standardUserDefaults().removeObjectForKey(AppNotificationOfBookUpdateKey);
+  int posted = 0;
+  auto token = NSNotificationCenter::defaultCenter().addObserver(UpdateTipCellNotificationKey,
+                                                                  [&](const NSNotification&) { ++posted; });
+  // Closed unchanged, then after choosing the reminder.
+  for (const bool choose : {false, true}) {
+    SCOPED_TRACE(choose);
+    ASSERT_TRUE(openSoftwareSettings());
+    if (choose) UIDriver::tap(switchOf(0, 0));
+    UIDriver::tap(screen->backBtn());
+    UIDriver::finishAnimations();
+    EXPECT_FALSE(delegate->navController()->presentedViewController());
+    EXPECT_EQ(posted, choose ? 2 : 1);
+    visibleCell(settings->tableView(), 2, 1);
+    EXPECT_EQ(SettingViewController::visibleBadge(settings->softwareSettingCell()) != nullptr, !choose);
+  }
+}
+
 TEST_F(SoftwareSettingTest, WithRemoteNotificationsOffTheReminderIsDisabledOffAndExplained) {
   auto& defaults = NSUserDefaults::standardUserDefaults();
   defaults.setBool(true, AppNotificationOfBookUpdateKey);
