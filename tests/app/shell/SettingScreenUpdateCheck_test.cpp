@@ -88,8 +88,8 @@ TEST_F(SettingUpdateCheckTest, ANetworkLostWhileWaitingEndsTheCheckAtOnce) {
   publishVersion(NSBundle::mainBundle().bundleVersion(), "http://download.example/kolulumeta");
   ASSERT_TRUE(openSettings());
   NetworkMonitor::shared().setStatus(NetworkStatus::ReachableViaWiFi);
+  setSwitch("version_hold", "1");
   tapSettingsRow(2, 2);
-  // The answer lands only when the run loop turns, so the check still waits.
   ASSERT_TRUE(settings->isCheckingUpdate());
   EXPECT_EQ(BottomStatusBar::shared()->state(), BottomStatusBarProgress);
   EXPECT_EQ(BottomStatusBar::shared()->text(), NSLocalizedString("CheckAppVersionPrompt"));
@@ -100,6 +100,7 @@ TEST_F(SettingUpdateCheckTest, ANetworkLostWhileWaitingEndsTheCheckAtOnce) {
   UIDriver::wait(NetworkFailedNotice::kShowDelay + 0.1);
   EXPECT_TRUE(NetworkFailedNotice::shared().isShowing());
   EXPECT_FALSE(UIAlertView::topVisibleAlert());
+  setSwitch("version_hold", "");
 }
 
 TEST_F(SettingUpdateCheckTest, OnlyWebAddressesLeaveTheProgram) {
