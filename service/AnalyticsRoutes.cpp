@@ -11,6 +11,7 @@
 //   POST /admin/version       form version, update_log, path: publishes a version
 //   POST /admin/feedback/reply form device_id, content: replies to a thread
 //   GET  /admin/feedback      every thread's messages
+// The test switch "version_hold" = 1 holds version-check answers until cleared.
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "Routes.h"
@@ -111,6 +113,11 @@ void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context) {
   });
 
   server.Get("/version/check", [&context](const httplib::Request& req, httplib::Response& res) {
+    // Tests hold the answer with the switch "version_hold" = 1 (30 s at most).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (context.store.switchValue("version_hold") == "1" && !context.stopping &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto& s = state();
     std::lock_guard lock(s.mutex);
     const std::string version = req.get_param_value("version");

@@ -10,6 +10,7 @@
 namespace {
 
 thread_local OrderedHeaders currentHeaders;
+thread_local std::string currentTarget;
 
 // A buffered socket stream that keeps the bytes read since the last reset,
 // so the header block of a request can be read back after httplib parsed it.
@@ -50,12 +51,19 @@ class RecordingStream : public httplib::Stream {
     recorded_.clear();
     recording_ = true;
   }
-  // Parses the recorded request head into ordered header lines.
-  OrderedHeaders takeHeaders() {
+  // Parses the recorded request head into ordered header lines, and the
+  // request line's target into `target`.
+  OrderedHeaders takeHeaders(std::string& target) {
     recording_ = false;
     OrderedHeaders headers;
     const auto end = recorded_.find("\r\n\r\n");
     const std::string head = recorded_.substr(0, end);
+    const std::string requestLine = head.substr(0, head.find("\r\n"));
+    const auto firstSpace = requestLine.find(' ');
+    const auto lastSpace = requestLine.rfind(' ');
+    target = firstSpace != std::string::npos && lastSpace > firstSpace
+                 ? requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1)
+                 : std::string();
     size_t lineStart = head.find("\r\n");
     while (lineStart != std::string::npos) {
       lineStart += 2;
@@ -104,6 +112,7 @@ class RecordingStream : public httplib::Stream {
 }  // namespace
 
 const OrderedHeaders& RecordingServer::orderedHeaders() { return currentHeaders; }
+const std::string& RecordingServer::requestTarget() { return currentTarget; }
 
 bool RecordingServer::process_and_close_socket(socket_t sock) {
   RecordingStream stream(sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
@@ -124,9 +133,10 @@ bool RecordingServer::process_and_close_socket(socket_t sock) {
     stream.startRecording();
     bool closed = false;
     ok = process_request(stream, count == 1, closed, [&stream](httplib::Request&) {
-      currentHeaders = stream.takeHeaders();
+      currentHeaders = stream.takeHeaders(currentTarget);
     });
     currentHeaders.clear();
+    currentTarget.clear();
     if (!ok || closed) break;
   }
   ::shutdown(sock, SHUT_RDWR);

@@ -17,6 +17,9 @@ class RecordingServer : public httplib::Server {
  public:
   // The headers of the request being handled on this thread, in wire order.
   static const OrderedHeaders& orderedHeaders();
+  // The target of the request line as it arrived (path and query still
+  // percent-escaped; httplib hands handlers the decoded path).
+  static const std::string& requestTarget();
 
  private:
   bool process_and_close_socket(socket_t sock) override;

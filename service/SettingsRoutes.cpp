@@ -1,8 +1,8 @@
 // The settings screens' endpoints: the comic-update reminder subscription on
-// the API host and the personal-centre page on the web host. Subscription
-// requests are recorded (path, headers and form fields in wire order) and
-// listed by GET /test/settings_requests (clear with ?clear=1).
-
+// the API host and the personal-centre page on the web host. Both are
+// recorded (path, the request line's target as sent, decoded query
+// parameters, headers and form fields in wire order) and listed by
+// GET /test/settings_requests on the API host (clear with ?clear=1).
 
 #include "RequestLog.h"
 #include "Routes.h"
@@ -12,6 +12,15 @@ namespace {
 RequestLog& records() {
   static RequestLog log;
   return log;
+}
+
+void record(const httplib::Request& req) {
+  ServiceJson entry = RequestLog::entryOf(req, "form");
+  entry["target"] = RecordingServer::requestTarget();
+  ServiceJson query = ServiceJson::array();
+  for (const auto& [name, value] : req.params) query.push_back({name, value});
+  entry["query"] = std::move(query);
+  records().add(std::move(entry));
 }
 
 std::string htmlEscape(const std::string& text) {
@@ -32,7 +41,7 @@ std::string htmlEscape(const std::string& text) {
 
 void addSettingsApiRoutes(RecordingServer& server, ServiceContext&) {
   server.Post("/apis/client/setSubscribeUpdateNotice", [](const httplib::Request& req, httplib::Response& res) {
-    records().add(RequestLog::entryOf(req, "form"));
+    record(req);
     res.set_content(R"({"code":1})", "application/json");
   });
   server.Get("/test/settings_requests", [](const httplib::Request& req, httplib::Response& res) {
@@ -42,9 +51,16 @@ void addSettingsApiRoutes(RecordingServer& server, ServiceContext&) {
 }
 
 void addSettingsWebRoutes(RecordingServer& server, ServiceContext&) {
-  // The personal-centre page of a user: /u/<user id>/<token>.
-  server.Get(R"(/u/([^/]+)/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
-    res.set_content("<html><head><title>个人中心</title></head><body><p>用户 " + htmlEscape(req.matches[1]) +
+  // The personal-centre page of a user: /u/<user id>/<token>, each escaped
+  // as a path segment. The segments are split on the target as sent, since
+  // the decoded path may hold a "/" of an id.
+  server.Get(R"(/u/.+)", [](const httplib::Request& req, httplib::Response& res) {
+    record(req);
+    std::string target = RecordingServer::requestTarget();
+    target = target.substr(0, target.find('?'));
+    const auto split = target.find('/', 3);
+    const std::string user = split == std::string::npos ? "" : httplib::detail::decode_url(target.substr(3, split - 3), false);
+    res.set_content("<html><head><title>个人中心</title></head><body><p>用户 " + htmlEscape(user) +
                         "</p></body></html>",
                     "text/html; charset=utf-8");
   });

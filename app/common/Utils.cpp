@@ -120,9 +120,12 @@ std::string Utils::uriWithLoginInfo(const std::string& url) {
   std::string result = url;
   auto userID = LoginState::userID();
   if (!userID.empty()) {
-    std::string login = "lumeta_uid=" + userID;
+    // Escaped as query values: an id or token holding "?", "&", "#" or a
+    // space would otherwise break the address or lose the values.
+    const auto& reserved = NSURL::reservedForQueryValue();
+    std::string login = "lumeta_uid=" + NSURL::percentEscape(userID, reserved);
     auto userToken = LoginState::userToken();
-    if (!userToken.empty()) login += "&lumeta_token=" + userToken;
+    if (!userToken.empty()) login += "&lumeta_token=" + NSURL::percentEscape(userToken, reserved);
     result += (urlHasQuery(result) ? "&" : "?") + login;
   }
   result += (urlHasQuery(result) ? "&" : "?") + std::string("skin=") + skinValue();

@@ -56,6 +56,10 @@ void AboutViewController::viewWillAppear(bool animated) {
     button->setTag(tag);
     button->setTitle(title, UIControlStateNormal);
     button->titleLabel()->setFont(UIFont::systemFontOfSize(14));
+    // "官方Dravo" is wider than 60 points at size 14 in any common face;
+    // the title shrinks to its button rather than losing letters.
+    button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    button->titleLabel()->setMinimumFontSize(kLinkMinimumFontSize);
     button->setTitleColor(UIColor::colorWithRGBA(1, 0, 0, 1), UIControlStateNormal);
     button->setShowsTouchWhenHighlighted(true);
     button->addTarget(this, [weak](UIControl& sender, const std::shared_ptr<UIEvent>&) {

@@ -18,6 +18,7 @@ class AboutViewController : public StatisticsViewController {
   static constexpr int kVersionTag = 101;
   static constexpr int kWebsiteTag = 102;
   static constexpr int kDravoTag = 103;
+  static constexpr double kLinkMinimumFontSize = 10;
 
   AboutViewController();
   ~AboutViewController() override;

@@ -279,11 +279,21 @@ void SettingViewController::didSelectRowAtIndexPath(UITableView& table, const NS
   table.deselectRowAtIndexPath(path, true);
 }
 
+// One path segment: everything but unreserved characters escaped, and a
+// segment of only dots escaped too, since "." and ".." would otherwise be
+// taken as "this folder" and "the parent folder" and change the page asked for.
+static std::string escapedPathSegment(const std::string& value) {
+  if (!value.empty() && value.find_first_not_of('.') == std::string::npos) {
+    std::string dots;
+    for (std::size_t i = 0; i < value.size(); ++i) dots += "%2E";
+    return dots;
+  }
+  return NSURL::percentEscape(value, NSURL::reservedForQueryValue());
+}
+
 std::string SettingViewController::personalCenterURL(const std::string& webHost, const std::string& userId,
                                                      const std::string& token) {
-  const auto& reserved = NSURL::reservedForQueryValue();
-  return "http://" + webHost + "/u/" + NSURL::percentEscape(userId, reserved) + "/" +
-         NSURL::percentEscape(token, reserved);
+  return "http://" + webHost + "/u/" + escapedPathSegment(userId) + "/" + escapedPathSegment(token);
 }
 
 void SettingViewController::presentModal(const UIViewController::Ptr& screen) {
@@ -449,6 +459,9 @@ void SettingViewController::showUpdateAlert(const Json& answer) {
 void SettingViewController::reachabilityChanged() {
   if (!isCheckingUpdate_) return;
   if (NetworkMonitor::shared().isReachable()) return;
+  // The check ends here: its progress notice goes with it rather than
+  // spinning on until the request times out.
+  BottomStatusBar::shared()->dismiss();
   Utils::notifyNetworkConnectFailed();
   isCheckingUpdate_ = false;
 }

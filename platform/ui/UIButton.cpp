@@ -203,6 +203,10 @@ CGRect UIButton::titleRectForContentRect(CGRect content) const {
   const CGSize image = imageSize();
   CGSize block{image.width + title.width, std::max(image.height, title.height)};
   CGRect blockRect = alignIn(content, block, contentHorizontalAlignment(), contentVerticalAlignment());
+  // A block wider than the content starts at the content's left edge, so the
+  // title keeps within the content rect (and shrinks or truncates there)
+  // instead of hanging out on both sides.
+  if (block.width > content.size.width) blockRect.origin.x = content.origin.x;
   const CGFloat left = blockRect.origin.x + image.width;
   const CGFloat width = std::max<CGFloat>(0, std::min(title.width, CGRectGetMaxX(content) - left));
   CGRect r = alignIn(CGRectMake(left, content.origin.y, width, content.size.height), CGSize{width, title.height},

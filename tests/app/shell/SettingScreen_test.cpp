@@ -11,6 +11,7 @@
 #include "shell/SettingViewController.h"
 #include "common/ThemeManager.h"
 #include "foundation/NSBundle.h"
+#include "graphics/NSStringDrawing.h"
 #include "ui/UIWindow.h"
 #include "shell/SoftwareSettingViewController.h"
 #include "ui/UINavigationController.h"
@@ -139,6 +140,16 @@ TEST_F(SettingScreenTest, AboutLinksStandAt94And166) {
   ASSERT_TRUE(site && dravo);
   EXPECT_DOUBLE_EQ(site->frame().origin.x, 94);
   EXPECT_DOUBLE_EQ(dravo->frame().origin.x, 166);
+  // Both titles show whole in their 60-point buttons.
+  for (const auto& view : {site, dravo}) {
+    auto label = std::dynamic_pointer_cast<UIButton>(view)->titleLabel();
+    view->layoutIfNeeded();
+    const double size = label->effectiveFontSize();
+    EXPECT_GE(size, AboutViewController::kLinkMinimumFontSize) << label->text();
+    EXPECT_LE(NSStringDrawing::sizeWithFont(label->text(), label->font()->fontWithSize(size)).width,
+              view->bounds().size.width)
+        << label->text() << " w " << label->bounds().size.width << " size " << size;
+  }
 }
 
 }  // namespace

@@ -133,6 +133,14 @@ TEST_F(ControlsBasicTest, ButtonLaysOutImageAndTitleInsideContentInsets) {
   EXPECT_EQ(button->imageView()->image(), image);
 }
 
+TEST_F(ControlsBasicTest, ATitleWiderThanItsButtonStaysInsideTheContent) {
+  auto button = UIButton::create(CGRectMake(0, 0, 60, 25));
+  button->setTitle("a title much wider than sixty points", UIControlStateNormal);
+  button->layoutSubviews();
+  EXPECT_EQ(button->titleLabel()->frame().origin.x, 0);
+  EXPECT_EQ(button->titleLabel()->frame().size.width, 60);
+}
+
 TEST_F(ControlsBasicTest, LabelSizingFollowsNumberOfLines) {
   auto label = UILabel::create(CGRectMake(0, 0, 100, 20));
   label->setFont(UIFont::systemFontOfSize(14));
