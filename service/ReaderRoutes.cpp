@@ -10,9 +10,15 @@
 //   GET  /qz/comment_count/<comic>/<uid>/<device mark>/<source> (API): the
 //        comic's comment count {"count": N} (switch "comment_count_mode":
 //        "garbage" not JSON, "error" a 500; "missing" answers without count).
+//   POST /index.php/phclient/index (statistics)  "userid", "chapterid",
+//        "comicid", "read_num", "current_page", "status", "type",
+//        "phone_mark", "source": a reading-progress report, recorded into the
+//        account's history (as /qz/comic shows it). Test switch
+//        "reading_report_status" answers with that HTTP status and keeps
+//        nothing.
 //
 // Every request to these endpoints is recorded (method, decoded path, raw
-// target, form fields in wire order): /test/reader_requests lists them,
+// target, "referer" header, form fields in wire order): /test/reader_requests lists them,
 // /test/reader_requests/clear forgets them.
 
 #include <cstdlib>
@@ -20,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "DownloadRoutes.h"
 #include "FormDecoding.h"
 #include "Routes.h"
 
@@ -31,6 +38,7 @@ class ReaderRequestLog {
     ServiceJson entry{{"method", req.method},
                       {"path", req.path},
                       {"target", req.target},
+                      {"referer", req.get_header_value("referer")},
                       {"fields", FormDecoding::pairs(req.method == "POST" ? req.body : std::string())}};
     std::lock_guard lock(mutex_);
     entries_.push_back(std::move(entry));
@@ -119,6 +127,29 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
       requestLog().add(req);
       const std::string score = context.store.switchValue("chapterend_score");
       sendJson(res, ServiceJson{{"message", 1}, {"score", score.empty() ? 5 : std::atoi(score.c_str())}});
+    });
+    server.Post("/index.php/phclient/index", [&context](const httplib::Request& req, httplib::Response& res) {
+      requestLog().add(req);
+      const std::string forced = context.store.switchValue("reading_report_status");
+      if (!forced.empty()) {
+        res.status = std::atoi(forced.c_str());
+        return sendJson(res, ServiceJson{{"sta", 0}});
+      }
+      const std::string comicId = req.get_param_value("comicid");
+      const std::string chapterId = req.get_param_value("chapterid");
+      const CatalogueChapter* chapter = context.catalogue.chapter(comicId, chapterId);
+      if (comicId.empty() || !chapter) {
+        res.status = 400;
+        return sendJson(res, ServiceJson{{"sta", 0}});
+      }
+      ServiceJson entry{{"comic_id", comicId},
+                        {"chapter_name", chapter->title},
+                        {"chapter_id", chapterId},
+                        {"history_path", "/comic/" + comicId + "/" + chapterId},
+                        {"JsonUrl", chapterDescriptionUrl(context, comicId, chapterId)},
+                        {"currentpage", std::atoi(req.get_param_value("current_page").c_str())}};
+      context.store.recordHistory(req.get_param_value("userid"), entry);
+      sendJson(res, ServiceJson{{"sta", 1}});
     });
   }
   server.Get("/test/reader_requests", [](const httplib::Request&, httplib::Response& res) {
