@@ -105,8 +105,7 @@ TEST_F(ReaderEntryTest, OverADetailPageTheReaderUsesItAndTellsItsDelegateWhenLef
     EXPECT_EQ(summary->preRequestCount(), 1);
     ASSERT_TRUE(waitForContent(reader));
 
-    UIDriver::tap(reader->myDirBtn());
-    UIDriver::finishAnimations();
+    ASSERT_TRUE(leave(reader));
     EXPECT_EQ(delegate->calls, c.told);
     if (c.told) {
       EXPECT_TRUE(delegate->readerOnTopWhenCalled) << "told before the reader goes";

@@ -147,8 +147,7 @@ TEST_F(ReaderMenusTest, BrightnessDimsThePageAndIsKeptForTheNextReader) {
   EXPECT_FALSE(reader->brightnessOverlay()->isUserInteractionEnabled());
   EXPECT_EQ(reader->view()->subviews().back(), reader->brightnessOverlay()) << "it dims both bars too";
 
-  UIDriver::tap(reader->myDirBtn());
-  UIDriver::finishAnimations();
+  ASSERT_TRUE(leave(reader));
   reader.reset();
   clock.drain();
   auto next = openAndShow();

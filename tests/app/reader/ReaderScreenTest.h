@@ -12,6 +12,7 @@
 #include "net/NetworkMonitor.h"
 #include "store/NSFetchRequest.h"
 #include "ui/UIDevice.h"
+#include "widgets/ProgressHUD.h"
 #include "reader/CartoonViewController.h"
 #include "shell/UIBGNavigationController.h"
 
@@ -101,6 +102,23 @@ class ReaderScreenTest : public ReaderServiceTest {
       EXPECT_TRUE(waitForContent(reader));
     }
     return reader;
+  }
+
+  bool waitForNoOverlay() {
+    return waitFor([&] {
+      UIDriver::finishAnimations();
+      return ProgressHUD::allHUDsForView(window).empty();
+    });
+  }
+  // Leaves through the back button once the page's waiting overlay (which
+  // takes the touches) has gone.
+  bool leave(const CartoonViewController::Ptr& reader) {
+    const bool clear = waitForNoOverlay();
+    reader->showMenu(true);
+    UIDriver::finishAnimations();
+    UIDriver::tap(reader->myDirBtn());
+    UIDriver::finishAnimations();
+    return clear && nav->topViewController() != reader;
   }
 
   // The records kept in the shelf store for the batch upload.
