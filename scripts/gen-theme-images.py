@@ -707,7 +707,7 @@ def rd_bar_bg(p):
 
 def rd_comment_bg(p):
     c = Canvas(30, 20)
-    c.round_rect(0, 0, 30, 20, 8, p["accent"])
+    c.round_rect(0, 0, 30, 20, 8, (0, 0, 0, 90))
     return c
 
 

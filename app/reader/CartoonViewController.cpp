@@ -53,6 +53,7 @@ CartoonViewController::CartoonViewController() : StatisticsViewController("Carto
 CartoonViewController::Ptr CartoonViewController::create() {
   if (readerExists()) return nullptr;
   auto reader = std::make_shared<CartoonViewController>();
+  reader->holdsReaderFlag_ = true;
   readerExists() = true;
   liveReader() = reader;
   return reader;
@@ -62,6 +63,7 @@ CartoonViewController::Ptr CartoonViewController::current() { return liveReader(
 
 CartoonViewController::~CartoonViewController() {
   DelayedPerform::cancelPreviousPerformRequests(this);
+  if (myCommentBtn_) DelayedPerform::cancelPreviousPerformRequests(myCommentBtn_.get());
   if (cartoonPlayView_) {
     cartoonPlayView_->deleteImgCache();
     cartoonPlayView_->setDelegate({});
@@ -75,7 +77,7 @@ CartoonViewController::~CartoonViewController() {
   if (helpViewController_ && helpViewController_->isViewLoaded()) helpViewController_->view()->removeFromSuperview();
   if (sharePlatformList_) sharePlatformList_->setPrevVC({});
   BottomStatusBar::shared()->dismiss();
-  readerExists() = false;
+  if (holdsReaderFlag_) readerExists() = false;
 }
 
 // ---------------------------------------------------------------- entry
@@ -108,6 +110,8 @@ void CartoonViewController::showVCWithProps(const Json& props, bool isOnline,
   auto reader = create();
   if (!reader) return;
   reader->isPresentModal_ = false;
+  reader->props_ = props.is_object() ? props : Json::object();
+  reader->isOnline_ = isOnline;
   reader->applyProps(props);
   reader->delegate_ = std::move(delegate);
   reader->isFromBookStore_ = isFromStore;

@@ -102,6 +102,10 @@ class CartoonViewController : public StatisticsViewController,
   // (from 1) once the page view or the slider has set it.
   int currtPage() const { return currtPage_; }
   bool isFromBookStore() const { return isFromBookStore_; }
+  bool isFromStore() const { return isFromBookStore_; }
+  // The reading properties and the way of opening the entry point was given.
+  const Json& props() const { return props_; }
+  bool isOnline() const { return isOnline_; }
   bool isPresentModal() const { return isPresentModal_; }
   std::shared_ptr<CartoonViewCtlDelegate> delegate() const { return delegate_.lock(); }
   const CartoonPlayView::Ptr& cartoonPlayView() const { return cartoonPlayView_; }
@@ -228,6 +232,12 @@ class CartoonViewController : public StatisticsViewController,
   void onCommentCountNotification(const NSNotification& note);
   void slideInCommentButton();
   void pauseAutoPlayIfPlaying();
+
+  // Set on the reader create() made: only its destruction lets another
+  // reader be made.
+  bool holdsReaderFlag_ = false;
+  Json props_ = Json::object();
+  bool isOnline_ = false;
 
   // Reading state.
   std::string bookId_, bookName_, chapterId_, chapterName_, authorId_, shareImgUrl_, description_;

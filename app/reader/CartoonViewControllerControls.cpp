@@ -149,7 +149,9 @@ void CartoonViewController::showCommentButtonWithCount(int count) {
   CGRect start = button->frame();
   start.origin.x += view()->frame().size.width;
   button->setFrame(start);
-  DelayedPerform::perform(this, kSlideInPerform, 0.2, [weak = weakSelf(), place = frame] {
+  // Keyed to the button, not the reader: showing or hiding the menus cancels
+  // the reader's delayed messages, and the button must not stay off screen.
+  DelayedPerform::perform(myCommentBtn_.get(), kSlideInPerform, 0.2, [weak = weakSelf(), place = frame] {
     auto self = weak.lock();
     if (!self || !self->myCommentBtn_) return;
     auto moving = self->myCommentBtn_;

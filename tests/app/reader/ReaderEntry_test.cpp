@@ -119,6 +119,29 @@ TEST_F(ReaderEntryTest, OverADetailPageTheReaderUsesItAndTellsItsDelegateWhenLef
   resetNavigation();
 }
 
+TEST_F(ReaderEntryTest, ADownloadedChapterOpensFromItsFolderWithoutWaiting) {
+  Json pages = Json::array();
+  std::vector<Data> images;
+  for (int i = 0; i < 4; ++i) {
+    pages.push_back({{"width", 320}, {"height", 460}});
+    images.push_back(pagePng(320, 460));
+  }
+  const std::string folder = writeChapterFolder(pages, images);
+  CartoonViewController::showVCWithProps(props({{"jsonUrl", nullptr}, {"downloadUrl", folder}, {"pageNo", 2}}), false, {},
+                                         false, nav);
+  UIDriver::finishAnimations();
+  auto reader = CartoonViewController::current();
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(nav->topViewController(), reader);
+  EXPECT_EQ(reader->cartoonPlayView()->readType(), ReadTypeDownloaded);
+  EXPECT_EQ(reader->comicViewCtrl(), nullptr) << "the folder's description is read at once";
+  EXPECT_TRUE(reader->myTCMenuControlView()->isHidden() && reader->myTCMenuView()->isHidden());
+  EXPECT_EQ(reader->myPageLabel()->text(), "2/4");
+  EXPECT_TRUE(reader->myLockScreenBtn()->isEnabled());
+  ASSERT_TRUE(leave(reader));
+  ASSERT_TRUE(waitFor([&] { return !readerRequests("/index.php/phclient/index").empty(); }));
+}
+
 TEST_F(ReaderEntryTest, ImportedImagesOpenModallyAndTheLibraryKeepsTheirPage) {
   // An imported comic of three pages, as the import leaves it.
   const std::string relative = "Tale.zip";

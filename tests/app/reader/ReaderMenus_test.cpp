@@ -3,37 +3,11 @@
 // holding the menus, brightness, the comment button and the orientation
 // lock.
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "ReaderScreenTest.h"
 #include "community/share/SharePlatformListViewController.h"
 #include "shell/AppContext.h"
 
 namespace {
-
-// A loopback port that accepts connections and never answers: a chapter
-// description asked there keeps the reader loading.
-class SilentListener {
- public:
-  SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd_, 4) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port_ = ntohs(address.sin_port);
-  }
-  ~SilentListener() { ::close(fd_); }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/comic/desc/1001/100101.json"; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 class ReaderMenusTest : public ReaderScreenTest {
  protected:
@@ -169,6 +143,7 @@ TEST_F(ReaderMenusTest, CommentButtonShowsTheCountOfItsOwnComicOnly) {
     ASSERT_TRUE(reader);
     EXPECT_EQ(commentTitle(reader), c.title);
     EXPECT_FALSE(reader->myCommentBtn()->isHidden());
+    reader->showMenu(true);  // cancels the reader's delayed messages, not the slide-in
     UIDriver::wait(1);
     UIDriver::finishAnimations();
     const CGRect frame = reader->myCommentBtn()->frame();

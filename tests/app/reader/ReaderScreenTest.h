@@ -4,6 +4,10 @@
 // reported reachable, and the help overlay already seen (tests of the help
 // overlay clear that).
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -15,6 +19,28 @@
 #include "widgets/ProgressHUD.h"
 #include "reader/CartoonViewController.h"
 #include "shell/UIBGNavigationController.h"
+
+// A loopback port that accepts connections and never answers: a chapter
+// description asked there keeps the reader loading.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd_, 4) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/comic/desc/1001/100101.json"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
 
 // A delegate that counts showSummaryView and notes whether the reader was
 // still on its navigation controller at that moment.

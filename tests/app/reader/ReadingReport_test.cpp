@@ -83,6 +83,12 @@ TEST_F(ReadingReportTest, LeavingReportsTheChapterAndTheServiceKeepsItInTheHisto
   EXPECT_EQ(refreshed, std::vector<std::string>{"1001"});
   EXPECT_TRUE(storedReports().empty());
 
+  // The opening asked once whether a tip shows at the chapter's end.
+  const auto alerts = readerRequests("/qz/lastpagealert");
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]["fields"].back(), Json::array({"comicId", "1001"}));
+  EXPECT_EQ(alerts[0]["fields"][alerts[0]["fields"].size() - 2], Json::array({"chapterId", "100101"}));
+
   const Json history = historyOf("77");
   EXPECT_EQ(history.value("chapter_id", ""), "100101");
   EXPECT_EQ(history.value("currentpage", 0), 5);
