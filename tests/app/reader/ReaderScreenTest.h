@@ -18,6 +18,7 @@
 #include "ui/UIDevice.h"
 #include "widgets/ProgressHUD.h"
 #include "reader/CartoonViewController.h"
+#include "shell/AppContext.h"
 #include "shell/UIBGNavigationController.h"
 
 // A loopback port that accepts connections and never answers: a chapter
@@ -59,6 +60,8 @@ class ReaderScreenTest : public ReaderServiceTest {
  protected:
   void SetUp() override {
     ReaderServiceTest::SetUp();
+    // Made now, so that its login state does not later replace one a test sets.
+    AppContext::sharedContext();
     NetworkMonitor::shared().setStatus(NetworkStatus::ReachableViaWiFi);
     NSUserDefaults::standardUserDefaults().setString("yes", ShowHelpViewDefaultsKey);
     resetNavigation();

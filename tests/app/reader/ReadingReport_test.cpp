@@ -63,7 +63,8 @@ class ReadingReportTest : public ReaderScreenTest {
     request->startAsynchronous();
     EXPECT_TRUE(waitFor([&] { return done; }));
     const Data& body = request->responseData();
-    return Json::parse(body.begin(), body.end(), nullptr, false).value("history", Json());
+    const Json reply = Json::parse(body.begin(), body.end(), nullptr, false);
+    return reply.is_object() && reply.contains("history") ? reply["history"] : Json::object();
   }
 
   ObserverToken refreshToken;
