@@ -3,8 +3,12 @@
 // holding the menus, brightness, the comment button and the orientation
 // lock.
 
+#include <fstream>
+
 #include "ReaderScreenTest.h"
 #include "community/share/SharePlatformListViewController.h"
+#include "community/comments/CommentViewController.h"
+#include "services/Analytics.h"
 #include "shell/AppContext.h"
 
 namespace {
@@ -17,6 +21,19 @@ class ReaderMenusTest : public ReaderScreenTest {
     UIDriver::tap(reader->view());
     UIDriver::wait(0.4);  // a single tap waits for the double tap to fail
     UIDriver::finishAnimations();
+  }
+  // Analytics events written so far, as "id" or "id:label".
+  static std::vector<std::string> analyticsEvents() {
+    std::vector<std::string> events;
+    std::ifstream log(Analytics::logPath());
+    std::string line;
+    while (std::getline(log, line)) {
+      const Json entry = Json::parse(line, nullptr, false);
+      if (!entry.is_object() || entry.value("type", "") != "event") continue;
+      const std::string label = entry.value("label", "");
+      events.push_back(entry.value("id", "") + (label.empty() ? "" : ":" + label));
+    }
+    return events;
   }
   static std::string commentTitle(const CartoonViewController::Ptr& reader) {
     return reader->myCommentBtn()->titleForState(UIControlStateNormal).value_or("");
@@ -206,6 +223,56 @@ TEST_F(ReaderMenusTest, LockedInLandscapeTheReaderStaysThereUntilUnlocked) {
   EXPECT_EQ(app->statusBarOrientation(), UIInterfaceOrientationPortrait) << "never upside down";
   turn(UIDeviceOrientationLandscapeRight);
   EXPECT_EQ(app->statusBarOrientation(), UIInterfaceOrientationLandscapeLeft);
+}
+
+TEST_F(ReaderMenusTest, BarButtonsOpenTheirScreensAndReportTheirEvents) {
+  setSwitch("comment_count_mode", "error");
+  auto reader = openAndShow(props({{"commentCount", 12},
+                                   {"authorId", "9001"},
+                                   {"shareImgUrl", "http://img.example/c.jpg"},
+                                   {"description", "少女驾驶旧货船"}}));
+  ASSERT_TRUE(reader && waitForNoOverlay());
+  for (const auto& button : {reader->myLockScreenBtn(), reader->myLockScreenBtn(), reader->myBrightBtn(),
+                             reader->myShareBtn(), reader->mySetupBtn()}) {
+    reader->showMenu(true);
+    UIDriver::finishAnimations();
+    UIDriver::tap(button);
+  }
+  auto share = reader->sharePlatformList();
+  ASSERT_TRUE(share);
+  EXPECT_TRUE(share->isShown());
+  EXPECT_EQ(share->sourcePage(), 3);
+  EXPECT_EQ(share->prevVC(), reader);
+  EXPECT_EQ(share->comicId(), "1001");
+  EXPECT_EQ(share->chapterId(), "100101");
+  EXPECT_EQ(share->authorId(), "9001");
+  EXPECT_EQ(share->comicName(), "星河旅人");
+  EXPECT_EQ(share->shareImgUrl(), "http://img.example/c.jpg");
+  EXPECT_EQ(share->description(), "少女驾驶旧货船");
+
+  // The comment list covers the reader as a modal screen: the reader
+  // reports its progress as it disappears.
+  UIDriver::wait(1);
+  reader->showMenu(true);
+  UIDriver::finishAnimations();
+  UIDriver::tap(reader->myCommentBtn());
+  UIDriver::finishAnimations();
+  auto presented = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+  ASSERT_TRUE(presented);
+  auto comments = std::dynamic_pointer_cast<CommentViewController>(presented->topViewController());
+  ASSERT_TRUE(comments);
+  EXPECT_EQ(comments->bookId(), "1001");
+  EXPECT_EQ(comments->bookName(), "星河旅人");
+  EXPECT_EQ(comments->lastReadChapterId(), "100101");
+  EXPECT_FALSE(comments->isPerformWriteComment()) << "the button shows a count: the list is not empty";
+  EXPECT_EQ(comments->authorId(), "9001");
+  ASSERT_TRUE(waitFor([&] { return !readerRequests("/index.php/phclient/index").empty(); }));
+
+  const auto events = analyticsEvents();
+  for (const char* expected : {"Comic_Lock:锁定", "Comic_Lock:解锁", "Comic_Light", "Comic_Shared:点击分享",
+                               "Comic_Setting", "Comic_RComment", "Comic_Read_Time"}) {
+    EXPECT_NE(std::find(events.begin(), events.end(), expected), events.end()) << expected;
+  }
 }
 
 }  // namespace
