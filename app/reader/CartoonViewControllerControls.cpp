@@ -141,7 +141,8 @@ void CartoonViewController::showCommentButtonWithCount(int count) {
     background->setUserInteractionEnabled(false);
     button->insertSubviewAtIndex(background, 0);
   }
-  background->setImage(ThemeManager::sharedInstance().imageNamed("summary_comment")->stretchableImageWithLeftCapWidth(10, 8));
+  if (auto image = ThemeManager::sharedInstance().imageNamed("summary_comment"))
+    background->setImage(image->stretchableImageWithLeftCapWidth(10, 8));
   const CGRect label = button->titleLabel()->frame();
   background->setFrame(CGRectMake(label.origin.x - 5, label.origin.y - 3, label.size.width + 12, label.size.height + 6));
   if (!button->isHidden()) return;

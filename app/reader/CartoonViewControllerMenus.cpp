@@ -192,7 +192,6 @@ bool CartoonViewController::menusShown() const { return myTopView_ && !myTopView
 void CartoonViewController::showMenu(bool show) {
   DelayedPerform::cancelPreviousPerformRequests(this);
   if (!isViewLoaded()) return;
-  auto root = view();
   auto weak = weakSelf();
   if (show) {
     if (cartoonPlayView_) cartoonPlayView_->setHideMenu(false);
@@ -240,7 +239,6 @@ void CartoonViewController::showMenu(bool show) {
         self->myTopView_->setHidden(true);
         self->myBtmView_->setHidden(true);
       });
-  (void)root;
   if (myPlayBtn_ && myPlayBtn_->isSelected() && cartoonPlayView_ && cartoonPlayView_->autoPlayMode() == 1)
     cartoonPlayView_->delayStartAutoPlay();
 }
