@@ -695,6 +695,260 @@ SETTINGS = {
 THEMED.update(SETTINGS)
 
 
+# ---- reader screen: bars, slider, help overlay, loading screen ----
+def rd_bar_bg(p):
+    c = Canvas(320, 88)
+    top, bottom = p["bar_top"], p["bar_bottom"]
+    c.vertical_gradient((top[0], top[1], top[2], 225), (bottom[0], bottom[1], bottom[2], 235))
+    c.rect(0, 0, 320, 1, p["bar_line"])
+    c.rect(0, 44, 320, 1, p["strip_line"])
+    return c
+
+
+def rd_comment_bg(p):
+    c = Canvas(30, 20)
+    c.round_rect(0, 0, 30, 20, 8, (0, 0, 0, 90))
+    return c
+
+
+def rd_lock(locked):
+    def draw(p):
+        c = Canvas(30, 30)
+        col = p["accent"] if locked else p["glyph"]
+        c.round_rect(8, 13, 14, 11, 2, col)
+        if locked:
+            c.arc(15, 13, 4.5, 2, math.pi, 2 * math.pi - 0.001, col)
+            c.rect(10, 12, 2, 2, col)
+            c.rect(18, 12, 2, 2, col)
+        else:
+            c.arc(19, 11, 4.5, 2, math.pi, 2 * math.pi - 0.001, col)
+            c.rect(22.5, 11, 2, 3, col)
+        return c
+    return draw
+
+
+def rd_sun(size, selected, rays=True):
+    def draw(p):
+        c = Canvas(size, size)
+        col = p["accent"] if selected else p["glyph"]
+        m = size / 2.0
+        c.circle(m, m, size * 0.2, col)
+        if rays:
+            for k in range(8):
+                a = 2 * math.pi * k / 8
+                c.line(m + math.cos(a) * size * 0.3, m + math.sin(a) * size * 0.3,
+                       m + math.cos(a) * size * 0.42, m + math.sin(a) * size * 0.42, max(1.2, size / 16.0), col)
+        return c
+    return draw
+
+
+def rd_share(selected):
+    def draw(p):
+        c = Canvas(30, 30)
+        col = p["accent"] if selected else p["glyph"]
+        c.line(10, 15, 20, 9, 1.8, col)
+        c.line(10, 15, 20, 21, 1.8, col)
+        for x, y in ((10, 15), (20, 9), (20, 21)):
+            c.circle(x, y, 3.2, col)
+        return c
+    return draw
+
+
+def rd_setup(p):
+    c = Canvas(30, 30)
+    for k in range(8):
+        a = 2 * math.pi * k / 8
+        c.circle(15 + math.cos(a) * 7.5, 15 + math.sin(a) * 7.5, 2.4, p["glyph"])
+    c.circle(15, 15, 7, p["glyph"])
+    c.circle(15, 15, 3, p["bar_bottom"])
+    return c
+
+
+def rd_help(selected):
+    def draw(p):
+        c = Canvas(30, 30)
+        col = p["accent"] if selected else p["glyph"]
+        c.arc(15, 15, 10, 2, 0, 2 * math.pi - 0.001, col)
+        c.arc(15, 12, 3.5, 2, math.radians(180), math.radians(430), col)
+        c.rect(14, 15, 2, 3, col)
+        c.circle(15, 21, 1.3, col)
+        return c
+    return draw
+
+
+def rd_play(p):
+    c = Canvas(30, 30)
+    c.polygon([(11, 8), (22, 15), (11, 22)], p["glyph"])
+    return c
+
+
+def rd_track(key):
+    def draw(p):
+        c = Canvas(20, 6)
+        c.round_rect(0, 0, 20, 6, 3, p[key])
+        return c
+    return draw
+
+
+def rd_thumb(p):
+    c = Canvas(16, 16)
+    c.circle(8, 8, 7.5, p["accent"])
+    c.circle(8, 8, 5.5, (255, 255, 255, 255))
+    return c
+
+
+def rd_tc_button(selected):
+    def draw(p):
+        c = Canvas(40, 40)
+        c.round_rect(2, 2, 36, 36, 8, p["accent"] if selected else p["glyph_off"])
+        c.round_rect(10, 12, 20, 13, 3, (255, 255, 255, 255))
+        c.polygon([(14, 25), (20, 25), (13, 30)], (255, 255, 255, 255))
+        return c
+    return draw
+
+
+def rd_tc_menu_bg(p):
+    c = Canvas(200, 40)
+    c.round_rect(0, 0, 200, 40, 8, (0, 0, 0, 150))
+    return c
+
+
+def rd_tc_glyph(kind):
+    def draw(p):
+        c = Canvas(30, 30)
+        white = (255, 255, 255, 255)
+        if kind == "write":
+            c.line(9, 21, 20, 10, 3, white)
+            c.polygon([(7, 23), (8, 19), (11, 22)], white)
+        elif kind == "prev":
+            c.polygon([(19, 8), (10, 15), (19, 22)], white)
+        else:
+            c.polygon([(11, 8), (20, 15), (11, 22)], white)
+        return c
+    return draw
+
+
+def rd_help_tip(lit):
+    def draw(p):
+        c = Canvas(22, 9)
+        for i, x in enumerate((5.5, 16.5)):
+            c.circle(x, 4.5, 3.5, (255, 255, 255, 255) if i == lit else (255, 255, 255, 110))
+        return c
+    return draw
+
+
+def rd_hand(c, x, y, color):
+    """A finger tip pointing up at (x, y)."""
+    c.round_rect(x - 6, y, 12, 26, 6, color)
+    c.round_rect(x - 11, y + 18, 22, 22, 8, color)
+
+
+def rd_help_page(number, width, height):
+    """A help page over the dimmed reader: page 2 shows where taps turn
+    pages and open the menus, page 1 the swipe and the zoom."""
+    def draw(p):
+        c = Canvas(width, height, (0, 0, 0, 165))
+        white = (255, 255, 255, 235)
+        zone = (255, 255, 255, 60)
+        accent = p["accent"]
+        w, h = width, height
+        if number == 2:
+            c.round_rect(8, h * 0.25, w * 0.22, h * 0.5, 10, zone)
+            c.round_rect(w - 8 - w * 0.22, h * 0.25, w * 0.22, h * 0.5, 10, zone)
+            c.round_rect(w * 0.3, h * 0.3, w * 0.4, h * 0.4, 12, (accent[0], accent[1], accent[2], 90))
+            c.polygon([(8 + w * 0.07, h / 2), (8 + w * 0.15, h / 2 - 14), (8 + w * 0.15, h / 2 + 14)], white)
+            c.polygon([(w - 8 - w * 0.07, h / 2), (w - 8 - w * 0.15, h / 2 - 14), (w - 8 - w * 0.15, h / 2 + 14)], white)
+            for dy in (-12, 0, 12):
+                c.round_rect(w / 2 - 22, h / 2 + dy - 2.5, 44, 5, 2.5, white)
+            rd_hand(c, w / 2, h * 0.7 + 10, white)
+        else:
+            c.line(w * 0.25, h * 0.45, w * 0.75, h * 0.45, 4, white)
+            c.polygon([(w * 0.25 - 6, h * 0.45), (w * 0.25 + 12, h * 0.45 - 11), (w * 0.25 + 12, h * 0.45 + 11)], white)
+            c.polygon([(w * 0.75 + 6, h * 0.45), (w * 0.75 - 12, h * 0.45 - 11), (w * 0.75 - 12, h * 0.45 + 11)], white)
+            rd_hand(c, w / 2, h * 0.45 + 14, white)
+            c.arc(w / 2, h * 0.22, 22, 3, 0, 2 * math.pi - 0.001, (accent[0], accent[1], accent[2], 230))
+            c.circle(w / 2 - 9, h * 0.22 + 2, 4, white)
+            c.circle(w / 2 + 9, h * 0.22 - 2, 4, white)
+        return c
+    return draw
+
+
+def rd_loading_icon(index):
+    """Frame `index` of 15: a book whose page turns, with a ring of dots."""
+    def draw(p):
+        c = Canvas(80, 80)
+        c.round_rect(18, 22, 44, 36, 4, p["glyph_off"])
+        c.rect(39.5, 22, 1, 36, p["glyph"])
+        t = index / 15.0
+        x = 58 - 36 * t
+        c.polygon([(40, 24), (x, 26 - 6 * math.sin(math.pi * t)), (x, 56 - 6 * math.sin(math.pi * t)), (40, 56)],
+                  p["accent"])
+        for k in range(10):
+            a = 2 * math.pi * k / 10 - math.pi / 2
+            age = (index * 10 / 15.0 - k) % 10
+            r, g, b, al = p["accent"]
+            c.circle(40 + 36 * math.cos(a), 40 + 36 * math.sin(a), 2.2, (r, g, b, int(al * max(0.15, 1 - age / 10))))
+        return c
+    return draw
+
+
+def rd_loading_text(p):
+    c = Canvas(120, 20)
+    for i, x in enumerate((4, 28, 52)):
+        c.round_rect(x, 4, 20, 12, 3, p["glyph"])
+    for x in (84, 96, 108):
+        c.circle(x, 12, 2.5, p["glyph"])
+    return c
+
+
+def rd_end_shadow(p):
+    c = Canvas(10, 460)
+    for i in range(20):
+        c.rect(i * 0.5, 0, 0.5, 460, (0, 0, 0, int(130 * (1 - i / 20.0))))
+    return c
+
+
+READER = {
+    "cartoon_btmBg": rd_bar_bg,
+    "summary_comment": rd_comment_bg,
+    "cartoon_unlock_screen": rd_lock(False),
+    "cartoon_lock_screen": rd_lock(True),
+    "cartoon_bright": rd_sun(30, False),
+    "cartoon_bright_select": rd_sun(30, True),
+    "cartoon_bright_light": rd_sun(20, False),
+    "cartoon_bright_dark": rd_sun(20, False, rays=False),
+    "share_icon": rd_share(False),
+    "share_selected_icon": rd_share(True),
+    "cartoon_setup": rd_setup,
+    "cartoon_help": rd_help(False),
+    "cartoon_help_select": rd_help(True),
+    "cartoon_playIcon": rd_play,
+    "cartoon_bright_progress": rd_track("accent"),
+    "cartoon_bright_progressBg": rd_track("glyph_off"),
+    "cache_progress": rd_track("selected_edge"),
+    "cartoon_bright_point": rd_thumb,
+    "tcBtnBg": rd_tc_button(False),
+    "tcBtnBgSelect": rd_tc_button(True),
+    "tcMenuBg": rd_tc_menu_bg,
+    "tcIcon": rd_tc_glyph("write"),
+    "tcPrevGroupIcon": rd_tc_glyph("prev"),
+    "tcNextGroupIcon": rd_tc_glyph("next"),
+    "cartoon_help_tip1": rd_help_tip(0),
+    "cartoon_help_tip2": rd_help_tip(1),
+    "cartoon_help1": rd_help_page(1, 320, 460),
+    "cartoon_help2": rd_help_page(2, 320, 460),
+    "cartoon_help1_heng": rd_help_page(1, 480, 300),
+    "cartoon_help2_heng": rd_help_page(2, 480, 300),
+    "comic_loading_text": rd_loading_text,
+    "end_shadowBg": rd_end_shadow,
+}
+for _i in range(15):
+    READER["comic_loading_icon%d" % _i] = rd_loading_icon(_i)
+for _name in READER:
+    assert _name not in THEMED, _name
+THEMED.update(READER)
+
+
 # ---- import guide pages (guide.bundle/1.png to 3.png) ----
 def guide_page(number):
     def draw():

@@ -10,15 +10,22 @@
 //   GET  /qz/comment_count/<comic>/<uid>/<device mark>/<source> (API): the
 //        comic's comment count {"count": N} (switch "comment_count_mode":
 //        "garbage" not JSON, "error" a 500; "missing" answers without count).
+//   POST /index.php/phclient/index (statistics)  "userid", "chapterid",
+//        "comicid", "read_num", "current_page", "status", "type",
+//        "phone_mark", "source": a reading-progress report, recorded into the
+//        account's history (as /qz/comic shows it). Test switch
+//        "reading_report_status" answers with that HTTP status and keeps
+//        nothing.
 //
 // Every request to these endpoints is recorded (method, decoded path, raw
-// target, form fields in wire order): /test/reader_requests lists them,
-// /test/reader_requests/clear forgets them.
+// target, headers, "referer", form fields in wire order):
+// /test/reader_requests lists them, /test/reader_requests/clear forgets them.
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "DownloadRoutes.h"
 #include "FormDecoding.h"
 #include "RequestLog.h"
 #include "Routes.h"
@@ -29,6 +36,12 @@ namespace {
 RequestLog& requestLog() {
   static RequestLog* log = new RequestLog();
   return *log;
+}
+
+void record(const httplib::Request& req) {
+  ServiceJson entry = RequestLog::entryOf(req);
+  entry["referer"] = req.get_header_value("referer");
+  requestLog().add(std::move(entry));
 }
 
 void sendJson(httplib::Response& res, const ServiceJson& reply) { res.set_content(reply.dump(), "application/json"); }
@@ -68,7 +81,7 @@ std::vector<std::string> rawSegments(const std::string& target, const std::strin
 void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRole role) {
   if (role == ServiceRole::Api) {
     server.Post("/qz/lastpagealert", [&context](const httplib::Request& req, httplib::Response& res) {
-      requestLog().add(RequestLog::entryOf(req));
+      record(req);
       const std::string mode = context.store.switchValue("lastpage_mode");
       if (answeredAsFailure(mode, res)) return;
       if (mode == "missing") return sendJson(res, ServiceJson{{"message", "ok"}});
@@ -77,7 +90,7 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
     // Segments are read from the raw target: an escaped "/" stays inside
     // its segment.
     server.Get(R"(/qz/comment_count/.*)", [&context](const httplib::Request& req, httplib::Response& res) {
-      requestLog().add(RequestLog::entryOf(req));
+      record(req);
       const std::vector<std::string> segments = rawSegments(req.target, "/qz/comment_count/");
       if (segments.size() != 4) {
         res.status = 404;
@@ -92,9 +105,32 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
   }
   if (role == ServiceRole::Statistics) {
     server.Post("/phclient/chapterend", [&context](const httplib::Request& req, httplib::Response& res) {
-      requestLog().add(RequestLog::entryOf(req));
+      record(req);
       const std::string score = context.store.switchValue("chapterend_score");
       sendJson(res, ServiceJson{{"message", 1}, {"score", score.empty() ? 5 : std::atoi(score.c_str())}});
+    });
+    server.Post("/index.php/phclient/index", [&context](const httplib::Request& req, httplib::Response& res) {
+      record(req);
+      const std::string forced = context.store.switchValue("reading_report_status");
+      if (!forced.empty()) {
+        res.status = std::atoi(forced.c_str());
+        return sendJson(res, ServiceJson{{"sta", 0}});
+      }
+      const std::string comicId = req.get_param_value("comicid");
+      const std::string chapterId = req.get_param_value("chapterid");
+      const CatalogueChapter* chapter = context.catalogue.chapter(comicId, chapterId);
+      if (comicId.empty() || !chapter) {
+        res.status = 400;
+        return sendJson(res, ServiceJson{{"sta", 0}});
+      }
+      ServiceJson entry{{"comic_id", comicId},
+                        {"chapter_name", chapter->title},
+                        {"chapter_id", chapterId},
+                        {"history_path", "/comic/" + comicId + "/" + chapterId},
+                        {"JsonUrl", chapterDescriptionUrl(context, comicId, chapterId)},
+                        {"currentpage", std::atoi(req.get_param_value("current_page").c_str())}};
+      context.store.recordHistory(req.get_param_value("userid"), entry);
+      sendJson(res, ServiceJson{{"sta", 1}});
     });
   }
   server.Get("/test/reader_requests", [](const httplib::Request&, httplib::Response& res) {

@@ -55,6 +55,7 @@
 
 class HttpRequest;
 class ProgressHUD;
+class SummaryViewController;
 
 // The quoted message of a chapter whose download folder or page is gone.
 inline constexpr char ChapterMissingText[] = "下载的章节丢失";
@@ -263,6 +264,9 @@ class CartoonPlayView : public UIView,
   void freeAllInfo();
   void var_init();
   const std::shared_ptr<HttpRequest>& summaryReq() const { return summaryReq_; }
+  // The detail page the reader was opened over (not retained).
+  void setSummaryVC(std::weak_ptr<SummaryViewController> summary) { summaryVC_ = std::move(summary); }
+  std::shared_ptr<SummaryViewController> summaryVC() const { return summaryVC_.lock(); }
 
   // ---- Autoplay: 0 stopped, 1 paused, 2 playing ----
   int autoPlayMode() const { return autoPlayMode_; }
@@ -273,6 +277,8 @@ class CartoonPlayView : public UIView,
   void pauseAutoPlay();
   void stopAutoPlay();
   void setAutoPlayInterTime(double seconds);
+  // Stops and drops the autoplay timer (the reader is leaving).
+  void invalidateTimers();
   const std::shared_ptr<NSTimer>& autoPlayTimer() const { return autoPlayTimer_; }
 
   // ---- Chapter end ----
@@ -430,6 +436,7 @@ class CartoonPlayView : public UIView,
   // Chapters.
   std::vector<SummaryChapterItem> chapterArray_;
   std::shared_ptr<HttpRequest> summaryReq_;
+  std::weak_ptr<SummaryViewController> summaryVC_;
   // Set when a chapter list yielded no chapter: the next move past the end
   // asks again, the answer itself does not.
   bool chapterListExhausted_ = false;

@@ -53,3 +53,8 @@ void CartoonPlayView::setAutoPlayInterTime(double seconds) {
     pauseAutoPlay();
   }
 }
+
+void CartoonPlayView::invalidateTimers() {
+  if (autoPlayTimer_) autoPlayTimer_->invalidate();
+  autoPlayTimer_.reset();
+}

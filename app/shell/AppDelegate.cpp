@@ -15,6 +15,7 @@
 #include "library/shelf/ShelfScreenHooks.h"
 #include "net/HttpRequest.h"
 #include "net/RemoteImageLoader.h"
+#include "reader/CartoonReaderServices.h"
 #include "reader/CartoonViewController.h"
 #include "services/PushService.h"
 #include "shell/AppContext.h"
@@ -103,6 +104,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& app, const Json& 
   ShelfScreenHooks::setStatusNotices(statusNotices_);
   libraryNavigation_ = std::make_shared<ShellLibraryNavigation>();
   LibraryShellHooks::setShellNavigation(libraryNavigation_);
+  CartoonReaderServices::registerForProcess();
 
   AppContext::sharedContext()->startApp();
   std::weak_ptr<AppDelegate> weak = weak_from_this();

@@ -179,8 +179,10 @@ TEST_F(SearchManagerTest, EveryAnswerOrFailureArmsOneRequestSixHundredSecondsLat
     clock.advance(599);
     EXPECT_EQ(search()->req(), nullptr);
     clock.advance(1);
-    ASSERT_NE(search()->req(), nullptr);
-    EXPECT_FALSE(search()->isHotKeyRefreshPending());
+    // Started at 600 s (its answer may already have been handled while the
+    // clock ran the due work).
+    ASSERT_FALSE(delegate->events.empty());
+    EXPECT_EQ(delegate->events.front(), "before");
     waitForHotWords();
     EXPECT_EQ(hotRequestsReceived(), ++expected);
     EXPECT_EQ(delegate->events, (Events{"before", round.event}));
