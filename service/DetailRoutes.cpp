@@ -11,6 +11,7 @@
 //                  "0" with "moblie_url"; "novip_nourl": the same without it;
 //                  "zero": code 0; "garbage": not JSON
 //   "ticket_url"   the "moblie_url" to send (default: the web host's /vip)
+//   "detail_delay_ms"  votes and tickets answer after this many milliseconds
 //   "shelf_add_sta"      every shelf add answers with this "sta" (its message
 //                        follows it), the shelf itself changing as usual
 //   "shelf_add_no_info"  "1": shelf add answers carry no "comic_info"
@@ -18,9 +19,11 @@
 // received (method, raw target, fields in wire order);
 // /test/detail_requests/clear forgets it.
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "FormDecoding.h"
 #include "Routes.h"
@@ -75,6 +78,11 @@ std::string fieldOf(const ServiceJson& fields, const std::string& name) {
 
 void sendJson(httplib::Response& res, const ServiceJson& reply) { res.set_content(reply.dump(), "application/json"); }
 
+void delayIfAsked(const ServiceContext& context) {
+  const int ms = std::atoi(context.store.switchValue("detail_delay_ms").c_str());
+  if (ms > 0 && ms <= 5000) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 bool sendGarbage(httplib::Response& res) {
   res.set_content("<html><body>502 Bad Gateway</body></html>", "text/html");
   return true;
@@ -120,6 +128,7 @@ void adjustShelfAddReply(ServiceContext& context, const httplib::Request& req, S
 void addDetailRoutes(RecordingServer& server, ServiceContext& context) {
   server.Post("/qz/setout", [&context](const httplib::Request& req, httplib::Response& res) {
     detailState().log(req);
+    delayIfAsked(context);
     const std::string mode = context.store.switchValue("vote_mode");
     if (mode == "garbage") return (void)sendGarbage(res);
     if (mode == "refuse") return sendJson(res, ServiceJson{{"code", 0}, {"data", "今天已经投过票了"}});
@@ -133,6 +142,7 @@ void addDetailRoutes(RecordingServer& server, ServiceContext& context) {
 
   server.Post("/qz/add_ticket", [&context](const httplib::Request& req, httplib::Response& res) {
     detailState().log(req);
+    delayIfAsked(context);
     const std::string mode = context.store.switchValue("ticket_mode");
     if (mode == "garbage") return (void)sendGarbage(res);
     const ServiceJson fields = FormDecoding::pairs(req.body);

@@ -57,7 +57,7 @@ class SummaryPageTest : public CatalogueServiceTest {
  protected:
   void SetUp() override {
     CatalogueServiceTest::SetUp();
-    for (const char* name : {"vote_mode", "ticket_mode", "ticket_url", "shelf_add_sta", "shelf_add_no_info"})
+    for (const char* name : {"vote_mode", "ticket_mode", "ticket_url", "detail_delay_ms", "shelf_add_sta", "shelf_add_no_info"})
       setSwitch(name, "");
     serviceGet("/test/detail_requests/clear");
     // Queued chapters stay waiting: no download starts on its own.
