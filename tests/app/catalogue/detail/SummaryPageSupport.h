@@ -21,6 +21,7 @@
 #include "library/download/DownloadRecords.h"
 #include "library/shelf/BookshelfManager.h"
 #include "library/shelf/ReaderServices.h"
+#include "net/HttpClient.h"
 #include "net/NetworkMonitor.h"
 #include "services/Analytics.h"
 #include "shell/AppContext.h"
@@ -142,6 +143,14 @@ class SummaryPageTest : public CatalogueServiceTest {
     clock.advance(RefreshTableHeaderView::kFinishDelaySeconds + 0.01);
     UIDriver::finishAnimations();
   }
+  // Waits until no request runs and their answers have been handled.
+  bool idle() {
+    const bool done = clock.runUntil([] {
+      return HttpClient::shared().runningCount() == 0 && HttpClient::shared().waitingCount() == 0;
+    });
+    clock.drain();
+    return done;
+  }
   // Runs the run loop until `done` (requests answer on real time).
   bool until(const std::function<bool()>& done) { return clock.runUntil(done); }
 
@@ -197,6 +206,7 @@ class SummaryPageTest : public CatalogueServiceTest {
   }
   // A queue entry of a chapter in a given state.
   void makeEntry(const std::string& comicId, const std::string& chapterId, int state, int index = 0) {
+    (void)DownloadManager::sharedManager();  // its start-up restore would turn a downloading entry into a waiting one
     auto book = DownloadRecords::queryAndGenerateBookItemWithBookshelfItem(shelfEntry(comicId));
     auto chapter = DownloadRecords::queryAndGenerateChapterItemWithBookItem(
         book, index, chapterId, "第" + chapterId + "话", service_->url(DemoRole::Web, "/comic/desc/" + comicId + "/" + chapterId + ".json"),
