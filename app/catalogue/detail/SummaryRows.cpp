@@ -57,9 +57,13 @@ void setVoteButton(const UIButton::Ptr& button, const std::optional<std::string>
   button->setImage(icon, UIControlStateNormal);
   button->setTitle(count && !count->empty() ? *count : "0", UIControlStateNormal);
   button->setTitleColor(theme.buttonColor(), UIControlStateNormal);
-  // The title sits under the image.
+  // The title sits under the image; the image moves over the title's middle.
   const CGSize size = icon ? icon->size() : CGSizeZero;
   button->setTitleEdgeInsets(UIEdgeInsetsMake(size.height + 4, -size.width, 2, 0));
+  const CGSize title = NSStringDrawing::sizeWithFont(button->currentTitle(), button->titleLabel()->font());
+  const double lift = title.height / 2 + 2;
+  button->setImageEdgeInsets(UIEdgeInsetsMake(-lift, title.width / 2, lift, -title.width / 2));
+  button->titleLabel()->setTextAlignment(NSTextAlignmentCenter);
 }
 
 }  // namespace

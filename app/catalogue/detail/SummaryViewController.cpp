@@ -242,22 +242,32 @@ void SummaryViewController::requestSummarytData(bool showHeader, bool userVisibl
   request->startAsynchronous();
 }
 
+void SummaryViewController::endUserVisibleFetch() {
+  isRequesting_ = false;
+  auto header = refreshHeader();
+  if (!header || !tableView_) return;
+  header->notifyDataSourceDidFinishedLoading(*tableView_);
+  // Once the header has let its inset go, a table left above its top
+  // returns there, as a scroll view does when its inset shrinks.
+  std::weak_ptr<UITableView> weakTable = tableView_;
+  NSTimer::scheduledTimerWithTimeInterval(RefreshTableHeaderView::kFinishDelaySeconds + RefreshTableHeaderView::kFinishSeconds,
+                                          false, [weakTable](NSTimer&) {
+    auto table = weakTable.lock();
+    if (!table || table->isDragging() || table->contentInset().top != 0) return;
+    if (table->contentOffset().y < 0) table->setContentOffset(CGPointMake(0, 0), true);
+  });
+}
+
 void SummaryViewController::fetchFinished(const Data& body, bool userVisible) {
   summaryData_ = body;
   showSummaryData(body);
-  if (userVisible) {
-    isRequesting_ = false;
-    if (auto header = refreshHeader(); header && tableView_) header->notifyDataSourceDidFinishedLoading(*tableView_);
-  }
+  if (userVisible) endUserVisibleFetch();
   // A comic on the shelf keeps its latest reply on disk.
   if (shelfShowsRemove_) SummaryCache::writeSummayData(bookId_, body);
 }
 
 void SummaryViewController::fetchFailed(bool userVisible) {
-  if (userVisible) {
-    isRequesting_ = false;
-    if (auto header = refreshHeader(); header && tableView_) header->notifyDataSourceDidFinishedLoading(*tableView_);
-  }
+  if (userVisible) endUserVisibleFetch();
   Utils::notifyNetworkConnectFailed();
   if (!isHaveData_) showErrorBackground();
 }

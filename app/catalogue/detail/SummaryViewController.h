@@ -201,6 +201,8 @@ class SummaryViewController : public StatisticsViewController,
   std::weak_ptr<SummaryViewController> weakSelf();
   void fetchFinished(const Data& body, bool userVisible);
   void fetchFailed(bool userVisible);
+  // Ends the user-visible state: isRequesting() and the header.
+  void endUserVisibleFetch();
   void showErrorBackground();
   void removeErrorBackground();
   void showTitle();
