@@ -314,6 +314,7 @@ void SummaryViewController::onDownloadStatusChangedNotification(const NSNotifica
   if (!entry) return;
   const BookDownloadItem book = entry.inBookDownloadItem();
   if (!isLive(book) || book.bookId().value_or("") != bookId_ || !tableView_ || !isHaveData_) return;
+  rowStates_[chapterId] = RowState{entry.downloadState(), entry.downloadPercent()};
   const auto& chapters = manager_->chaptersArray();
   const long count = static_cast<long>(chapters.size());
   for (long i = 0; i < count; ++i) {

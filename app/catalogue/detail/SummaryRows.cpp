@@ -11,6 +11,7 @@
 #include "foundation/NSBundle.h"
 #include "graphics/NSStringDrawing.h"
 #include "library/download/DownloadManager.h"
+#include "library/download/DownloadRecords.h"
 #include "library/shelf/ReaderServices.h"
 #include "services/Analytics.h"
 #include "ui/LayoutLoader.h"
@@ -69,6 +70,22 @@ void setVoteButton(const UIButton::Ptr& button, const std::optional<std::string>
 }  // namespace
 
 // ---------------------------------------------------------------- sections and heights
+
+void SummaryViewController::refreshRowStates() {
+  rowStates_.clear();
+  const auto records = DownloadRecords::queryAllChapterItems();
+  if (!records) return;
+  for (const auto& record : *records) {
+    if (!isLive(record)) continue;
+    rowStates_[record.chapterId().value_or("")] = RowState{record.downloadState(), record.downloadPercent()};
+  }
+}
+
+void SummaryViewController::reloadTable() {
+  if (!tableView_) return;
+  refreshRowStates();
+  tableView_->reloadData();
+}
 
 long SummaryViewController::numberOfSectionsInTableView(UITableView&) { return isHaveData_ ? static_cast<long>(kSectionCount) : 0L; }
 
@@ -330,17 +347,19 @@ void SummaryViewController::fillChapterCell(const UITableViewCell::Ptr& cell,
       if (self && sender) self->bookItemDownLoadEvent(NSObjectRefTag::strongRefTagAs<SummaryChapterItem>(sender), sender);
     }, UIControlEventTouchUpInside);
   }
-  const ChapterDownloadItem entry = chapter ? entryOf(*chapter) : ChapterDownloadItem();
-  std::optional<int> state;
-  if (entry) state = entry.downloadState();
+  std::optional<RowState> entry;
+  if (chapter) {
+    const auto found = rowStates_.find(chapter->chapterId());
+    if (found != rowStates_.end()) entry = found->second;
+  }
   if (download) {
-    const std::string icon = stateIconName(state);
+    const std::string icon = stateIconName(entry ? std::optional<int>(entry->state) : std::nullopt);
     download->setImage(icon.empty() ? nullptr : theme.imageNamed(icon), UIControlStateNormal);
   }
   if (auto bar = tagged<UIImageView>(cell, kRowProgressTag)) {
     bar->setImage(theme.imageNamed("summary_progress_bar"));
     CGRect frame = bar->frame();
-    frame.size.width = entry ? entry.downloadPercent() * kRowProgressWidth : 0;
+    frame.size.width = entry ? entry->percent * kRowProgressWidth : 0;
     bar->setFrame(frame);
   }
 }

@@ -119,7 +119,7 @@ void SummaryViewController::viewDidLoad() {
   observers_.push_back(NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
     if (auto self = weak.lock()) {
       self->setThemeInfo();
-      if (self->tableView_) self->tableView_->reloadData();
+      self->reloadTable();
     }
   }));
   if (backButton_) navigationItem()->setLeftBarButtonItem(shiftedBarItem(backButton_, -4));
@@ -152,10 +152,8 @@ void SummaryViewController::viewDidLoad() {
   observeNotifications();
   BookshelfManager::sharedManager()->deleteNewChapterUpdateIconByComicId(bookId_);
   setThemeInfo();
-  if (tableView_) {
-    tableView_->reloadData();
-    tableView_->setExclusiveTouch(true);
-  }
+  reloadTable();
+  if (tableView_) tableView_->setExclusiveTouch(true);
 }
 
 void SummaryViewController::observeNotifications() {
@@ -197,7 +195,7 @@ void SummaryViewController::observeNotifications() {
 
 void SummaryViewController::viewWillAppear(bool animated) {
   StatisticsViewController::viewWillAppear(animated);
-  if (tableView_) tableView_->reloadData();
+  reloadTable();
   writeSummayData();
   AppContext::sharedContext()->updateCommentCountByComicId(bookId_, 0);
 }
@@ -322,7 +320,7 @@ void SummaryViewController::showSummaryData(const Data& body) {
     container->layer()->addAnimation(slide, "slideUp");
   }
   redrawBadges();
-  if (tableView_) tableView_->reloadData();
+  reloadTable();
 }
 
 void SummaryViewController::redrawBadges() {

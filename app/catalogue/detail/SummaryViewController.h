@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "catalogue/detail/SummaryItem.h"
@@ -267,6 +268,17 @@ class SummaryViewController : public StatisticsViewController,
   bool buttonsEnabled_ = false;
   // The shelf button's title is "RemoveFromBookShalf" (the cache rules read it).
   bool shelfShowsRemove_ = false;
+
+  // The queue's state and progress of each chapter, read in one fetch when
+  // the table reloads and kept current by the download notices, so that
+  // building a row asks the store nothing.
+  struct RowState {
+    int state = 0;
+    float percent = 0;
+  };
+  std::unordered_map<std::string, RowState> rowStates_;
+  void refreshRowStates();
+  void reloadTable();
 
   std::vector<std::shared_ptr<HttpRequest>> requests_;
   ObserverToken downloadObserver_;
