@@ -225,6 +225,52 @@ TEST_F(SummaryPageFetchTest, CommentCountsOfOtherComicsChangeNothing) {
   EXPECT_EQ(titleOf(page->infoButton()), NSLocalizedString("CommentButtonEmptyTitle"));
 }
 
+TEST_F(SummaryPageFetchTest, RefreshNoticesAndThePreRequestFetchOnlyWhenTheyShould) {
+  auto detailFetches = [&] {
+    std::size_t count = 0;
+    for (const auto& request : receivedRequests()) count += request["path"] == "/qz/comic";
+    return count;
+  };
+  // The reader's pre-request: a second fetch while the first runs, none after an answer.
+  page = SummaryViewController::initWithBookName("名字", "2001");
+  nav = UIBGNavigationController::initWithRootViewController(page);
+  window->setRootViewController(nav);
+  page->preRequestIfNeeded();
+  waitForFetch();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(detailFetches(), 2u);
+  page->preRequestIfNeeded();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(detailFetches(), 2u);
+
+  struct Case {
+    const char* name;
+    bool loggedIn;
+    const char* notification;
+    Json info;
+    bool fetches;
+  };
+  const Case cases[] = {
+      {"refresh of this comic, logged in", true, NotifyViewRefresh, Json{{"bookId", "2001"}}, true},
+      {"refresh of another comic", true, NotifyViewRefresh, Json{{"bookId", "2002"}}, false},
+      {"refresh logged out", false, NotifyViewRefresh, Json{{"bookId", "2001"}}, false},
+      {"a login", false, UserLoginNotificationKey, Json::object(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.loggedIn) {
+      logIn("f1");
+    } else {
+      logOut();
+    }
+    const std::size_t before = detailFetches();
+    NSNotificationCenter::defaultCenter().postNotificationName(c.notification, nullptr, c.info);
+    EXPECT_FALSE(page->isRequesting());  // never user-visible
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(detailFetches(), before + (c.fetches ? 1 : 0));
+  }
+}
+
 // ---------------------------------------------------------------- the read button
 
 class SummaryReadTest : public SummaryPageTest {
