@@ -40,7 +40,7 @@ TEST_F(SummaryPageFetchTest, AFailedFirstFetchShowsTheErrorBackgroundUntilARetry
   EXPECT_FALSE(page->summaryData().has_value());
   EXPECT_FALSE(SummaryCache::readSummaryData("2001").has_value());
   EXPECT_TRUE(page->bottomBarContainer()->isHidden());
-  EXPECT_TRUE(page->infoButton()->isHidden());
+  EXPECT_FALSE(page->infoButton()->isEnabled());  // a comment count may show it, but off
 
   // The pull-to-refresh header works again for a retry.
   setSwitch("comic_mode", "");
