@@ -77,6 +77,9 @@ TEST_F(SummaryDownloadsTest, TheShelfButtonByAnswer) {
     } else {
       setSwitch("shelf_add_sta", c.sta);
     }
+    // A synchronisation still running would swallow the one asked for.
+    ASSERT_TRUE(until([] { return !BookshelfManager::sharedManager()->isSyncing(); }));
+    NotificationCounter syncs(BookshelfRequestingNotification);
     tap(shelfButton());
     if (down) {
       ASSERT_TRUE(until([&] { return bar()->state() != BottomStatusBarProgress; }));
@@ -91,7 +94,7 @@ TEST_F(SummaryDownloadsTest, TheShelfButtonByAnswer) {
     EXPECT_EQ(noticeShown(), down);
     if (down) continue;
     // Every answer asks for a shelf synchronisation.
-    EXPECT_TRUE(BookshelfManager::sharedManager()->isSyncing());
+    EXPECT_EQ(syncs.count, 1);
     const Json requests = detailRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["method"], "GET");
