@@ -172,6 +172,9 @@ TEST_F(SummaryDownloadsTest, BothDownloadActionsByAnswer) {
         EXPECT_EQ(bar()->text(), "准备下载中...");
       }
       ASSERT_TRUE(until([&] { return !detailRequests().empty(); }));
+      if (!all) {
+        ASSERT_TRUE(until([&] { return bar()->state() != BottomStatusBarProgress; }));
+      }
       ASSERT_TRUE(idle());
       settle();
       const std::size_t expected = c.queues ? (all ? 3u : 1u) : 0u;

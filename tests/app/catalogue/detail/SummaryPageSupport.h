@@ -148,6 +148,10 @@ class SummaryPageTest : public CatalogueServiceTest {
     const bool done = clock.runUntil([] {
       return HttpClient::shared().runningCount() == 0 && HttpClient::shared().waitingCount() == 0;
     });
+    // A finished request posts its answer to the main loop just after it
+    // stops counting: a few more turns of the loop take it in.
+    int turns = 0;
+    clock.runUntil([&turns] { return ++turns > 5; });
     clock.drain();
     return done;
   }
