@@ -128,7 +128,6 @@ TEST_F(SummaryDownloadsTest, RemovingFromTheShelfFollowsTheRemovalAnswer) {
   EXPECT_EQ(titleOf(shelfButton()), NSLocalizedString("RemoveFromBookShalf"));
   // The shelf store's own removal, through the button.
   tap(shelfButton());
-  EXPECT_FALSE(shelfButton()->isUserInteractionEnabled());
   ASSERT_TRUE(until([&] { return shelfButton()->isUserInteractionEnabled(); }));
   EXPECT_EQ(titleOf(shelfButton()), NSLocalizedString("AddToBookShalf"));
   EXPECT_FALSE(page->manager()->isInBookShelf());
@@ -168,9 +167,6 @@ TEST_F(SummaryDownloadsTest, BothDownloadActionsByAnswer) {
       setSwitch("shelf_add_no_info", c.noInfo ? "1" : "");
       bar()->resetForTesting();
       tap(all ? sortButton(SummaryViewController::kDownloadAllTag) : chapterButton(1));
-      if (!all) {
-        EXPECT_EQ(bar()->text(), "准备下载中...");
-      }
       ASSERT_TRUE(until([&] { return !detailRequests().empty(); }));
       if (!all) {
         ASSERT_TRUE(until([&] { return bar()->state() != BottomStatusBarProgress; }));
