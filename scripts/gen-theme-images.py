@@ -949,6 +949,162 @@ for _name in READER:
 THEMED.update(READER)
 
 
+# ---- comic detail page ----
+def sm_ticket(color):
+    def draw(p):
+        c = Canvas(30, 30)
+        c.round_rect(3, 5, 24, 20, 4, color)
+        c.circle(3, 15, 3.5, (0, 0, 0, 0))
+        c.rect(14.5, 7, 1, 16, (255, 255, 255, 200))
+        return c
+    return draw
+
+
+def sm_votes_bg(p):
+    c = Canvas(128, 60)
+    c.round_rect(0, 0, 128, 60, 6, p["strip_line"])
+    c.round_rect(1, 1, 126, 58, 5, p["strip"])
+    c.rect(63.5, 8, 1, 44, p["strip_line"])
+    return c
+
+
+def sm_book_status(finished):
+    def draw(p):
+        c = Canvas(40, 40)
+        color = (80, 160, 80, 255) if finished else p["accent"]
+        c.polygon([(0, 0), (40, 0), (40, 40)], color)
+        c.circle(30, 10, 4, (255, 255, 255, 255))
+        return c
+    return draw
+
+
+def sm_fold_arrow(up):
+    def draw(p):
+        c = Canvas(20, 12)
+        if up:
+            c.polygon([(3, 10), (10, 3), (17, 10)], p["glyph"])
+        else:
+            c.polygon([(3, 2), (10, 9), (17, 2)], p["glyph"])
+        return c
+    return draw
+
+
+def sm_sort_arrow(up):
+    def draw(p):
+        c = Canvas(16, 16)
+        c.rect(7, 2, 2, 12, p["glyph"])
+        if up:
+            c.polygon([(2, 7), (8, 1), (14, 7)], p["glyph"])
+        else:
+            c.polygon([(2, 9), (8, 15), (14, 9)], p["glyph"])
+        return c
+    return draw
+
+
+def sm_sort_bg(selected):
+    def draw(p):
+        c = Canvas(40, 30)
+        c.round_rect(0, 0, 40, 30, 5, p["selected_edge"] if selected else p["strip_line"])
+        c.round_rect(1, 1, 38, 28, 4, p["selected"] if selected else p["strip"])
+        return c
+    return draw
+
+
+def sm_item_bg(p):
+    c = Canvas(320, 42)
+    c.rect(0, 0, 320, 42, p["strip"])
+    c.rect(0, 41, 320, 1, p["strip_line"])
+    return c
+
+
+def sm_progress_bar(p):
+    c = Canvas(20, 3)
+    c.rect(0, 0, 20, 3, p["accent"])
+    return c
+
+
+def sm_download(p):
+    c = Canvas(30, 30)
+    c.rect(13.5, 6, 3, 11, p["glyph"])
+    c.polygon([(8, 15), (15, 22), (22, 15)], p["glyph"])
+    c.rect(7, 24, 16, 2, p["glyph"])
+    return c
+
+
+
+
+def sm_bottom_bar(p):
+    c = Canvas(320, 49)
+    c.vertical_gradient(p["bar_top"], p["bar_bottom"])
+    c.rect(0, 0, 320, 1, p["bar_line"])
+    return c
+
+
+
+
+def sm_urge(p):
+    c = Canvas(30, 30)
+    c.arc(15, 16, 10, 2.5, 0, 2 * math.pi - 0.001, p["glyph"])
+    c.rect(14, 9, 2.5, 8, p["glyph"])
+    c.rect(14, 15, 7, 2.5, p["glyph"])
+    return c
+
+
+def sm_monthly(p):
+    c = Canvas(30, 30)
+    c.polygon([(15, 3), (18.5, 11), (27, 11.5), (20.5, 17), (22.5, 26), (15, 21), (7.5, 26),
+               (9.5, 17), (3, 11.5), (11.5, 11)], p["accent"])
+    return c
+
+
+def sm_prompt_panel(p):
+    c = Canvas(18, 16)
+    c.round_rect(0, 0, 18, 16, 6, (220, 40, 40, 255))
+    return c
+
+
+def sm_prompt_arrow(p):
+    c = Canvas(8, 5)
+    c.polygon([(0, 0), (8, 0), (4, 5)], (220, 40, 40, 255))
+    return c
+
+
+def sm_loading_error(p):
+    c = Canvas(120, 100)
+    c.round_rect(20, 10, 80, 60, 10, p["glyph_off"])
+    c.line(45, 25, 75, 55, 5, p["bg"])
+    c.line(75, 25, 45, 55, 5, p["bg"])
+    c.rect(30, 82, 60, 4, p["glyph_off"])
+    return c
+
+
+SUMMARY = {
+    "summary_red_tickets": sm_ticket((214, 58, 44, 255)),
+    "summary_black_tickets": sm_ticket((60, 60, 60, 255)),
+    "voted_red_black_tickets_bg": sm_votes_bg,
+    "book_status_finished": sm_book_status(True),
+    "book_status_serial": sm_book_status(False),
+    "summary_up_arrow": sm_fold_arrow(True),
+    "summary_down_arrow": sm_fold_arrow(False),
+    "summary_btn_up_arrow": sm_sort_arrow(True),
+    "summary_btn__down_arrow": sm_sort_arrow(False),
+    "summary_sort_btn_selected": sm_sort_bg(True),
+    "summary_sort_btn_normal": sm_sort_bg(False),
+    "summary_item_bg": sm_item_bg,
+    "summary_progress_bar": sm_progress_bar,
+    "download": sm_download,
+    "summary_bottom_bar_bg": sm_bottom_bar,
+    "summary_urge_updata": sm_urge,
+    "summary_vote_monthly_pass": sm_monthly,
+    "summary_prompt_panel": sm_prompt_panel,
+    "summary_prompt_arrow": sm_prompt_arrow,
+    "data_loading_error": sm_loading_error,
+}
+assert not set(SUMMARY) & set(THEMED), "a detail-page image redefines an existing one"
+THEMED.update(SUMMARY)
+
+
+
 # ---- import guide pages (guide.bundle/1.png to 3.png) ----
 def guide_page(number):
     def draw():

@@ -95,9 +95,11 @@ void addShelfRoutes(RecordingServer& server, ServiceContext& context) {
                  for (const auto& entry : context.store.shelfRecords(owner)) {
                    if (entry.comicId == comicId) record = entry;
                  }
-                 return sendJson(res, ServiceJson{{"sta", added ? 1 : 4},
-                                                  {"message", added ? "已加入书架" : "已在书架中"},
-                                                  {"comic_info", shelfComic(context, *comic, record)}});
+                 ServiceJson reply{{"sta", added ? 1 : 4},
+                                   {"message", added ? "已加入书架" : "已在书架中"},
+                                   {"comic_info", shelfComic(context, *comic, record)}};
+                 adjustShelfAddReply(context, req, reply);
+                 return sendJson(res, reply);
                }
                if (action == "1") {
                  const std::string forced = context.store.switchValue("shelf_remove_sta");
@@ -132,6 +134,7 @@ void addApiRoutes(RecordingServer& server, ServiceContext& context) {
   });
   addShelfRoutes(server, context);
   addCatalogueRoutes(server, context);
+  addDetailRoutes(server, context);
   addShellApiRoutes(server, context);
   addSettingsApiRoutes(server, context);
 }

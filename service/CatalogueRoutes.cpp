@@ -115,6 +115,7 @@ ServiceJson detailReply(ServiceContext& context, CatalogueState& state, const st
         {"urge_ticket", std::to_string(index % 5)}, {"click_num", state.clicks.next(comicId)}}},
       {"chapter_data", {{"chapter_name", chapters}}},
   };
+  addDetailCounts(reply["extra"], comicId);
   if (uid.empty() || uid == "0") return reply;
   for (const auto& entry : context.store.history(uid)) {
     if (entry.value("comic_id", "") != comicId) continue;

@@ -24,3 +24,9 @@ void addShellWebRoutes(RecordingServer& server, ServiceContext& context);
 // The settings screens' reminder subscription and personal-centre page.
 void addSettingsApiRoutes(RecordingServer& server, ServiceContext& context);
 void addSettingsWebRoutes(RecordingServer& server, ServiceContext& context);
+// The detail page's votes and tickets, with the counts they add per comic;
+// addDetailCounts adds them to a detail reply's "extra", and
+// adjustShelfAddReply applies the shelf-add test switches to an answer.
+void addDetailRoutes(RecordingServer& server, ServiceContext& context);
+void addDetailCounts(ServiceJson& extra, const std::string& comicId);
+void adjustShelfAddReply(ServiceContext& context, const httplib::Request& req, ServiceJson& reply);

@@ -51,8 +51,6 @@ class SharePlatformListViewController;
 inline constexpr char CartoonBrightValueDefaultsKey[] = "CartoonBrightValue";
 // Posted by the share sheet with the comic's description ("description").
 inline constexpr char SummaryDownloadedNotifyKey[] = "SummaryDownloadedNotifyKey";
-// Posted when a progress report got an answer (user info "bookId").
-inline constexpr char NotifyViewRefresh[] = "NotifyViewRefresh";
 
 class CartoonViewController : public StatisticsViewController,
                               public CartoonPlayViewDelegate,

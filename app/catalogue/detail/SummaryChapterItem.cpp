@@ -15,3 +15,8 @@ SummaryChapterItem SummaryChapterItem::fromJson(const Json& element, int index) 
   item.coverUrl_ = D::stringValueForKey(element, "cover", "");
   return item;
 }
+
+Json SummaryChapterItem::toJson() const {
+  return Json{{"chapter_id", chapterId_}, {"chapter_name_q", chapterName_}, {"path", playUrl_},
+              {"JsonUrl", jsonUrl_},      {"cover", coverUrl_}};
+}

@@ -14,6 +14,9 @@ class SummaryChapterItem {
   // The chapter of element `element` at position `index` of the array.
   // Missing (or null) keys give "", names are turned into plain text.
   static SummaryChapterItem fromJson(const Json& element, int index);
+  // The element again, as fromJson reads it (the reader rebuilds the list
+  // from a detail page's chapters this way).
+  Json toJson() const;
 
   // Position in the server's array, from 0.
   int tag() const { return tag_; }

@@ -47,7 +47,9 @@ class SummaryItem {
   const std::string& commentCount() const { return commentCount_; }
   void setCommentCount(std::string v) { commentCount_ = std::move(v); }
   const OptionalText& redTicketCount() const { return redTicketCount_; }
+  void setRedTicketCount(OptionalText v) { redTicketCount_ = std::move(v); }
   const OptionalText& blackTicketCount() const { return blackTicketCount_; }
+  void setBlackTicketCount(OptionalText v) { blackTicketCount_ = std::move(v); }
   const std::string& author() const { return author_; }
   const OptionalText& authorId() const { return authorId_; }
   const OptionalText& description() const { return description_; }

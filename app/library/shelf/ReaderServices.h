@@ -28,6 +28,11 @@ inline constexpr char downloadUrl[] = "downloadUrl";  // downloaded chapter fold
 inline constexpr char commentCount[] = "commentCount";
 }  // namespace ReaderPropsKey
 
+// Posted when the reader's progress report got an answer (user info
+// "bookId"): an open detail page of that comic and the reading history fetch
+// again.
+inline constexpr char NotifyViewRefresh[] = "NotifyViewRefresh";
+
 // Keys of the reading record the reader hands to
 // BookshelfManager::saveRecentReadInfo when its progress report cannot go.
 namespace ReadingRecordKey {

@@ -102,7 +102,8 @@ TEST_F(ReaderEntryTest, OverADetailPageTheReaderUsesItAndTellsItsDelegateWhenLef
                              c.fromStore);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->cartoonPlayView()->summaryVC(), summary);
-    EXPECT_EQ(summary->preRequestCount(), 1);
+    // The page below fetches its reply silently, for the reader's chapter list.
+    EXPECT_TRUE(waitFor([&] { return summary->manager() && !summary->manager()->chaptersArray().empty(); }));
     ASSERT_TRUE(waitForContent(reader));
 
     ASSERT_TRUE(leave(reader));

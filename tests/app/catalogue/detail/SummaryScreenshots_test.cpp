@@ -1,0 +1,66 @@
+// Headless screenshots of a long comic's detail page against the demo
+// service, day and night: the top of the page with the history row, and
+// the chapter list scrolled down with a chapter downloading. The PNGs go to
+// $KL_SCREENS_DIR when set (to look at them), else into the test's home.
+// Pixels read back check that the themes differ and the bottom bar is drawn.
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "SummaryPageSupport.h"
+#include "host/HostRenderer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SummaryScreenshotsTest : public SummaryPageTest {
+ protected:
+  fs::path folder() const {
+    const char* env = std::getenv("KL_SCREENS_DIR");
+    return env && *env ? fs::path(env) : home() / "screens";
+  }
+  CGImageRef shoot(const std::string& name) {
+    settle();
+    const fs::path path = folder() / (name + ".png");
+    auto status = HostRenderer::renderKeyWindowToPNG(path.string());
+    EXPECT_TRUE(status.ok()) << (status.ok() ? "" : status.error().message);
+    auto image = UIImage::imageWithContentsOfFile(path.string());
+    return image ? image->CGImage() : nullptr;
+  }
+  static RGBA8 at(const CGImageRef& image, CGPoint p) {
+    return image->pixelAt(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
+  }
+  static int distance(RGBA8 a, RGBA8 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+};
+
+TEST_F(SummaryScreenshotsTest, ALongComicDayAndNight) {
+  logIn("shot");
+  setHistory("shot", "2001", "200103", 4);
+  makeEntry("2001", "200102", ChapterDownloadStateComplete, 1);
+  makeEntry("2001", "200104", ChapterDownloadStateDownloading, 3);
+  auto record = DownloadRecords::queryChapterItemWithChapterId("200104");
+  record.setTotalPageSize(100);
+  record.setDownloadedPageSize(40);
+  (void)record.managedObjectContext()->save();
+  RGBA8 background[2] = {};
+  for (int style : {ThemeManager::Day, ThemeManager::Night}) {
+    const std::string suffix = style == ThemeManager::Day ? "day" : "night";
+    ThemeManager::sharedInstance().setTheme(style);
+    UIImage::clearNamedImageCache();
+    openPage("2001");
+    clock.advance(1.5);  // the comment button's bounce
+    auto top = shoot("summary-top-" + suffix);
+    ASSERT_NE(top, nullptr);
+    background[style] = at(top, CGPointMake(300, 64 + 300));
+    // The bottom bar is drawn over the table's last points.
+    const RGBA8 barPixel = at(top, CGPointMake(5, 480 - 5));
+    EXPECT_GT(distance(barPixel, background[style]), 0);
+    page->tableView()->setContentOffset(CGPointMake(0, 300), false);
+    auto list = shoot("summary-chapters-" + suffix);
+    ASSERT_NE(list, nullptr);
+  }
+  EXPECT_GT(distance(background[0], background[1]), 60);
+}
+
+}  // namespace
