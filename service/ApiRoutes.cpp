@@ -134,4 +134,5 @@ void addApiRoutes(RecordingServer& server, ServiceContext& context) {
   addCatalogueRoutes(server, context);
   addShellApiRoutes(server, context);
   addSettingsApiRoutes(server, context);
+  addHistoryRoutes(server, context);
 }

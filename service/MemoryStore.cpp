@@ -117,3 +117,13 @@ ServiceJson MemoryStore::history(const std::string& uid) const {
   }
   return list;
 }
+
+int MemoryStore::removeHistory(const std::string& uid, const std::vector<std::string>& comicIds) {
+  std::lock_guard lock(mutex_);
+  auto found = histories_.find(uid);
+  if (found == histories_.end()) return 0;
+  return static_cast<int>(std::erase_if(found->second, [&](const ServiceJson& entry) {
+    const std::string comicId = entry.value("comic_id", "");
+    return std::find(comicIds.begin(), comicIds.end(), comicId) != comicIds.end();
+  }));
+}
