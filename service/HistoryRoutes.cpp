@@ -11,11 +11,12 @@
 //
 // The demo account (the one the Dravo login signs in) starts with a sample
 // history. Test routes (API role):
-//   POST /test/history/add        body {"uid": U, "entries": [...]}: each
-//       entry is recorded in turn (the last becomes the newest); fields not
-//       given come from the catalogue, "JsonUrl": null leaves it out
+//   GET /test/history/add?uid=U&entries=[...]   (JSON text) each entry is
+//       recorded in turn (the last becomes the newest); fields not given
+//       come from the catalogue, "JsonUrl": null leaves it out
 //   GET /test/history_requests    the history and delete requests so far
-//       (method, raw target, form pairs); ?clear=1 empties the list
+//       (method, raw target, headers and form pairs in wire order);
+//       ?clear=1 empties the list
 // Switches (GET /test/switch?name=N&value=V): "history_mode" and
 // "del_history_mode" = "garbage" answer with a page that is not JSON.
 
@@ -55,7 +56,10 @@ HistoryLog& historyLog() {
 }
 
 void record(const httplib::Request& req, const ServiceJson& form) {
-  historyLog().add(ServiceJson{{"method", req.method}, {"target", req.target}, {"form", form}});
+  ServiceJson headers = ServiceJson::array();
+  for (const auto& [name, value] : RecordingServer::orderedHeaders()) headers.push_back({name, value});
+  historyLog().add(
+      ServiceJson{{"method", req.method}, {"target", req.target}, {"headers", headers}, {"form", form}});
 }
 
 void sendJson(httplib::Response& res, const ServiceJson& body) { res.set_content(body.dump(), "application/json"); }
@@ -178,15 +182,15 @@ void addHistoryRoutes(RecordingServer& server, ServiceContext& context) {
     const int removed = context.store.removeHistory(field(form, "uid"), comicIdsOf(field(form, "comic_id")));
     sendJson(res, ServiceJson{{"result", 0}, {"removed", removed}});
   });
-  server.Post("/test/history/add", [&context](const httplib::Request& req, httplib::Response& res) {
-    const ServiceJson body = ServiceJson::parse(req.body, nullptr, false);
-    if (!body.is_object() || !body.contains("entries") || !body["entries"].is_array()) {
+  server.Get("/test/history/add", [&context](const httplib::Request& req, httplib::Response& res) {
+    const ServiceJson entries = ServiceJson::parse(req.get_param_value("entries"), nullptr, false);
+    if (!entries.is_array()) {
       res.status = 400;
       sendJson(res, ServiceJson{{"ok", false}});
       return;
     }
-    const std::string uid = text(body, "uid");
-    for (const auto& entry : body["entries"]) {
+    const std::string uid = req.get_param_value("uid");
+    for (const auto& entry : entries) {
       if (entry.is_object()) context.store.recordHistory(uid, prepare(context, entry));
     }
     sendJson(res, ServiceJson{{"ok", true}, {"total", context.store.history(uid).size()}});

@@ -151,6 +151,9 @@ void RecentlyReadViewController::askChannelForEditButton() {
 
 void RecentlyReadViewController::beginEditingMode() {
   isInEditing_ = true;
+  // A reload would pull the rows from under the user's finger: the refresh
+  // waits until editing ends.
+  cancelSyncDataRequest();
   if (!tableView_) return;
   tableView_->setEditing(true, true);
   tableView_->reloadData();
