@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "ShelfGridTestSupport.h"
+#include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "foundation/NSURL.h"
 #include "library/shelf/RecentlyReadEntry.h"
 #include "library/shelf/RecentlyReadViewController.h"
 #include "shell/AppContext.h"
+#include "shell/AppDelegate.h"
+#include "shell/BottomNavigateBarViewController.h"
+#include "shell/MainViewController.h"
 #include "shell/KoluDravoSystem.h"
 
 struct ReaderOpening {
@@ -118,7 +122,8 @@ class RecentlyReadTest : public ShelfGridTest {
   static void loginThroughContext(const std::string& uid) {
     auto context = AppContext::sharedContext();
     acceptSingleSignOn();
-    if (!context->isUserLogined()) context->userLoginWithBlock([](bool) {});
+    if (context->isUserLogined()) context->userLogoutAndWaitResult();
+    context->userLoginWithBlock([](bool) {});
     finishPendingLogin(uid);
   }
   static void acceptSingleSignOn() {
@@ -136,4 +141,63 @@ class RecentlyReadTest : public ShelfGridTest {
 
   std::shared_ptr<RecordingPropsReader> propsReader = std::make_shared<RecordingPropsReader>();
   RecentlyReadViewController::Ptr recent;
+};
+
+// The launched program with the shelf channel shown; the app context is
+// the login state.
+class ShelfChannelTest : public RecentlyReadTest {
+ protected:
+  void TearDown() override {
+    UIDriver::finishAnimations();
+    if (delegate) UIApplication::sharedApplication()->setDelegate(nullptr);
+    delegate.reset();
+    screen.reset();
+    RecentlyReadTest::TearDown();
+  }
+  void launch() {
+    AppContext::sharedContext()->installAsLoginState();
+    acceptSingleSignOn();
+    delegate = AppDelegate::create();
+    auto app = UIApplication::sharedApplication();
+    app->setDelegate(delegate);
+    ASSERT_TRUE(app->launch(Json::object()));
+    UIDriver::finishAnimations();
+    ReaderServices::setShared(propsReader);  // in place of the program's reader
+    clock.runUntil([&] { return !shelf()->isSyncing(); }, 5);
+    window = UIApplicationAdditions::mainWindow();
+    auto root = delegate->viewController();
+    root->bottomNavBarVC()->setSelectedIndex(0);
+    UIDriver::finishAnimations();
+    screen = root->bookShelfVC();
+    ASSERT_TRUE(screen);
+  }
+  std::shared_ptr<UIViewController> presented() const { return delegate->viewController()->presentedViewController(); }
+  // Dismisses the modal screen, then lets the modal animations' shared
+  // flag clear, as it does 0.75 s after the last one began.
+  void dismissPresented() {
+    delegate->viewController()->dismissViewControllerAnimated(false);
+    UIDriver::finishAnimations();
+    UIDriver::wait(1);
+  }
+  // Recently Read through the menu, for a logged-in user.
+  void openRecentlyRead() {
+    UIDriver::tap(screen->navTitleVw());
+    UIDriver::finishAnimations();
+    UIDriver::tap(screen->recentlyReadBtn());
+    UIDriver::finishAnimations();
+    recent = screen->recentlyReadVC();
+  }
+  std::vector<std::string> analyticsEvents() const {
+    std::vector<std::string> events;
+    std::ifstream log(Analytics::logPath());
+    std::string line;
+    while (std::getline(log, line)) {
+      const Json entry = Json::parse(line, nullptr, false);
+      if (entry.is_object() && entry.value("type", "") == "event") events.push_back(entry.value("id", ""));
+    }
+    return events;
+  }
+
+  AppDelegate::Ptr delegate;
+  BookshelfViewController::Ptr screen;
 };
