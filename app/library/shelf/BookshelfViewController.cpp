@@ -160,10 +160,15 @@ void BookshelfViewController::setImageTheme() {
     refreshBtn_->setImage(theme.imageNamed("navitem_refresh_btn_icon"), UIControlStateNormal);
     refreshBtn_->setImage(theme.imageNamed("navitem_refresh_btn_highlighted_icon"), UIControlStateHighlighted);
   }
+  // The entries' backgrounds stretch between rounded ends.
+  auto stretched = [&theme](const char* name) {
+    auto image = theme.imageNamed(name);
+    return image ? image->stretchableImageWithLeftCapWidth(8, 0) : image;
+  };
   for (const auto& entry : {myBookshelfBtn_, recentlyReadBtn_}) {
     if (!entry) continue;
-    entry->setBackgroundImage(theme.imageNamed("bookshelf_nav_popup_btn_bg"), UIControlStateNormal);
-    entry->setBackgroundImage(theme.imageNamed("bookshelf_nav_popup_btn_selected_bg"), UIControlStateSelected);
+    entry->setBackgroundImage(stretched("bookshelf_nav_popup_btn_bg"), UIControlStateNormal);
+    entry->setBackgroundImage(stretched("bookshelf_nav_popup_btn_selected_bg"), UIControlStateSelected);
     entry->setTitleColor(theme.buttonColor(), UIControlStateNormal);
     entry->setTitleColor(UIColor::whiteColor(), UIControlStateSelected);
   }
