@@ -6,7 +6,6 @@
 #include "library/shelf/BookshelfViewController.h"
 
 #include <cmath>
-#include <limits>
 
 #include "QuoralSDK/Additions/UIView+Animation.h"
 #include "common/LoginState.h"
@@ -415,7 +414,7 @@ void BookshelfViewController::onBookshelfRequesting() {
   spin->setFromValue(CATransform3DMakeRotation(-M_PI, 0, 0, 1));
   spin->setToValue(CATransform3DIdentity);
   spin->setDuration(kSpinSeconds);
-  spin->setRepeatCount(std::numeric_limits<float>::max());
+  spin->setRepeatCount(HUGE_VALF_REPEAT);  // endless
   spin->setRemovedOnCompletion(false);
   refreshBtn_->layer()->addAnimation(spin, kSpinKey);
 }
