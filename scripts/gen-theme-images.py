@@ -1105,6 +1105,85 @@ THEMED.update(SUMMARY)
 
 
 
+# ---- bookshelf channel menu and Recently Read ----
+def nav_refresh_icon(color_key):
+    def draw(p):
+        c = Canvas(30, 30)
+        color = (245, 245, 245, 255) if color_key is None else p[color_key]
+        c.arc(15, 15, 7.5, 2.6, math.radians(-60), math.radians(230), color)
+        c.polygon([(17.5, 4.5), (25, 8), (19.5, 13.5)], color)
+        return c
+    return draw
+
+
+def nav_more_corner(pointing_up):
+    def draw(p):
+        c = Canvas(12, 12)
+        white = (245, 245, 245, 255)
+        if pointing_up:
+            c.polygon([(2, 8.5), (10, 8.5), (6, 3.5)], white)
+        else:
+            c.polygon([(2, 3.5), (10, 3.5), (6, 8.5)], white)
+        return c
+    return draw
+
+
+def nav_popup_bg(p):
+    # A panel with a notch at the top middle, pointing at the title.
+    c = Canvas(140, 100)
+    c.polygon([(62, 8), (70, 0), (78, 8)], p["bar_line"])
+    c.round_rect(0, 7, 140, 93, 8, p["bar_line"])
+    c.polygon([(63.5, 9), (70, 2), (76.5, 9)], p["bar_top"])
+    c.round_rect(1, 8, 138, 91, 7, p["bar_top"])
+    return c
+
+
+def nav_popup_btn_bg(selected):
+    def draw(p):
+        c = Canvas(20, 38)
+        if selected:
+            c.round_rect(0, 0, 20, 38, 6, p["accent"])
+        else:
+            c.rect(2, 37, 16, 1, p["strip_line"])
+        return c
+    return draw
+
+
+def recently_read_empty_img(p):
+    # An open book with a small clock: nothing read yet.
+    c = Canvas(140, 140)
+    c.polygon([(20, 40), (68, 48), (68, 108), (20, 100)], p["glyph_off"])
+    c.polygon([(72, 48), (120, 40), (120, 100), (72, 108)], p["glyph_off"])
+    c.polygon([(24, 45), (65, 52), (65, 102), (24, 95)], p["bg"])
+    c.polygon([(75, 52), (116, 45), (116, 95), (75, 102)], p["bg"])
+    for k in range(3):
+        c.rect(30, 60 + k * 12, 28, 3, p["glyph_off"])
+        c.rect(82, 60 + k * 12, 28, 3, p["glyph_off"])
+    c.circle(108, 112, 17, p["glyph_off"])
+    c.circle(108, 112, 14, p["bg"])
+    c.rect(106.8, 101, 2.4, 12, p["glyph_off"])
+    c.rect(107, 110.8, 9, 2.4, p["glyph_off"])
+    return c
+
+
+
+
+SHELF_CHANNEL = {
+    "navitem_refresh_btn_icon": nav_refresh_icon(None),
+    "navitem_refresh_btn_highlighted_icon": nav_refresh_icon("glyph_off"),
+    "navitem_more_corner": nav_more_corner(False),
+    "navitem_more_corner_selected": nav_more_corner(True),
+    "bookshelf_nav_popup_bg": nav_popup_bg,
+    "bookshelf_nav_popup_btn_bg": nav_popup_btn_bg(False),
+    "bookshelf_nav_popup_btn_selected_bg": nav_popup_btn_bg(True),
+    "recently_read_empty_img": recently_read_empty_img,
+}
+for _name in SHELF_CHANNEL:
+    assert _name not in THEMED, _name
+THEMED.update(SHELF_CHANNEL)
+
+
+
 # ---- import guide pages (guide.bundle/1.png to 3.png) ----
 def guide_page(number):
     def draw():

@@ -137,4 +137,5 @@ void addApiRoutes(RecordingServer& server, ServiceContext& context) {
   addDetailRoutes(server, context);
   addShellApiRoutes(server, context);
   addSettingsApiRoutes(server, context);
+  addHistoryRoutes(server, context);
 }

@@ -100,11 +100,20 @@ std::string MemoryStore::switchValue(const std::string& name) const {
   return found == switches_.end() ? std::string() : found->second;
 }
 
+namespace {
+// An entry's comic id as text, whether the entry holds it as text or number.
+std::string historyComicId(const ServiceJson& entry) {
+  auto found = entry.find("comic_id");
+  if (found == entry.end()) return "";
+  return found->is_string() ? found->get<std::string>() : found->dump();
+}
+}  // namespace
+
 void MemoryStore::recordHistory(const std::string& uid, ServiceJson entry) {
   std::lock_guard lock(mutex_);
   auto& list = histories_[uid];
-  const std::string comicId = entry.value("comic_id", "");
-  std::erase_if(list, [&](const ServiceJson& other) { return other.value("comic_id", "") == comicId; });
+  const std::string comicId = historyComicId(entry);
+  std::erase_if(list, [&](const ServiceJson& other) { return historyComicId(other) == comicId; });
   list.insert(list.begin(), std::move(entry));
 }
 
@@ -116,4 +125,13 @@ ServiceJson MemoryStore::history(const std::string& uid) const {
     for (const auto& entry : found->second) list.push_back(entry);
   }
   return list;
+}
+
+int MemoryStore::removeHistory(const std::string& uid, const std::vector<std::string>& comicIds) {
+  std::lock_guard lock(mutex_);
+  auto found = histories_.find(uid);
+  if (found == histories_.end()) return 0;
+  return static_cast<int>(std::erase_if(found->second, [&](const ServiceJson& entry) {
+    return std::find(comicIds.begin(), comicIds.end(), historyComicId(entry)) != comicIds.end();
+  }));
 }

@@ -57,6 +57,8 @@ class MemoryStore {
   // Newest first; an entry for the same comic replaces the older one.
   void recordHistory(const std::string& uid, ServiceJson entry);
   ServiceJson history(const std::string& uid) const;
+  // Removes the entries of these comics; the number removed.
+  int removeHistory(const std::string& uid, const std::vector<std::string>& comicIds);
 
  private:
   mutable std::mutex mutex_;

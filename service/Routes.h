@@ -21,6 +21,8 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
 void addShellApiRoutes(RecordingServer& server, ServiceContext& context);
 void addShellStatisticsRoutes(RecordingServer& server, ServiceContext& context);
 void addShellWebRoutes(RecordingServer& server, ServiceContext& context);
+// The reading history (/data_api/my/history/..., /qz/del_history) and its test routes.
+void addHistoryRoutes(RecordingServer& server, ServiceContext& context);
 // The settings screens' reminder subscription and personal-centre page.
 void addSettingsApiRoutes(RecordingServer& server, ServiceContext& context);
 void addSettingsWebRoutes(RecordingServer& server, ServiceContext& context);

@@ -48,12 +48,14 @@ std::optional<double> numberField(const Json& data, const char* key) {
 }  // namespace
 
 std::shared_ptr<AppContext> AppContext::sharedContext() {
-  static const std::shared_ptr<AppContext> shared = [] {
+  // Never destroyed: at exit its requests must not be cancelled into an
+  // HTTP engine that is going away.
+  static const std::shared_ptr<AppContext>* const shared = new std::shared_ptr<AppContext>([] {
     auto context = create();
     context->installAsLoginState();
     return context;
-  }();
-  return shared;
+  }());
+  return *shared;
 }
 
 std::shared_ptr<AppContext> AppContext::create() {

@@ -44,7 +44,7 @@ std::weak_ptr<MainViewController> MainViewController::weakSelf() {
 
 UIViewController::Ptr MainViewController::makeRoot(int channel) const {
   switch (channel) {
-    case Bookshelf: return std::make_shared<BookshelfViewController>();
+    case Bookshelf: return BookshelfViewController::create();
     case BookStore: return std::make_shared<BookStoreViewController>();
     case Plaza: return std::make_shared<PlazaViewController>();
     case Setting: return std::make_shared<SettingViewController>();

@@ -54,7 +54,7 @@ class RecordingReader : public ReaderServices {
 };
 
 // The channel screen with its buttons, as the page drives them.
-class RecordingChannel : public BookshelfViewController, public BookshelfChannelControls {
+class RecordingChannel : public BookshelfViewController {
  public:
   void setEditButtonEnabled(bool on) override { editEnabled = on; }
   void setEditButtonSelected(bool on) override { editSelected = on; }

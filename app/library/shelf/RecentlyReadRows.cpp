@@ -1,0 +1,267 @@
+// The Recently Read page's rows: cells from the "RecentlyReadCells" layout,
+// covers, selection (the detail page), continue reading, edit mode per row
+// and the deletion of entries from the history.
+
+#include "QuoralSDK/Additions/NSDate+Additions.h"
+#include "QuoralSDK/Additions/NSObject+RefTag.h"
+#include "QuoralSDK/Additions/UIImageView+AsyncRemoteImage.h"
+#include "catalogue/detail/SummaryViewController.h"
+#include "common/ThemeImageView.h"
+#include "common/ThemeManager.h"
+#include "common/Utils.h"
+#include "foundation/NSBundle.h"
+#include "library/download/DownloadManager.h"
+#include "library/shelf/LibraryShellHooks.h"
+#include "library/shelf/RecentlyReadEntry.h"
+#include "library/shelf/RecentlyReadViewController.h"
+#include "net/HttpRequest.h"
+#include "shell/AppDelegate.h"
+#include "shell/UIBGNavigationController.h"
+#include "ui/CAAnimation.h"
+#include "ui/LayoutLoader.h"
+#include "ui/UIButton.h"
+#include "ui/UILabel.h"
+#include "widgets/BottomStatusBar.h"
+
+namespace {
+
+constexpr int kCompleteState = 4;
+constexpr char kPlaceholder[] = "end_bookBg";
+constexpr char kFailedPlaceholder[] = "end_bookBg_failed";
+
+// Presents `screen`, wrapped or not, on the visible screen of the
+// application delegate's navigation controller.
+void presentOnVisibleScreen(const UIViewController::Ptr& screen) {
+  auto app = AppDelegate::shared();
+  auto nav = app ? app->navController() : nullptr;
+  auto visible = nav ? nav->visibleViewController() : nullptr;
+  if (visible) visible->presentViewController(screen, true);
+}
+
+void styleLabel(const std::shared_ptr<UIView>& view) {
+  auto label = std::dynamic_pointer_cast<UILabel>(view);
+  if (!label) return;
+  auto& theme = ThemeManager::sharedInstance();
+  label->setTextColor(theme.titleColor());
+  theme.setShadowInfo(*label);
+}
+
+}  // namespace
+
+std::shared_ptr<UITableViewCell> RecentlyReadViewController::makeCell() {
+  auto loaded = LayoutLoader::load(kCellsLayout, nullptr);
+  if (!loaded.ok() || loaded.value().empty()) return nullptr;
+  auto cell = std::dynamic_pointer_cast<UITableViewCell>(loaded.value()[0]);
+  if (!cell) return nullptr;
+  // The row's views belong in the content view, which lies above them and
+  // would take their touches otherwise.
+  const auto content = cell->contentView();
+  content->setFrame(cell->bounds());
+  content->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+  const auto views = cell->subviews();
+  for (const auto& view : views) {
+    if (view != content) content->addSubview(view);
+  }
+  return cell;
+}
+
+long RecentlyReadViewController::numberOfRowsInSection(UITableView&, long) {
+  return static_cast<long>(lists().size());
+}
+
+std::shared_ptr<UITableViewCell> RecentlyReadViewController::cellForRowAtIndexPath(UITableView& tableView,
+                                                                                  const NSIndexPath& indexPath) {
+  auto cell = tableView.dequeueReusableCellWithIdentifier(kCellReuseIdentifier);
+  if (!cell) {
+    cell = makeCell();
+    if (!cell) cell = UITableViewCell::create(UITableViewCellStyleDefault, kCellReuseIdentifier);
+    cell->setSelectedBackgroundView(Utils::makeCellSelectBgWithHeight(cellHeight_));
+  }
+  const auto row = static_cast<std::size_t>(indexPath.row);
+  if (row < lists().size()) fillCell(cell, lists()[row]);
+  return cell;
+}
+
+void RecentlyReadViewController::fillCell(const std::shared_ptr<UITableViewCell>& cell, const Json& entry) {
+  NSObjectRefTag::setStrongRefTag(cell, std::make_shared<Json>(entry));
+  auto& theme = ThemeManager::sharedInstance();
+  if (auto name = std::dynamic_pointer_cast<UILabel>(cell->viewWithTag(kNameTag)))
+    name->setText(RecentlyReadEntry::name(entry));
+  if (auto date = std::dynamic_pointer_cast<UILabel>(cell->viewWithTag(kDateTag))) {
+    date->setText(NSDateAdditions::stringWithFormat(
+        NSDate(static_cast<double>(RecentlyReadEntry::historyTime(entry))), NSDateAdditions::dateFormatString()));
+  }
+  if (auto chapter = std::dynamic_pointer_cast<UILabel>(cell->viewWithTag(kChapterTag)))
+    chapter->setText(RecentlyReadEntry::chapterName(entry));
+  for (int tag : {kNameTag, kDateTag, kChapterTag, kCaptionTag}) styleLabel(cell->viewWithTag(tag));
+  if (auto line = std::dynamic_pointer_cast<UIImageView>(cell->viewWithTag(kSeparatorTag)))
+    line->setImage(theme.imageNamed("tableviewcell_sepline"));
+
+  if (auto button = std::dynamic_pointer_cast<UIButton>(cell->viewWithTag(kContinueButtonTag))) {
+    button->setBackgroundImage(theme.imageNamed("common_button_normal_bg"), UIControlStateNormal);
+    button->setBackgroundImage(theme.imageNamed("common_button_highlight_bg"), UIControlStateHighlighted);
+    button->setTitleColor(theme.buttonColor(), UIControlStateNormal);
+    button->setHidden(tableView_ && tableView_->isEditing());
+    button->removeTarget(nullptr, UIControlEventTouchUpInside);
+    button->removeTarget(this, UIControlEventTouchUpInside);
+    auto weak = weakSelf();
+    std::weak_ptr<UIButton> weakButton = button;
+    button->addTarget(this, [weak, weakButton]() {
+      auto self = weak.lock();
+      auto sender = weakButton.lock();
+      if (self && sender) self->onContinueReadButtonTap(sender);
+    }, UIControlEventTouchUpInside);
+  }
+
+  auto cover = std::dynamic_pointer_cast<UIImageView>(cell->viewWithTag(kCoverTag));
+  if (!cover) return;
+  cover->setImage(theme.imageNamed(kPlaceholder));
+  const std::string url = Utils::makeBigSizeCoverUrl(RecentlyReadEntry::cover(entry));
+  std::weak_ptr<UIImageView> weakCover = cover;
+  UIImageViewAsyncRemoteImage::setImageWithURL(
+      cover, url, RemoteImageRetryFailed,
+      [weakCover, url](const UIImage::Ptr& image, bool fromCache) {
+        auto view = weakCover.lock();
+        if (!view) return;
+        if (!image || image->size().width <= 0 || image->size().height <= 0) {
+          RemoteImageLoader::shared().removeImageForURL(url);
+          view->setImage(ThemeManager::sharedInstance().imageNamed(kFailedPlaceholder));
+          return;
+        }
+        if (fromCache) return;
+        auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+        fade->setFromValue(0.3);
+        fade->setToValue(1.0);
+        fade->setDuration(0.6);
+        fade->setRemovedOnCompletion(true);
+        view->layer()->addAnimation(fade, "opacityAnimation");
+      },
+      [weakCover](const Error&) {
+        if (auto view = weakCover.lock()) view->setImage(ThemeManager::sharedInstance().imageNamed(kFailedPlaceholder));
+      });
+}
+
+// ---------------------------------------------------------------- selection and reading
+
+void RecentlyReadViewController::didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
+  const auto row = static_cast<std::size_t>(indexPath.row);
+  if (row < lists().size()) {
+    const Json& entry = lists()[row];
+    auto summary = SummaryViewController::initWithBookName(RecentlyReadEntry::name(entry),
+                                                           RecentlyReadEntry::comicId(entry));
+    presentOnVisibleScreen(UIBGNavigationController::initWithRootViewController(summary));
+  }
+  tableView.deselectRowAtIndexPath(indexPath, true);
+}
+
+void RecentlyReadViewController::onContinueReadButtonTap(const std::shared_ptr<UIView>& sender) {
+  // The button's cell carries its entry.
+  for (auto view = sender; view; view = view->superview()) {
+    if (!std::dynamic_pointer_cast<UITableViewCell>(view)) continue;
+    if (auto entry = NSObjectRefTag::strongRefTagAs<Json>(view)) continueReadingEntry(*entry);
+    return;
+  }
+}
+
+void RecentlyReadViewController::continueReadingEntry(const Json& entry) {
+  auto summary = SummaryViewController::initWithBookName(RecentlyReadEntry::name(entry),
+                                                         RecentlyReadEntry::comicId(entry));
+  auto nav = UIBGNavigationController::initWithRootViewController(summary);
+  const std::string chapterId = RecentlyReadEntry::chapterId(entry);
+  std::optional<std::string> folder;
+  if (!chapterId.empty()) {
+    const ChapterDownloadItem record = DownloadManager::sharedManager()->queryChapterItemWithChapterId(chapterId);
+    if (record && record.clearlyDownloadState() == kCompleteState) folder = record.actualDownloadDirectoryPath();
+  }
+  // Neither downloaded nor readable online: the detail page alone.
+  if (folder || RecentlyReadEntry::hasJsonUrl(entry)) {
+    const auto start = RecentlyReadEntry::readingStart(entry, folder);
+    if (auto reader = ReaderServices::shared()) {
+      reader->showVCWithProps(start.props, start.online,
+                              std::static_pointer_cast<CartoonViewCtlDelegate>(weakSelf().lock()), true, nav);
+    }
+  }
+  presentOnVisibleScreen(nav);
+}
+
+void RecentlyReadViewController::showSummaryView() {
+  if (auto shell = LibraryShellHooks::shellNavigation()) shell->showRootModalChainViews();
+}
+
+// ---------------------------------------------------------------- edit mode per row
+
+UITableViewCellEditingStyle RecentlyReadViewController::editingStyleForRowAtIndexPath(UITableView& tableView,
+                                                                                     const NSIndexPath&) {
+  return tableView.isEditing() ? UITableViewCellEditingStyleDelete : UITableViewCellEditingStyleNone;
+}
+
+void RecentlyReadViewController::willBeginEditingRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
+  auto cell = tableView.cellForRowAtIndexPath(indexPath);
+  auto button = cell ? cell->viewWithTag(kContinueButtonTag) : nullptr;
+  if (!button) return;
+  UIView::animateWithDuration(kFadeSeconds, [button] { button->setAlpha(0); }, nullptr);
+}
+
+void RecentlyReadViewController::didEndEditingRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
+  auto cell = tableView.cellForRowAtIndexPath(indexPath);
+  auto button = cell ? cell->viewWithTag(kContinueButtonTag) : nullptr;
+  if (!button) return;
+  button->setAlpha(0.3);
+  UIView::animateWithDuration(kFadeSeconds, [button] { button->setAlpha(1); }, nullptr);
+}
+
+// ---------------------------------------------------------------- deletion
+
+void RecentlyReadViewController::commitEditingStyle(UITableView&, UITableViewCellEditingStyle style,
+                                                    const NSIndexPath& indexPath) {
+  if (style != UITableViewCellEditingStyleDelete) return;
+  const auto row = static_cast<std::size_t>(indexPath.row);
+  if (row >= lists().size()) return;
+  deleteEntry(lists()[row]);
+}
+
+void RecentlyReadViewController::deleteEntry(const Json& entry) {
+  const Json ids{{"lists", Json::array({entry.is_object() && entry.contains("comic_id") ? entry["comic_id"]
+                                                                                        : Json("")})}};
+  const std::string host = NSBundle::mainBundle().buildSetting("KLApiHost");
+  auto request = HttpRequest::requestWithURL("http://" + host + "/qz/del_history");
+  request->setRequestMethod("POST");
+  Utils::addCommonHeaderWithRequest(*request);
+  request->addRequestHeader("referer", host);
+  request->addPostValue("comic_id", ids.dump());
+  Utils::addDefalutPostDataRequest(*request);
+  auto weak = weakSelf();
+  request->setCompletionBlock([weak, entry](const std::shared_ptr<HttpRequest>& done) {
+    if (auto self = weak.lock()) self->deleteAnswered(entry, done->responseString());
+  });
+  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>&) {
+    if (!weak.lock()) return;
+    BottomStatusBar::shared()->dismiss();
+    Utils::notifyNetworkConnectFailed();
+  });
+  request->startAsynchronous();
+  BottomStatusBar::shared()->showProgress(NSLocalizedString("RecentlyReadDeleting"));
+}
+
+void RecentlyReadViewController::deleteAnswered(const Json& entry, const std::string& body) {
+  const Json answer = Json::parse(body, nullptr, false);
+  if (!answer.is_object() || !answer.contains("result")) {
+    BottomStatusBar::shared()->showError(NSLocalizedString("RecentlyReadDeletedFaild"), kNoticeSeconds);
+    return;
+  }
+  // The row is found again by its comic: the list may have been reloaded
+  // while the request ran.
+  auto& list = mutableLists();
+  const std::string comicId = RecentlyReadEntry::comicId(entry);
+  for (std::size_t row = 0; row < list.size(); ++row) {
+    if (RecentlyReadEntry::comicId(list[row]) != comicId) continue;
+    const bool shown = tableView_ && static_cast<long>(row) < tableView_->numberOfRowsInSection(0);
+    list.erase(list.begin() + static_cast<long>(row));
+    if (shown) tableView_->deleteRowsAtIndexPaths({NSIndexPath{0, static_cast<long>(row)}}, UITableViewRowAnimationFade);
+    break;
+  }
+  if (list.empty()) showEmptyHint("recently_read_empty_img");
+  BottomStatusBar::shared()->showSuccess(NSLocalizedString("RecentlyReadDeletedSuccessed"), kNoticeSeconds);
+  isRequesting_ = false;
+  requestRecentlyReadData(true);
+}
