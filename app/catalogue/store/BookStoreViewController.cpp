@@ -238,7 +238,11 @@ void BookStoreViewController::columnRequestSuccessEvent() {
   for (const int position : {0, 1, 3}) {
     if (position == curViewPos_) {
       auto page = std::dynamic_pointer_cast<BookStoreChangeColumnController>(columnAt(position));
-      page->setCateId(cateIdOf(position));
+      // A request still running for the old category would swallow the
+      // reload (one request at a time) and show the old category's page.
+      const std::string cateId = cateIdOf(position);
+      if (cateId != page->cateId()) page->cancelRequest();
+      page->setCateId(cateId);
       page->requestData(true);
     } else if (auto page = existingPage(position)) {
       page->setIsNeedRefresh(true);

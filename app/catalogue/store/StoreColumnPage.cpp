@@ -95,6 +95,7 @@ bool StoreColumnPage::takeFirstPage(const std::string& reply) {
 void StoreColumnPage::requestData(bool refresh) {
   if (isRequesting_) return;
   isRequesting_ = true;
+  requestIsRefresh_ = refresh;
   const int size = pageSize();
   if (refresh) {
     isFrist_ = true;
@@ -129,6 +130,21 @@ void StoreColumnPage::requestData(bool refresh) {
     self->requestFailed(refresh);
   });
   request_->startAsynchronous();
+}
+
+void StoreColumnPage::cancelRequest() {
+  if (!isRequesting_) return;
+  if (request_) request_->cancel();
+  request_.reset();
+  isRequesting_ = false;
+  if (requestIsRefresh_) {
+    if (auto header = refreshHeader(); header && tableView_) header->notifyDataSourceDidFinishedLoading(*tableView_);
+    return;
+  }
+  pageOffset_ = std::max(0, pageOffset_ - pendingAdded_);
+  lastPageSize_ = pendingPrevSize_;
+  pendingAdded_ = 0;
+  DR::hideBanner(sharedController());
 }
 
 void StoreColumnPage::refreshAnswered(const std::string& reply) {
@@ -271,7 +287,8 @@ std::shared_ptr<UITableViewCell> StoreColumnPage::cellForRowAtIndexPath(UITableV
     cell = UITableViewCell::create(UITableViewCellStyleDefault, identifier);
     cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
   }
-  for (const auto& sub : cell->contentView()->subviews()) sub->removeFromSuperview();
+  const auto old = cell->contentView()->subviews();  // a copy: removing changes the list
+  for (const auto& sub : old) sub->removeFromSuperview();
   if (indexPath.section == 0) buildSliderRow(*cell->contentView());
   else buildTileRow(*cell->contentView(), indexPath.row);
   return cell;

@@ -53,6 +53,9 @@ class StoreColumnPage : public StatisticsViewController,
 
   // true: reload from the first page; false: the next page.
   void requestData(bool refresh);
+  // Drops the running request, if any, as if it had never been sent (a
+  // next page gives its offset back); no handler of it runs.
+  void cancelRequest();
   // Every visible banner and tile of the current layout slides its caption in.
   void checkTableViewCellToShowTextView(double duration);
   void showTextViewByCell(const std::shared_ptr<UITableViewCell>& cell, double duration);
@@ -140,6 +143,7 @@ class StoreColumnPage : public StatisticsViewController,
   int lastPageSize_ = 0;     // the size of the page asked last
   int pendingAdded_ = 0;     // what the running next page added to the offset
   int pendingPrevSize_ = 0;  // lastPageSize_ before the running next page
+  bool requestIsRefresh_ = false;
   int rowCount_ = 0;
   bool isFrist_ = true;
   bool isRequesting_ = false;
