@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DemoService.h"
+#include "QuoralSDK/QKConfig.h"
 #include "TestEnvironment.h"
 #include "UIDriver.h"
 #include "catalogue/store/BookStoreViewController.h"
@@ -18,10 +19,13 @@
 #include "common/ModalAnimationFlag.h"
 #include "common/NetworkFailedNotice.h"
 #include "common/ThemeManager.h"
+#include "common/Utils.h"
+#include "foundation/NSUserDefaults.h"
 #include "graphics/UIImage.h"
 #include "net/NetworkMonitor.h"
 #include "net/RemoteImageLoader.h"
 #include "services/Analytics.h"
+#include "shell/AppContext.h"
 #include "shell/AppDelegate.h"
 #include "shell/AwardStarViewController.h"
 #include "ui/UIAnimationDriver.h"
@@ -75,11 +79,16 @@ class StoreTest : public KLTest {
     UIImage::clearNamedImageCache();
     AwardStarViewController::resetForTesting();
     RemoteImageLoader::shared().clearMemory();
+    ColumnManager::resetSharedManager();
   }
 
-  // Launches the program and waits for the column list and the first
-  // column's first answer.
-  void launch() {
+  // Launches the program and waits for the first column's first answer
+  // (and for the column list unless the list is to fail).
+  void launch(bool waitForColumnList = true) {
+    // The rating prompt would cover the screen during the long waits.
+    // (A first start of this version would reset the choice.)
+    QKConfig::setIntegerValue(kNeverPromptAgain, BaseCounterKey);
+    NSUserDefaults::standardUserDefaults().setString(Utils::getAppVersion(), AppInnerVersionKey);
     delegate = AppDelegate::create();
     auto app = UIApplication::sharedApplication();
     app->setDelegate(delegate);
@@ -87,10 +96,13 @@ class StoreTest : public KLTest {
     UIDriver::finishAnimations();
     ASSERT_TRUE(store());
     ASSERT_TRUE(waitFor([&] {
-      return ColumnManager::sharedManager()->isRequestSuccess() && !store()->fristColumn()->isRequesting();
+      auto manager = ColumnManager::sharedManager();
+      const bool listDone = waitForColumnList ? manager->isRequestSuccess() : manager->runningRequestCount() == 0;
+      return listDone && !store()->fristColumn()->isRequesting();
     }));
     UIDriver::finishAnimations();
   }
+  MainViewController::Ptr root() const { return delegate ? delegate->viewController() : nullptr; }
   BookStoreViewController::Ptr store() const {
     return delegate && delegate->viewController() ? delegate->viewController()->bookStoreVC() : nullptr;
   }
