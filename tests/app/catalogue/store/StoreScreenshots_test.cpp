@@ -12,6 +12,9 @@
 
 #include "StoreTestSupport.h"
 #include "catalogue/store/BookStoreCustomColumnController.h"
+#include "catalogue/store/BookStoreSliderView.h"
+#include "catalogue/store/StorePreviewTile.h"
+#include "common/ThemeImageView.h"
 #include "host/HostRenderer.h"
 
 namespace {
@@ -27,7 +30,7 @@ class StoreScreenshotsTest : public StoreTest {
   // Waits for the pictures, nudges the list (the captions slide in when a
   // drag ends), lets the notices and animations end, shoots.
   CGImageRef shoot(const std::string& name, const std::shared_ptr<StoreColumnPage>& page) {
-    EXPECT_TRUE(waitFor([] { return RemoteImageLoader::shared().pendingLoadCount() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return picturesShown(page); }));
     UIDriver::finishAnimations();
     UIDriver::drag(page->tableView(), {CGPointMake(160, 200)}, {CGPointMake(160, 230)}, 6, 0.3, 0.2);
     UIDriver::finishAnimations();
@@ -38,6 +41,18 @@ class StoreScreenshotsTest : public StoreTest {
     EXPECT_TRUE(status.ok()) << (status.ok() ? "" : status.error().message);
     auto image = UIImage::imageWithContentsOfFile(path.string());
     return image ? image->CGImage() : nullptr;
+  }
+  // The visible tiles and the banner's first picture show their pictures.
+  static bool picturesShown(const std::shared_ptr<StoreColumnPage>& page) {
+    for (const auto& cell : page->tableView()->visibleCells()) {
+      for (const auto& sub : cell->contentView()->subviews()) {
+        if (auto tile = std::dynamic_pointer_cast<StorePreviewTile>(sub); tile && tile->placeholderName()) return false;
+        if (auto slider = std::dynamic_pointer_cast<BookStoreSliderView>(sub);
+            slider && (slider->pictureViews().empty() || slider->pictureViews().front()->isFollowingTheme()))
+          return false;
+      }
+    }
+    return true;
   }
   static RGBA8 at(const CGImageRef& image, double x, double y) {
     return image->pixelAt(static_cast<int>(x * 2), static_cast<int>(y * 2));
