@@ -35,6 +35,8 @@
 #include "ui/UITouchDispatcher.h"
 #include "widgets/BottomStatusBar.h"
 
+using WirePairs = std::vector<std::pair<std::string, std::string>>;
+
 // One request to "/qz/men": the path's category, size and offset.
 struct MenRequest {
   std::string cateId;
