@@ -53,6 +53,10 @@ class StoreColumnPage : public StatisticsViewController,
 
   // true: reload from the first page; false: the next page.
   void requestData(bool refresh);
+  // Parses a reply (cached or fresh) as a new first page: new content, the
+  // banner and the row count (the table is not reloaded). Answers the parse
+  // result.
+  bool takeFirstPage(const std::string& reply);
   // Drops the running request, if any, as if it had never been sent (a
   // next page gives its offset back); no handler of it runs.
   void cancelRequest();
@@ -105,9 +109,6 @@ class StoreColumnPage : public StatisticsViewController,
  protected:
   // The table, the header and the theme observer; subclasses then load.
   void setUpTable();
-  // Parses a reply (cached or fresh) as a new first page: new content, the
-  // banner and the row count. Answers the parse result.
-  bool takeFirstPage(const std::string& reply);
   // Shows the themed background `imageName` with `tag` centred in the
   // view, replacing any view of that tag; hideBackground removes them.
   void showBackground(int tag, const std::string& imageName);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "StoreTestSupport.h"
+#include "foundation/NSBundle.h"
 #include "ui/CAAnimation.h"
 
 namespace {
@@ -162,6 +163,23 @@ TEST_F(StoreChannelTest, AColumnListRebindsTheColumnOnShowAndMarksTheOthers) {
   settleColumn(store()->fristColumn());
   EXPECT_FALSE(store()->fristColumn()->isNeedRefresh());
   EXPECT_EQ(menRequests().back(), (MenRequest{"1", 10, 0}));
+}
+
+TEST_F(StoreChannelTest, AColumnTheListLeavesOutKeepsItsDefaults) {
+  setSwitch("title_mode", "garbage");
+  launch(false);
+  // An answered list with only the first column.
+  ASSERT_TRUE(ColumnManager::sharedManager()->parseColumnReply(
+      R"({"data": [{"order_num": 1, "cate_id": "12", "cate_name": "甲", "word_name": "JIA"}]})"));
+  ASSERT_TRUE(ColumnManager::sharedManager()->isRequestSuccess());
+  auto menu = store()->topMenuBar();
+  EXPECT_EQ(menu->bigLabelAtPosition(0)->text(), "甲");
+  EXPECT_EQ(menu->smallLabelAtPosition(0)->text(), "JIA");
+  EXPECT_EQ(menu->bigLabelAtPosition(3)->text(), NSLocalizedString("Recommend"));
+  EXPECT_EQ(menu->smallLabelAtPosition(3)->text(), "Today");
+  EXPECT_EQ(menu->smallLabelAtPosition(2)->text(), "Classify");
+  EXPECT_EQ(store()->fristColumn()->cateId(), "12");
+  EXPECT_EQ(store()->add1Column()->cateId(), "7");
 }
 
 TEST_F(StoreChannelTest, TheRefreshFiresOnce300SecondsAfterShowOrSwitch) {
