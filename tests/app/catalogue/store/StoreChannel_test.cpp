@@ -165,6 +165,24 @@ TEST_F(StoreChannelTest, AColumnListRebindsTheColumnOnShowAndMarksTheOthers) {
   EXPECT_EQ(menRequests().back(), (MenRequest{"1", 10, 0}));
 }
 
+TEST_F(StoreChannelTest, AListArrivingDuringTheOldCategorysRequestStillReloads) {
+  setSwitch("title_mode", "garbage");
+  launch(false);
+  auto first = store()->fristColumn();
+  ASSERT_EQ(first->cateId(), "1");
+  first->requestData(true);  // "1" on its way
+  ASSERT_TRUE(first->isRequesting());
+  ASSERT_TRUE(ColumnManager::sharedManager()->parseColumnReply(
+      R"({"data": [{"order_num": 1, "cate_id": "11", "cate_name": "推荐", "word_name": "TUIJIAN"}]})"));
+  settleColumn(first);
+  UIDriver::wait(1);
+  settleColumn(first);
+  // The page shows the new category, not the answer for the old one.
+  EXPECT_EQ(first->cateId(), "11");
+  EXPECT_EQ(first->manager()->totalCount(), 25);
+  EXPECT_EQ(first->rowCount(), 5);
+}
+
 TEST_F(StoreChannelTest, AColumnTheListLeavesOutKeepsItsDefaults) {
   setSwitch("title_mode", "garbage");
   launch(false);
