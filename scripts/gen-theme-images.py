@@ -1184,6 +1184,90 @@ THEMED.update(SHELF_CHANNEL)
 
 
 
+# ---- store channel: top menu, banner, tiles and list backgrounds ----
+def bs_topbar_bg(p):
+    c = Canvas(320, 44)
+    c.vertical_gradient(p["bar_top"], p["bar_bottom"])
+    c.rect(0, 43, 320, 1, p["bar_line"])
+    return c
+
+
+def bs_topbar_select(p):
+    c = Canvas(72, 6)
+    c.round_rect(0, 2, 72, 4, 2, p["accent"])
+    return c
+
+
+def bs_topbar_highlight(p):
+    c = Canvas(80, 44)
+    c.rect(0, 0, 80, 44, p["selected"])
+    return c
+
+
+def bs_picture_placeholder(width, height, failed):
+    def draw(p):
+        c = Canvas(width, height, p["strip"])
+        c.rect(0, 0, width, 1, p["strip_line"])
+        c.rect(0, height - 1, width, 1, p["strip_line"])
+        cx, cy = width / 2, height / 2
+        if failed:
+            c.line(cx - 12, cy - 12, cx + 12, cy + 12, 3, p["glyph_off"])
+            c.line(cx + 12, cy - 12, cx - 12, cy + 12, 3, p["glyph_off"])
+        else:
+            c.round_rect(cx - 18, cy - 13, 36, 26, 4, p["glyph_off"])
+            c.circle(cx - 7, cy - 4, 4, p["strip"])
+            c.polygon([(cx - 14, cy + 10), (cx - 2, cy - 2), (cx + 6, cy + 6), (cx + 10, cy + 2), (cx + 15, cy + 10)],
+                      p["strip"])
+        return c
+    return draw
+
+
+def bs_page_dot(active):
+    def draw(p):
+        c = Canvas(8, 8)
+        if active:
+            c.circle(4, 4, 3.5, p["accent"])
+        else:
+            c.circle(4, 4, 3.5, (255, 255, 255, 150))
+        return c
+    return draw
+
+
+def bs_list_prompt(failed):
+    def draw(p):
+        c = Canvas(120, 90)
+        c.round_rect(30, 8, 60, 48, 8, p["glyph_off"])
+        if failed:
+            c.line(48, 20, 72, 44, 4, p["strip"])
+            c.line(72, 20, 48, 44, 4, p["strip"])
+        else:
+            c.rect(42, 22, 36, 4, p["strip"])
+            c.rect(42, 31, 36, 4, p["strip"])
+            c.rect(42, 40, 22, 4, p["strip"])
+        for i in range(3):
+            c.circle(46 + i * 14, 74, 4, p["glyph_off"] if failed else p["accent"])
+        return c
+    return draw
+
+
+STORE = {
+    "topbar_bg": bs_topbar_bg,
+    "bookstore_topbar_selectImg": bs_topbar_select,
+    "bookstore_topbar_img": bs_topbar_highlight,
+    "bookstore_recommend_bg": bs_picture_placeholder(318, 152, False),
+    "bookstore_recommend_failed_bg": bs_picture_placeholder(318, 152, True),
+    "bookstore_loading_s": bs_picture_placeholder(158, 118, False),
+    "bookstore_loading_s_failed": bs_picture_placeholder(158, 118, True),
+    "pageControlActive.png": bs_page_dot(True),
+    "pageControlInactive.png": bs_page_dot(False),
+    "empty_data_prompt": bs_list_prompt(False),
+}
+for _name in STORE:
+    assert _name not in THEMED, _name
+THEMED.update(STORE)
+
+
+
 # ---- import guide pages (guide.bundle/1.png to 3.png) ----
 def guide_page(number):
     def draw():

@@ -22,6 +22,7 @@
 #include "FormDecoding.h"
 #include "RequestLog.h"
 #include "Routes.h"
+#include "StoreRoutes.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ void columnPage(ServiceContext& context, CatalogueState& state, const httplib::R
   const std::string& cateId = segments[0];
   const std::size_t size = std::stoul(segments[1]);
   const std::size_t offset = std::stoul(segments[2]);
-  const auto comics = comicsOfCategory(context, cateId);
+  const auto comics = comicsOfCategory(context, storeComicsCategory(state.store, cateId));
   ServiceJson pages = ServiceJson::array();
   for (std::size_t i = offset; i < comics.size() && i < offset + size; ++i) {
     pages.push_back(pageItem(context, *comics[i], cateId, i));
@@ -192,7 +193,7 @@ void columnPage(ServiceContext& context, CatalogueState& state, const httplib::R
   const ServiceJson& types = state.store["img_types"];
   ServiceJson reply{{"img_type", types.is_object() ? types.value(cateId, "1") : "1"},
                     {"count", comics.size()},
-                    {"change_data", offset == 0 && !comics.empty() ? state.store.value("banners", ServiceJson::array())
+                    {"change_data", offset == 0 && !comics.empty() ? storeBanners(context, state.store, cateId)
                                                                    : ServiceJson::array()},
                     {"page_data", pages}};
   sendJson(res, reply);

@@ -3,9 +3,11 @@
 // client requests.
 
 #include "Routes.h"
+#include "StoreRoutes.h"
 
 void addStatisticsRoutes(RecordingServer& server, ServiceContext& context) {
   addShellStatisticsRoutes(server, context);
+  addStoreStatisticsRoutes(server, context);
   server.Get("/index.php/phclient/ping", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"sta":1})", "application/json");
   });

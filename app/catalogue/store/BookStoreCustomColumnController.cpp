@@ -1,19 +1,94 @@
 #include "catalogue/store/BookStoreCustomColumnController.h"
 
-#include "shell/PlaceholderContent.h"
+#include "catalogue/store/StoreItemDispatch.h"
+#include "common/ThemeManager.h"
+#include "common/Utils.h"
+#include "foundation/NSBundle.h"
+#include "graphics/UIColor.h"
+#include "shell/AppDelegate.h"
+#include "ui/UIBarButtonItem.h"
+#include "ui/UILabel.h"
+#include "ui/UINavigationItem.h"
 
-BookStoreCustomColumnController::BookStoreCustomColumnController() : StatisticsViewController("") {}
-
-void BookStoreCustomColumnController::viewDidLoad() {
-  const std::string text = columnTitle_;
-  setTitle(text);
-  placeholder_ = PlaceholderContent::install(view(), text);
+namespace {
+constexpr double kBackButtonShift = -4;
 }
+
+BookStoreCustomColumnController::BookStoreCustomColumnController(const std::string& title, const std::string& cateId)
+    : StoreColumnPage("BookStoreCustomColumnController", cateId), cateName_(title) {}
 
 BookStoreCustomColumnController::Ptr BookStoreCustomColumnController::initWithTitle(const std::string& title,
                                                                                    const std::string& cateId) {
-  auto page = std::make_shared<BookStoreCustomColumnController>();
-  page->columnTitle_ = title;
-  page->cateId_ = cateId;
-  return page;
+  return std::make_shared<BookStoreCustomColumnController>(title, cateId);
+}
+
+std::map<std::string, LayoutOwner::OutletSetter> BookStoreCustomColumnController::outletBindings() {
+  auto bindings = StoreColumnPage::outletBindings();
+  bindings["backBtn"] = bind(backBtn_);
+  return bindings;
+}
+
+std::map<std::string, LayoutOwner::ActionCallback> BookStoreCustomColumnController::actionBindings() {
+  std::weak_ptr<BookStoreCustomColumnController> weak =
+      std::static_pointer_cast<BookStoreCustomColumnController>(sharedController());
+  return {{"backBtnEvent:", [weak](const std::shared_ptr<UIView>&, const std::shared_ptr<UIEvent>&) {
+             if (auto self = weak.lock()) self->backBtnEvent();
+           }}};
+}
+
+void BookStoreCustomColumnController::viewDidLoad() {
+  StoreColumnPage::viewDidLoad();
+  if (backBtn_) {
+    navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backBtn_));
+    backBtn_->layer()->setAffineTransform(CGAffineTransformMakeTranslation(kBackButtonShift, 0));
+  }
+  setUpTable();
+  setThemeInfo();
+  requestData(true);
+}
+
+void BookStoreCustomColumnController::setThemeInfo() {
+  auto& theme = ThemeManager::sharedInstance();
+  auto label = UILabel::create(CGRectMake(0, 0, 100, 44));
+  label->setText(NSLocalizedString(cateName_));
+  label->setTextColor(theme.titleColor());
+  theme.setShadowInfo(*label);
+  label->setTextAlignment(NSTextAlignmentCenter);
+  label->setBackgroundColor(UIColor::clearColor());
+  navigationItem()->setTitleView(label);
+  if (backBtn_) backBtn_->setImage(theme.imageNamed("navitem_back_btn_icon"), UIControlStateNormal);
+  view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
+}
+
+void BookStoreCustomColumnController::backBtnEvent() {
+  if (auto nav = navigationController()) nav->dismissModalViewControllerAnimated(true);
+}
+
+void BookStoreCustomColumnController::showSummaryView() {
+  auto app = AppDelegate::shared();
+  if (!app || !app->navController()) return;
+  if (auto presented = app->navController()->presentedViewController()) presented->view()->setHidden(false);
+}
+
+void BookStoreCustomColumnController::showLoadErrBgViewIsDataEmpty(bool isDataEmpty) {
+  showBackground(StoreErrorBackgroundTag, isDataEmpty ? "empty_data_prompt" : "data_loading_error");
+}
+
+void BookStoreCustomColumnController::hiddenLoadErrBgView() { hideBackground(StoreErrorBackgroundTag); }
+
+void BookStoreCustomColumnController::backgroundsAfterRefresh(bool parsed) {
+  if (parsed) hiddenLoadErrBgView();
+  else showLoadErrBgViewIsDataEmpty(true);
+}
+
+void BookStoreCustomColumnController::backgroundsAfterFailure() {
+  if (!hasContent()) showLoadErrBgViewIsDataEmpty(false);
+}
+
+void BookStoreCustomColumnController::itemEventByPos(const PageData& item) {
+  StoreItemDispatch::Options options;
+  options.bookNameFromComicName = true;
+  options.readerDelegate = std::static_pointer_cast<CartoonViewCtlDelegate>(
+      std::static_pointer_cast<BookStoreCustomColumnController>(sharedController()));
+  StoreItemDispatch::itemEventByPos(item, options);
 }

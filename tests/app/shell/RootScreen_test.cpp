@@ -163,9 +163,12 @@ TEST_F(RootScreenTest, BadgesByCase) {
 
 TEST_F(RootScreenTest, SwipesReachTheShownChannel) {
   launch();
-  UIDriver::swipe(root()->view(), UISwipeGestureRecognizerDirectionLeft);
-  UIDriver::swipe(root()->view(), UISwipeGestureRecognizerDirectionLeft);
-  UIDriver::swipe(root()->view(), UISwipeGestureRecognizerDirectionRight);
+  // (The store's column slide ignores touches while it runs: each ends first.)
+  for (auto direction : {UISwipeGestureRecognizerDirectionLeft, UISwipeGestureRecognizerDirectionLeft,
+                         UISwipeGestureRecognizerDirectionRight}) {
+    UIDriver::swipe(root()->view(), direction);
+    UIDriver::finishAnimations();
+  }
   EXPECT_EQ(root()->bookStoreVC()->leftSwipes(), 2);
   EXPECT_EQ(root()->bookStoreVC()->rightSwipes(), 1);
   tapChannel(0);

@@ -1,0 +1,365 @@
+#include "catalogue/store/StoreColumnPage.h"
+
+#include <algorithm>
+
+#include "QuoralSDK/Additions/NSString+Additions.h"
+#include "catalogue/store/BookStoreCustomPreviewView.h"
+#include "catalogue/store/BookStoreSliderView.h"
+#include "catalogue/store/BookStoreVerticalPreviewView.h"
+#include "catalogue/store/ColumnManager.h"
+#include "catalogue/store/ColumnPageRequest.h"
+#include "common/ThemeImageView.h"
+#include "common/ThemeManager.h"
+#include "common/UIViewController+DataRequesting.h"
+#include "common/Utils.h"
+#include "foundation/Log.h"
+#include "net/HttpRequest.h"
+#include "shell/AppContext.h"
+#include "ui/UIScreen.h"
+
+namespace DR = UIViewControllerDataRequesting;
+
+namespace {
+constexpr char kSliderCell[] = "sliderCell";
+constexpr char kTileCell[] = "customCell";
+constexpr double kCaptionSeconds = 1.0;
+constexpr double kScrollCaptionSeconds = 0.5;
+constexpr double kPagingReach = 1.25;
+
+bool isJsonObject(const std::string& reply) { return Json::parse(reply, nullptr, false).is_object(); }
+}  // namespace
+
+StoreColumnPage::StoreColumnPage(std::string nibName, std::string cateId)
+    : StatisticsViewController(std::move(nibName)),
+      cateId_(std::move(cateId)),
+      manager_(std::make_shared<CustomColumnItem>()) {
+  ThemeImageView::registerWithLayoutLoader();
+}
+
+StoreColumnPage::~StoreColumnPage() {
+  if (request_) request_->cancel();
+}
+
+std::weak_ptr<StoreColumnPage> StoreColumnPage::weakPage() {
+  return std::static_pointer_cast<StoreColumnPage>(sharedController());
+}
+
+std::map<std::string, LayoutOwner::OutletSetter> StoreColumnPage::outletBindings() {
+  auto bindings = StatisticsViewController::outletBindings();
+  bindings["tableView"] = bind(tableView_);
+  return bindings;
+}
+
+RefreshTableHeaderView::Ptr StoreColumnPage::refreshHeader() const {
+  if (!tableView_) return nullptr;
+  return std::dynamic_pointer_cast<RefreshTableHeaderView>(tableView_->viewWithTag(RefreshTableHeaderViewTag));
+}
+
+int StoreColumnPage::rowsFor(std::size_t items, int imageType) {
+  const std::size_t perRow = imageType == 1 ? 2 : 3;
+  return static_cast<int>((items + perRow - 1) / perRow);
+}
+
+void StoreColumnPage::setUpTable() {
+  auto weak = weakPage();
+  themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
+    if (auto self = weak.lock()) self->themeChanged();
+  });
+  if (!tableView_) return;
+  auto self = weak.lock();
+  if (!tableView_->viewWithTag(RefreshTableHeaderViewTag)) {
+    const double height = tableView_->bounds().size.height;
+    auto header = RefreshTableHeaderView::create(CGRectMake(0, -height, view()->bounds().size.width, height));
+    header->setTag(RefreshTableHeaderViewTag);
+    header->setDelegate(std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
+    tableView_->addSubview(header);
+  }
+  tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
+  tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
+}
+
+bool StoreColumnPage::hasContent() const {
+  return !manager_->chapterDataArray().empty() || !manager_->pageDataArray().empty() || !sliderItems_.empty();
+}
+
+bool StoreColumnPage::takeFirstPage(const std::string& reply) {
+  manager_ = std::make_shared<CustomColumnItem>();
+  const bool parsed = manager_->parseCustomColumnData(reply);
+  sliderItems_ = manager_->chapterDataArray();
+  rowCount_ = rowsFor(manager_->pageDataArray().size(), manager_->getImageType());
+  return parsed;
+}
+
+// ---- Requests ----
+
+void StoreColumnPage::requestData(bool refresh) {
+  if (isRequesting_) return;
+  isRequesting_ = true;
+  requestIsRefresh_ = refresh;
+  const int size = pageSize();
+  if (refresh) {
+    isFrist_ = true;
+    pageOffset_ = 0;
+    lastPageSize_ = size;
+    if (auto header = refreshHeader(); header && tableView_) header->becomeRefreshState(*tableView_);
+  } else {
+    pendingAdded_ = lastPageSize_;
+    pendingPrevSize_ = lastPageSize_;
+    pageOffset_ += pendingAdded_;
+    lastPageSize_ = size;
+    DR::displayBannerInTableViewFooter(sharedController(), tableView_);
+  }
+  request_ = ColumnPageRequest::requestWithCateId(cateId_, size, pageOffset_);
+  auto weak = weakPage();
+  request_->setCompletionBlock([weak, refresh](const std::shared_ptr<HttpRequest>& done) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->request_.reset();
+    const std::string reply = done->responseString();
+    if (!isJsonObject(reply)) {
+      Log::warn() << "column page: the reply is not a JSON object (status " << done->responseStatusCode() << ")";
+      return self->requestFailed(refresh);
+    }
+    if (refresh) self->refreshAnswered(reply);
+    else self->nextPageAnswered(reply);
+  });
+  request_->setFailedBlock([weak, refresh](const std::shared_ptr<HttpRequest>&) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->request_.reset();
+    self->requestFailed(refresh);
+  });
+  request_->startAsynchronous();
+}
+
+void StoreColumnPage::cancelRequest() {
+  if (!isRequesting_) return;
+  if (request_) request_->cancel();
+  request_.reset();
+  isRequesting_ = false;
+  if (requestIsRefresh_) {
+    if (auto header = refreshHeader(); header && tableView_) header->notifyDataSourceDidFinishedLoading(*tableView_);
+    return;
+  }
+  pageOffset_ = std::max(0, pageOffset_ - pendingAdded_);
+  lastPageSize_ = pendingPrevSize_;
+  pendingAdded_ = 0;
+  DR::hideBanner(sharedController());
+}
+
+void StoreColumnPage::refreshAnswered(const std::string& reply) {
+  isRequesting_ = false;
+  if (auto name = cacheName()) {
+    const std::string folder = NSStringAdditions::bookStoreCachePath();
+    const std::string file = NSStringAdditions::cacheFileName(*name);
+    NSStringAdditions::removeFileAtPath(folder, file);
+    NSStringAdditions::writeFileAtPath(folder, file, Data(reply.begin(), reply.end()));
+  }
+  const bool parsed = takeFirstPage(reply);
+  if (tableView_) tableView_->reloadData();
+  if (isFrist_) checkTableViewCellToShowTextView(kCaptionSeconds);
+  if (auto header = refreshHeader(); header && tableView_) header->notifyDataSourceDidFinishedLoading(*tableView_);
+  backgroundsAfterRefresh(parsed);
+  isFrist_ = false;
+}
+
+void StoreColumnPage::nextPageAnswered(const std::string& reply) {
+  isRequesting_ = false;
+  const std::size_t oldItems = manager_->pageDataArray().size();
+  const long oldRows = tableView_ ? tableView_->numberOfRowsInSection(1) : 0;
+  if (manager_->parseCustomColumnData(reply) && tableView_) {
+    const int imageType = manager_->getImageType();
+    const int newRows = rowsFor(manager_->pageDataArray().size(), imageType);
+    std::vector<NSIndexPath> added;
+    for (long row = oldRows; row < newRows; ++row) added.push_back(NSIndexPath::indexPathForRow(row, 1));
+    rowCount_ = newRows;
+    tableView_->beginUpdates();
+    tableView_->insertRowsAtIndexPaths(added, UITableViewRowAnimationFade);
+    tableView_->endUpdates();
+    // The old last row gains the tiles that fill it.
+    const std::size_t perRow = imageType == 1 ? 2 : 3;
+    if (oldRows > 0 && oldItems % perRow != 0)
+      tableView_->reloadRowsAtIndexPaths({NSIndexPath::indexPathForRow(oldRows - 1, 1)}, UITableViewRowAnimationNone);
+  }
+  DR::hideBanner(sharedController());
+  isFrist_ = false;
+}
+
+void StoreColumnPage::requestFailed(bool refresh) {
+  backgroundsBeforeFailure();
+  if (isFrist_) checkTableViewCellToShowTextView(kCaptionSeconds);
+  isFrist_ = false;
+  isRequesting_ = false;
+  if (refresh) {
+    if (auto header = refreshHeader(); header && tableView_) header->notifyDataSourceDidFinishedLoading(*tableView_);
+  } else {
+    pageOffset_ = std::max(0, pageOffset_ - pendingAdded_);
+    lastPageSize_ = pendingPrevSize_;
+    pendingAdded_ = 0;
+    DR::hideBanner(sharedController());
+  }
+  backgroundsAfterFailure();
+  Utils::notifyNetworkConnectFailed();
+}
+
+// ---- Backgrounds ----
+
+void StoreColumnPage::showBackground(int tag, const std::string& imageName) {
+  hideBackground(tag);
+  auto background = ThemeImageView::initWithNamed(imageName);
+  if (!background) return;
+  background->setTag(tag);
+  const CGRect b = view()->bounds();
+  background->setCenter(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)));
+  view()->addSubview(background);
+}
+
+void StoreColumnPage::hideBackground(int tag) {
+  if (!isViewLoaded()) return;
+  for (;;) {
+    auto found = view()->viewWithTag(tag);
+    if (!found || found == view()) return;
+    found->removeFromSuperview();
+  }
+}
+
+// ---- Captions ----
+
+void StoreColumnPage::checkTableViewCellToShowTextView(double duration) {
+  if (!tableView_) return;
+  for (const auto& path : tableView_->indexPathsForVisibleRows()) {
+    auto cell = tableView_->cellForRowAtIndexPath(path);
+    if (!cell) continue;
+    if (path.section == 1) {
+      showTextViewByCell(cell, duration);
+    } else {
+      for (const auto& sub : cell->contentView()->subviews())
+        if (auto slider = std::dynamic_pointer_cast<BookStoreSliderView>(sub)) slider->showlableView(duration);
+    }
+  }
+}
+
+void StoreColumnPage::showTextViewByCell(const std::shared_ptr<UITableViewCell>& cell, double duration) {
+  const bool landscape = manager_->getImageType() == 1;
+  for (const auto& sub : cell->contentView()->subviews()) {
+    if (landscape) {
+      if (auto tile = std::dynamic_pointer_cast<BookStoreCustomPreviewView>(sub)) tile->showlableView(duration);
+    } else if (auto tile = std::dynamic_pointer_cast<BookStoreVerticalPreviewView>(sub)) {
+      tile->showlableView(duration);
+    }
+  }
+}
+
+// ---- Taps ----
+
+void StoreColumnPage::tapItem(const std::vector<std::shared_ptr<PageData>>& items, int index, int blockType) {
+  if (index < 0 || index >= static_cast<int>(items.size())) return;
+  const auto item = items[index];  // the dispatch may replace the lists
+  itemEventByPos(*item);
+  afterItemTap(blockType);
+}
+
+void StoreColumnPage::checkSliderImgViewEventByPos(int pos) { tapItem(sliderItems_, pos, 1); }
+void StoreColumnPage::checkCustomPreviewEventByTag(int tag) { tapItem(manager_->pageDataArray(), tag, 2); }
+void StoreColumnPage::checkVerticalPreviewEventByTag(int tag) { tapItem(manager_->pageDataArray(), tag, 2); }
+
+// ---- Table ----
+
+long StoreColumnPage::numberOfSectionsInTableView(UITableView&) {
+  return manager_ && manager_->totalCount() != 0 ? 2 : 0;
+}
+
+long StoreColumnPage::numberOfRowsInSection(UITableView&, long section) {
+  if (section == 0) return sliderItems_.empty() ? 0 : 1;
+  return manager_->pageDataArray().empty() ? 0 : rowCount_;
+}
+
+CGFloat StoreColumnPage::heightForRowAtIndexPath(UITableView&, const NSIndexPath& indexPath) {
+  if (indexPath.section == 0) return kSliderRowHeight;
+  return manager_->getImageType() == 1 ? kLandscapeRowHeight : kPortraitRowHeight;
+}
+
+std::shared_ptr<UITableViewCell> StoreColumnPage::cellForRowAtIndexPath(UITableView& tableView,
+                                                                       const NSIndexPath& indexPath) {
+  const char* identifier = indexPath.section == 0 ? kSliderCell : kTileCell;
+  auto cell = tableView.dequeueReusableCellWithIdentifier(identifier);
+  if (!cell) {
+    cell = UITableViewCell::create(UITableViewCellStyleDefault, identifier);
+    cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+  }
+  const auto old = cell->contentView()->subviews();  // a copy: removing changes the list
+  for (const auto& sub : old) sub->removeFromSuperview();
+  if (indexPath.section == 0) buildSliderRow(*cell->contentView());
+  else buildTileRow(*cell->contentView(), indexPath.row);
+  return cell;
+}
+
+void StoreColumnPage::buildSliderRow(UIView& content) {
+  auto slider = BookStoreSliderView::initByDelegate(std::static_pointer_cast<BookStoreSliderViewDelegate>(weakPage().lock()));
+  slider->setScrollViewImageByImgArray(sliderItems_);
+  content.addSubview(slider);
+}
+
+void StoreColumnPage::buildTileRow(UIView& content, long row) {
+  const auto& items = manager_->pageDataArray();
+  const bool landscape = manager_->getImageType() == 1;
+  const int perRow = landscape ? 2 : 3;
+  const double screenWidth = UIScreen::mainScreen().bounds().size.width;
+  const double step = screenWidth / perRow;
+  auto self = weakPage().lock();
+  for (int i = 0; i < perRow; ++i) {
+    const std::size_t index = static_cast<std::size_t>(row) * perRow + i;
+    if (index >= items.size()) break;
+    const auto& item = *items[index];
+    std::shared_ptr<StorePreviewTile> tile;
+    if (landscape) {
+      tile = BookStoreCustomPreviewView::initWithFrame(
+          CGRectMake(1 + i * step, 1, step - 2, BookStoreCustomPreviewView::kCoverHeight),
+          std::static_pointer_cast<BookStoreCustomPreviewDelegate>(self));
+    } else {
+      tile = BookStoreVerticalPreviewView::initWithFrame(
+          CGRectMake(1 + i * step, 1, step - 2, BookStoreVerticalPreviewView::kCoverHeight),
+          std::static_pointer_cast<BookStoreVerticalPreviewDelegate>(self));
+    }
+    tile->setTag(static_cast<int>(index));
+    tile->loadPreviewByImgUrl(item.imgUrl_s(), item.comic_name(), item.passChapterNum());
+    content.addSubview(tile);
+  }
+}
+
+// ---- Scrolling ----
+
+void StoreColumnPage::scrollViewDidScroll(UIScrollView& scrollView) {
+  const double tableHeight = scrollView.bounds().size.height;
+  const double contentHeight = scrollView.contentSize().height;
+  const bool listReady = !waitsForColumnList() || ColumnManager::sharedManager()->isRequestSuccess();
+  if (listReady && !isRequesting_ &&
+      static_cast<int>(manager_->pageDataArray().size()) < manager_->totalCount() && contentHeight > tableHeight &&
+      contentHeight - scrollView.contentOffset().y < kPagingReach * tableHeight &&
+      AppContext::sharedContext()->isNetAvailable()) {
+    requestData(false);
+  }
+  if (auto header = refreshHeader()) header->notifyScrollViewDidScroll(scrollView);
+}
+
+void StoreColumnPage::scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) {
+  (void)willDecelerate;
+  checkTableViewCellToShowTextView(kScrollCaptionSeconds);
+  if (auto header = refreshHeader()) header->notifyScrollViewDidEndDragging(scrollView);
+}
+
+void StoreColumnPage::scrollViewDidEndDecelerating(UIScrollView&) {
+  checkTableViewCellToShowTextView(kScrollCaptionSeconds);
+}
+
+// ---- Pull-to-refresh ----
+
+void StoreColumnPage::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView& header) {
+  if (!waitsForColumnList() || ColumnManager::sharedManager()->isRequestSuccess()) {
+    requestData(true);
+  } else if (tableView_) {
+    header.notifyDataSourceDidFinishedLoading(*tableView_);
+  }
+}
+
+bool StoreColumnPage::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) { return isRequesting_; }

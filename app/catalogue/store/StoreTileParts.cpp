@@ -1,0 +1,47 @@
+#include "catalogue/store/StoreTileParts.h"
+
+#include "common/ThemeManager.h"
+#include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
+#include "graphics/UIImage.h"
+#include "ui/CAAnimation.h"
+#include "ui/UILabel.h"
+#include "ui/UIView.h"
+
+namespace StoreTileParts {
+
+std::shared_ptr<UIView> makeCaptionBar(double top, double width, double labelX, double labelWidth) {
+  auto bar = UIView::create(CGRectMake(0, top, width, kCaptionHeight));
+  bar->setUserInteractionEnabled(false);
+  applyCaptionBarTheme(*bar);
+  auto label = UILabel::create(CGRectMake(labelX, 0, labelWidth, kCaptionHeight));
+  label->setTag(kCaptionLabelTag);
+  label->setFont(UIFont::systemFontOfSize(13));
+  label->setTextAlignment(NSTextAlignmentLeft);
+  label->setBackgroundColor(UIColor::clearColor());
+  bar->addSubview(label);
+  return bar;
+}
+
+std::shared_ptr<UILabel> captionLabel(const std::shared_ptr<UIView>& bar) {
+  return bar ? std::dynamic_pointer_cast<UILabel>(bar->viewWithTag(kCaptionLabelTag)) : nullptr;
+}
+
+void applyCaptionBarTheme(UIView& bar) {
+  bar.setBackgroundColor(ThemeManager::sharedInstance().bookCoverTitleBgColor()->colorWithAlphaComponent(0.7));
+}
+
+void fadeIn(UIView& view) {
+  auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+  fade->setFromValue(0.3);
+  fade->setToValue(1.0);
+  fade->setDuration(0.6);
+  fade->setRemovedOnCompletion(true);
+  view.layer()->addAnimation(fade, kOpacityAnimationKey);
+}
+
+bool hasArea(const std::shared_ptr<UIImage>& image) {
+  return image && image->size().width > 0 && image->size().height > 0;
+}
+
+}  // namespace StoreTileParts

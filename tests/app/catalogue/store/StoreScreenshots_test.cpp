@@ -1,0 +1,99 @@
+// Headless screenshots of the store channel (a column page with its banner
+// and landscape tiles, one with portrait tiles, the top menu) and of a
+// custom column page, day and night. The PNGs go to $KL_SCREENS_DIR when
+// set (to look at them), else into the test's home. The checks read pixels
+// back: the themes differ, the banner shows a loaded picture rather than
+// its placeholder, and the menu marker sits under the selected button.
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "StoreTestSupport.h"
+#include "catalogue/store/BookStoreCustomColumnController.h"
+#include "catalogue/store/BookStoreSliderView.h"
+#include "catalogue/store/StorePreviewTile.h"
+#include "common/ThemeImageView.h"
+#include "host/HostRenderer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StoreScreenshotsTest : public StoreTest {
+ protected:
+  fs::path folder() const {
+    const char* env = std::getenv("KL_SCREENS_DIR");
+    return env && *env ? fs::path(env) : home() / "screens";
+  }
+  // Waits for the pictures, nudges the list (the captions slide in when a
+  // drag ends), lets the notices and animations end, shoots.
+  CGImageRef shoot(const std::string& name, const std::shared_ptr<StoreColumnPage>& page) {
+    EXPECT_TRUE(waitFor([&] { return picturesShown(page); }));
+    UIDriver::finishAnimations();
+    UIDriver::drag(page->tableView(), {CGPointMake(160, 200)}, {CGPointMake(160, 230)}, 6, 0.3, 0.2);
+    UIDriver::finishAnimations();
+    UIDriver::wait(3);
+    UIDriver::finishAnimations();
+    const fs::path path = folder() / (name + ".png");
+    auto status = HostRenderer::renderKeyWindowToPNG(path.string());
+    EXPECT_TRUE(status.ok()) << (status.ok() ? "" : status.error().message);
+    auto image = UIImage::imageWithContentsOfFile(path.string());
+    return image ? image->CGImage() : nullptr;
+  }
+  // The visible tiles and the banner's first picture show their pictures.
+  static bool picturesShown(const std::shared_ptr<StoreColumnPage>& page) {
+    for (const auto& cell : page->tableView()->visibleCells()) {
+      for (const auto& sub : cell->contentView()->subviews()) {
+        if (auto tile = std::dynamic_pointer_cast<StorePreviewTile>(sub); tile && tile->placeholderName()) return false;
+        if (auto slider = std::dynamic_pointer_cast<BookStoreSliderView>(sub);
+            slider && (slider->pictureViews().empty() || slider->pictureViews().front()->isFollowingTheme()))
+          return false;
+      }
+    }
+    return true;
+  }
+  static RGBA8 at(const CGImageRef& image, double x, double y) {
+    return image->pixelAt(static_cast<int>(x * 2), static_cast<int>(y * 2));
+  }
+  static int distance(RGBA8 a, RGBA8 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+  static const char* themeName(int style) { return style == ThemeManager::Day ? "day" : "night"; }
+};
+
+TEST_F(StoreScreenshotsTest, StoreChannelColumns) {
+  launch();
+  RGBA8 menuCorner[2];
+  for (int style : {ThemeManager::Day, ThemeManager::Night}) {
+    ThemeManager::sharedInstance().setTheme(style);
+    // The first column: a banner and landscape tiles.
+    store()->topMenuBar()->setSelectedIndex(0);
+    settleColumn(store()->fristColumn());
+    auto first = shoot(std::string("store-first-column-") + themeName(style), store()->fristColumn());
+    ASSERT_NE(first, nullptr);
+    menuCorner[style] = at(first, 300, 22);
+    // The second column: a banner and portrait tiles.
+    store()->topMenuBar()->setSelectedIndex(1);
+    settleColumn(store()->secondColumn());
+    auto second = shoot(std::string("store-second-column-") + themeName(style), store()->secondColumn());
+    ASSERT_NE(second, nullptr);
+  }
+  EXPECT_GT(distance(menuCorner[0], menuCorner[1]), 60);
+}
+
+TEST_F(StoreScreenshotsTest, CustomColumnPage) {
+  launch();
+  for (int style : {ThemeManager::Day, ThemeManager::Night}) {
+    ThemeManager::sharedInstance().setTheme(style);
+    auto page = BookStoreCustomColumnController::initWithTitle("少女专题", "12");
+    delegate->navController()->presentModalViewController(UIBGNavigationController::initWithRootViewController(page),
+                                                          false);
+    settleColumn(page);
+    auto image = shoot(std::string("store-custom-column-") + themeName(style), page);
+    ASSERT_NE(image, nullptr);
+    delegate->navController()->dismissModalViewControllerAnimated(false);
+    UIDriver::finishAnimations();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#pragma once
+// Fixture of the store channel's screen tests: a fresh sandbox on the
+// virtual clock, clean UI state, the demo service with the client pointed
+// at it, the program launched through its delegate (it opens on the store),
+// and readers of what reached the service: the column-page requests, the
+// block-click reports and the analytics events.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DemoService.h"
+#include "QuoralSDK/QKConfig.h"
+#include "TestEnvironment.h"
+#include "UIDriver.h"
+#include "catalogue/store/BookStoreViewController.h"
+#include "catalogue/store/ColumnManager.h"
+#include "common/ModalAnimationFlag.h"
+#include "common/NetworkFailedNotice.h"
+#include "common/ThemeManager.h"
+#include "common/Utils.h"
+#include "foundation/NSUserDefaults.h"
+#include "graphics/UIImage.h"
+#include "net/NetworkMonitor.h"
+#include "net/RemoteImageLoader.h"
+#include "services/Analytics.h"
+#include "shell/AppContext.h"
+#include "shell/AppDelegate.h"
+#include "shell/AwardStarViewController.h"
+#include "ui/UIAnimationDriver.h"
+#include "ui/UIApplication.h"
+#include "ui/UIScreen.h"
+#include "ui/UITextInput.h"
+#include "ui/UITouchDispatcher.h"
+#include "widgets/BottomStatusBar.h"
+
+using WirePairs = std::vector<std::pair<std::string, std::string>>;
+
+// One request to "/qz/men": the path's category, size and offset.
+struct MenRequest {
+  std::string cateId;
+  int size = 0;
+  int offset = 0;
+  bool operator==(const MenRequest&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const MenRequest& r) {
+  return out << r.cateId << "/" << r.size << "/" << r.offset;
+}
+
+class StoreTest : public KLTest {
+ protected:
+  void SetUp() override {
+    KLTest::SetUp();
+    resetState();
+    NetworkMonitor::shared().setStatus(NetworkStatus::ReachableViaWiFi);
+    auto started = DemoService::start();
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    service = std::move(started.value());
+    service->applySettings();
+  }
+  void TearDown() override {
+    UIDriver::finishAnimations();
+    if (delegate) UIApplication::sharedApplication()->setDelegate(nullptr);
+    delegate.reset();
+    resetState();
+    service.reset();
+    KLTest::TearDown();
+  }
+  static void resetState() {
+    UIAnimationDriver::reset();
+    UIApplication::sharedApplication()->resetForTesting();
+    UIScreen::mainScreen().reset();
+    UITouchDispatcher::shared().reset();
+    UIKeyboard::shared().reset();
+    Analytics::sharedInstance().resetForTesting();
+    NetworkFailedNotice::shared().resetForTesting();
+    BottomStatusBar::shared()->resetForTesting();
+    ModalAnimationFlag::clear();
+    UIImage::clearNamedImageCache();
+    AwardStarViewController::resetForTesting();
+    RemoteImageLoader::shared().clearMemory();
+    ColumnManager::resetSharedManager();
+  }
+
+  // Launches the program and waits for the first column's first answer
+  // (and for the column list unless the list is to fail).
+  void launch(bool waitForColumnList = true) {
+    // The rating prompt would cover the screen during the long waits.
+    // (A first start of this version would reset the choice.)
+    QKConfig::setIntegerValue(kNeverPromptAgain, BaseCounterKey);
+    NSUserDefaults::standardUserDefaults().setString(Utils::getAppVersion(), AppInnerVersionKey);
+    delegate = AppDelegate::create();
+    auto app = UIApplication::sharedApplication();
+    app->setDelegate(delegate);
+    ASSERT_TRUE(app->launch(Json::object()));
+    UIDriver::finishAnimations();
+    ASSERT_TRUE(store());
+    ASSERT_TRUE(waitFor([&] {
+      auto manager = ColumnManager::sharedManager();
+      const bool listDone = waitForColumnList ? manager->isRequestSuccess() : manager->runningRequestCount() == 0;
+      return listDone && !store()->fristColumn()->isRequesting();
+    }));
+    UIDriver::finishAnimations();
+  }
+  MainViewController::Ptr root() const { return delegate ? delegate->viewController() : nullptr; }
+  BookStoreViewController::Ptr store() const {
+    return delegate && delegate->viewController() ? delegate->viewController()->bookStoreVC() : nullptr;
+  }
+  // Pumps the run loop until the page has no request running.
+  void settleColumn(const std::shared_ptr<StoreColumnPage>& page, double seconds = 10) {
+    ASSERT_TRUE(clock.runUntil([&] { return !page->isRequesting(); }, seconds));
+    UIDriver::finishAnimations();
+  }
+  // Pumps the run loop (real time) until the condition holds.
+  bool waitFor(const std::function<bool()>& done, double seconds = 10) { return clock.runUntil(done, seconds); }
+
+  std::string serviceGet(DemoRole role, const std::string& path) {
+    auto reply = service->get(role, path);
+    EXPECT_TRUE(reply.ok()) << path;
+    return reply.ok() ? reply->body : "";
+  }
+  void setSwitch(const std::string& name, const std::string& value) {
+    serviceGet(DemoRole::Api, "/test/switch?name=" + name + "&value=" + value);
+  }
+  // Column-page requests received so far, oldest first.
+  std::vector<MenRequest> menRequests() {
+    std::vector<MenRequest> found;
+    for (const auto& entry : Json::parse(serviceGet(DemoRole::Api, "/test/catalogue_requests"))) {
+      const std::string path = entry.value("path", "");
+      if (path.rfind("/qz/men/", 0) != 0) continue;
+      std::vector<std::string> parts;
+      std::size_t start = 8;
+      for (;;) {
+        const std::size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+      }
+      found.push_back({parts[0], std::stoi(parts[1]), std::stoi(parts[2])});
+    }
+    return found;
+  }
+  void clearRequests() {
+    serviceGet(DemoRole::Api, "/test/catalogue_requests/clear");
+    serviceGet(DemoRole::Statistics, "/test/store_requests?clear=1");
+  }
+  // Block-click reports received, each the form fields in wire order.
+  Json blockReports() { return Json::parse(serviceGet(DemoRole::Statistics, "/test/store_requests")); }
+
+  // Analytics events written so far: (identifier, label).
+  std::vector<std::pair<std::string, std::string>> analyticsEvents() const {
+    std::vector<std::pair<std::string, std::string>> events;
+    std::ifstream log(Analytics::logPath());
+    std::string line;
+    while (std::getline(log, line)) {
+      const Json entry = Json::parse(line, nullptr, false);
+      if (entry.is_object() && entry.value("type", "") == "event")
+        events.emplace_back(entry.value("id", ""), entry.value("label", ""));
+    }
+    return events;
+  }
+  std::vector<std::string> eventIds() const {
+    std::vector<std::string> ids;
+    for (const auto& [id, label] : analyticsEvents()) ids.push_back(id);
+    return ids;
+  }
+
+  std::unique_ptr<DemoService> service;
+  AppDelegate::Ptr delegate;
+};
