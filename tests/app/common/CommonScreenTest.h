@@ -3,6 +3,7 @@
 // the virtual clock, a clean application, animation, touch and analytics
 // state, the modal-animation flag clear, and a full-screen key window.
 
+#include "../AppUiReset.h"
 #include "TestEnvironment.h"
 #include "UIDriver.h"
 #include "common/ModalAnimationFlag.h"
@@ -32,15 +33,7 @@ class CommonScreenTest : public KLTest {
     KLTest::TearDown();
   }
   static void resetState() {
-    UIAnimationDriver::reset();
-    UIApplication::sharedApplication()->resetForTesting();
-    UIScreen::mainScreen().reset();
-    UITouchDispatcher::shared().reset();
-    UIKeyboard::shared().reset();
-    Analytics::sharedInstance().resetForTesting();
-    NetworkFailedNotice::shared().resetForTesting();
-    ModalAnimationFlag::clear();
-    UIImage::clearNamedImageCache();
+    resetAppUiState();
   }
 
   UIWindow::Ptr window;

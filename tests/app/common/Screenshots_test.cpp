@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../ScreenshotSupport.h"
 #include "CommonScreenTest.h"
 #include "DemoService.h"
 #include "ListScreen.h"
@@ -26,18 +27,11 @@ namespace fs = std::filesystem;
 
 class ScreenshotsTest : public CommonScreenTest {
  protected:
-  fs::path folder() const {
-    const char* env = std::getenv("KL_SCREENS_DIR");
-    return env && *env ? fs::path(env) : home() / "screens";
-  }
+  fs::path folder() const { return screenshotFolder(home()); }
   // Renders the screen to NAME.png and reads it back.
   CGImageRef shoot(const std::string& name) {
     UIDriver::finishAnimations();
-    const fs::path path = folder() / (name + ".png");
-    auto status = HostRenderer::renderKeyWindowToPNG(path.string());
-    EXPECT_TRUE(status.ok()) << (status.ok() ? "" : status.error().message);
-    auto image = UIImage::imageWithContentsOfFile(path.string());
-    return image ? image->CGImage() : nullptr;
+    return renderKeyWindowShot(folder(), name);
   }
   static RGBA8 at(const CGImageRef& image, double x, double y) {
     return image->pixelAt(static_cast<int>(x * 2), static_cast<int>(y * 2));

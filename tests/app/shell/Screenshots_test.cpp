@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../ScreenshotSupport.h"
 #include "ShellTestSupport.h"
 #include "common/ThemeManager.h"
 #include "foundation/NSBundle.h"
@@ -21,19 +22,12 @@ namespace fs = std::filesystem;
 
 class ShellScreenshotsTest : public ShellTest {
  protected:
-  fs::path folder() const {
-    const char* env = std::getenv("KL_SCREENS_DIR");
-    return env && *env ? fs::path(env) : home() / "screens";
-  }
+  fs::path folder() const { return screenshotFolder(home()); }
   CGImageRef shoot(const std::string& name) {
     UIDriver::finishAnimations();
     UIDriver::wait(2);  // notices of the start-up reports go away
     UIDriver::finishAnimations();
-    const fs::path path = folder() / (name + ".png");
-    auto status = HostRenderer::renderKeyWindowToPNG(path.string());
-    EXPECT_TRUE(status.ok()) << (status.ok() ? "" : status.error().message);
-    auto image = UIImage::imageWithContentsOfFile(path.string());
-    return image ? image->CGImage() : nullptr;
+    return renderKeyWindowShot(folder(), name);
   }
   static RGBA8 at(const CGImageRef& image, double x, double y) {
     return image->pixelAt(static_cast<int>(x * 2), static_cast<int>(y * 2));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../ScreenshotSupport.h"
 #include "ShellTestSupport.h"
 #include "common/ThemeManager.h"
 #include "host/HostRenderer.h"
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 
 class SettingScreenshotsTest : public ShellTest {
  protected:
-  fs::path folder() const {
-    const char* env = std::getenv("KL_SCREENS_DIR");
-    return env && *env ? fs::path(env) : home() / "screens";
-  }
+  fs::path folder() const { return screenshotFolder(home()); }
   void shoot(const std::string& name) {
     UIDriver::finishAnimations();
     UIDriver::wait(2);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "../AppUiReset.h"
 #include "DemoService.h"
 #include "TestEnvironment.h"
 #include "UIDriver.h"
@@ -46,16 +47,7 @@ class ShellTest : public KLTest {
     KLTest::TearDown();
   }
   static void resetState() {
-    UIAnimationDriver::reset();
-    UIApplication::sharedApplication()->resetForTesting();
-    UIScreen::mainScreen().reset();
-    UITouchDispatcher::shared().reset();
-    UIKeyboard::shared().reset();
-    Analytics::sharedInstance().resetForTesting();
-    NetworkFailedNotice::shared().resetForTesting();
-    BottomStatusBar::shared()->resetForTesting();
-    ModalAnimationFlag::clear();
-    UIImage::clearNamedImageCache();
+    resetAppUiState();
     AwardStarViewController::resetForTesting();
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../AppUiReset.h"
 #include "../CatalogueTestSupport.h"
 #include "UIDriver.h"
 #include "catalogue/detail/SummaryCache.h"
@@ -91,16 +92,7 @@ class SummaryPageTest : public CatalogueServiceTest {
     CatalogueServiceTest::TearDown();
   }
   static void resetUi() {
-    UIAnimationDriver::reset();
-    UIApplication::sharedApplication()->resetForTesting();
-    UIScreen::mainScreen().reset();
-    UITouchDispatcher::shared().reset();
-    UIKeyboard::shared().reset();
-    Analytics::sharedInstance().resetForTesting();
-    NetworkFailedNotice::shared().resetForTesting();
-    BottomStatusBar::shared()->resetForTesting();
-    ModalAnimationFlag::clear();
-    UIImage::clearNamedImageCache();
+    resetAppUiState();
     ThemeManager::sharedInstance().setTheme(ThemeManager::Day);
   }
 

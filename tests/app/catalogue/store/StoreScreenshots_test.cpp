@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../ScreenshotSupport.h"
 #include "StoreTestSupport.h"
 #include "catalogue/store/BookStoreCustomColumnController.h"
 #include "catalogue/store/BookStoreSliderView.h"
@@ -23,10 +24,7 @@ namespace fs = std::filesystem;
 
 class StoreScreenshotsTest : public StoreTest {
  protected:
-  fs::path folder() const {
-    const char* env = std::getenv("KL_SCREENS_DIR");
-    return env && *env ? fs::path(env) : home() / "screens";
-  }
+  fs::path folder() const { return screenshotFolder(home()); }
   // Waits for the pictures, nudges the list (the captions slide in when a
   // drag ends), lets the notices and animations end, shoots.
   CGImageRef shoot(const std::string& name, const std::shared_ptr<StoreColumnPage>& page) {
@@ -36,23 +34,7 @@ class StoreScreenshotsTest : public StoreTest {
     UIDriver::finishAnimations();
     UIDriver::wait(3);
     UIDriver::finishAnimations();
-    const fs::path path = folder() / (name + ".png");
-    auto status = HostRenderer::renderKeyWindowToPNG(path.string());
-    EXPECT_TRUE(status.ok()) << (status.ok() ? "" : status.error().message);
-    auto image = UIImage::imageWithContentsOfFile(path.string());
-    return image ? image->CGImage() : nullptr;
-  }
-  // The visible tiles and the banner's first picture show their pictures.
-  static bool picturesShown(const std::shared_ptr<StoreColumnPage>& page) {
-    for (const auto& cell : page->tableView()->visibleCells()) {
-      for (const auto& sub : cell->contentView()->subviews()) {
-        if (auto tile = std::dynamic_pointer_cast<StorePreviewTile>(sub); tile && tile->placeholderName()) return false;
-        if (auto slider = std::dynamic_pointer_cast<BookStoreSliderView>(sub);
-            slider && (slider->pictureViews().empty() || slider->pictureViews().front()->isFollowingTheme()))
-          return false;
-      }
-    }
-    return true;
+    return renderKeyWindowShot(folder(), name);
   }
   static RGBA8 at(const CGImageRef& image, double x, double y) {
     return image->pixelAt(static_cast<int>(x * 2), static_cast<int>(y * 2));

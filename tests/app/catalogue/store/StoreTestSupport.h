@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "../../AppUiReset.h"
 #include "DemoService.h"
 #include "QuoralSDK/QKConfig.h"
 #include "TestEnvironment.h"
 #include "UIDriver.h"
+#include "catalogue/store/BookStoreSliderView.h"
 #include "catalogue/store/BookStoreViewController.h"
 #include "catalogue/store/ColumnManager.h"
+#include "catalogue/store/StorePreviewTile.h"
 #include "common/ModalAnimationFlag.h"
 #include "common/NetworkFailedNotice.h"
 #include "common/ThemeManager.h"
@@ -69,16 +72,7 @@ class StoreTest : public KLTest {
     KLTest::TearDown();
   }
   static void resetState() {
-    UIAnimationDriver::reset();
-    UIApplication::sharedApplication()->resetForTesting();
-    UIScreen::mainScreen().reset();
-    UITouchDispatcher::shared().reset();
-    UIKeyboard::shared().reset();
-    Analytics::sharedInstance().resetForTesting();
-    NetworkFailedNotice::shared().resetForTesting();
-    BottomStatusBar::shared()->resetForTesting();
-    ModalAnimationFlag::clear();
-    UIImage::clearNamedImageCache();
+    resetAppUiState();
     AwardStarViewController::resetForTesting();
     RemoteImageLoader::shared().clearMemory();
     ColumnManager::resetSharedManager();
@@ -107,6 +101,18 @@ class StoreTest : public KLTest {
   MainViewController::Ptr root() const { return delegate ? delegate->viewController() : nullptr; }
   BookStoreViewController::Ptr store() const {
     return delegate && delegate->viewController() ? delegate->viewController()->bookStoreVC() : nullptr;
+  }
+  // The visible tiles and the banner's first picture show their pictures.
+  static bool picturesShown(const std::shared_ptr<StoreColumnPage>& page) {
+    for (const auto& cell : page->tableView()->visibleCells()) {
+      for (const auto& sub : cell->contentView()->subviews()) {
+        if (auto tile = std::dynamic_pointer_cast<StorePreviewTile>(sub); tile && tile->placeholderName()) return false;
+        if (auto slider = std::dynamic_pointer_cast<BookStoreSliderView>(sub);
+            slider && (slider->pictureViews().empty() || slider->pictureViews().front()->isFollowingTheme()))
+          return false;
+      }
+    }
+    return true;
   }
   // Pumps the run loop until the page has no request running.
   void settleColumn(const std::shared_ptr<StoreColumnPage>& page, double seconds = 10) {

@@ -97,6 +97,8 @@ TEST_F(StoreTilesTest, BannerPagesWithDotsAndCaption) {
 }
 
 TEST_F(StoreTilesTest, ATileWithoutAddressAsksNothing) {
+  // The launched store's own tiles have asked for their covers first.
+  ASSERT_TRUE(waitFor([&] { return picturesShown(store()->fristColumn()); }));
   serviceGet(DemoRole::Web, "/test/cover_requests/clear");
   auto tile = landscapeTile();
   tile->loadPreviewByImgUrl("", "名", -1);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../../ScreenshotSupport.h"
 #include "DownloadScreenSupport.h"
 #include "host/HostRenderer.h"
 
@@ -16,17 +17,10 @@ namespace {
 
 class DownloadScreenshotsTest : public DownloadScreenTest {
  protected:
-  fs::path folder() const {
-    const char* env = std::getenv("KL_SCREENS_DIR");
-    return env && *env ? fs::path(env) : home() / "screens";
-  }
+  fs::path folder() const { return screenshotFolder(home()); }
   CGImageRef shoot(const std::string& name) {
     UIDriver::finishAnimations();
-    const fs::path path = folder() / (name + ".png");
-    auto status = HostRenderer::renderKeyWindowToPNG(path.string());
-    EXPECT_TRUE(status.ok()) << (status.ok() ? "" : status.error().message);
-    auto image = UIImage::imageWithContentsOfFile(path.string());
-    return image ? image->CGImage() : nullptr;
+    return renderKeyWindowShot(folder(), name);
   }
   static RGBA8 at(const CGImageRef& image, CGPoint p) {
     return image->pixelAt(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../AppUiReset.h"
 #include "DownloadTestSupport.h"
 #include "UIDriver.h"
 #include "common/ModalAnimationFlag.h"
@@ -82,15 +83,7 @@ class DownloadScreenTest : public DownloadTest {
     DownloadTest::TearDown();
   }
   static void resetUi() {
-    UIAnimationDriver::reset();
-    UIApplication::sharedApplication()->resetForTesting();
-    UIScreen::mainScreen().reset();
-    UITouchDispatcher::shared().reset();
-    UIKeyboard::shared().reset();
-    Analytics::sharedInstance().resetForTesting();
-    NetworkFailedNotice::shared().resetForTesting();
-    ModalAnimationFlag::clear();
-    UIImage::clearNamedImageCache();
+    resetAppUiState();
   }
 
   // Opens the screen in a navigation controller as the window's root and

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../../ScreenshotSupport.h"
 #include "RecentlyReadTestSupport.h"
 #include "QuoralSDK/Additions/UIView+Addtions.h"
 #include "common/ThemeManager.h"
@@ -48,8 +49,7 @@ TEST_F(BookshelfChannelTest, TheTitleOpensTheMenuWhichOnlyATapOutsideItCloses) {
   const CGRect titleFrame = UIViewAddtions::frameRelativeToView(*screen->navTitleVw(), nullptr);
   EXPECT_NEAR(menu.origin.y, CGRectGetMaxY(titleFrame), 1);
 
-  const char* env = std::getenv("KL_SCREENS_DIR");
-  const std::filesystem::path dir = env && *env ? std::filesystem::path(env) : home() / "screens";
+  const std::filesystem::path dir = screenshotFolder(home());
   std::filesystem::create_directories(dir);
   for (const int style : {0, 1}) {
     ThemeManager::sharedInstance().setTheme(style);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../../ScreenshotSupport.h"
 #include "ShelfGridTestSupport.h"
 #include "host/HostRenderer.h"
 #include "library/shelf/LocalBookPictureItem.h"
@@ -167,8 +168,7 @@ TEST_F(MyShelfLaunchedTest, SyncNoticesOnlyWhileMyShelfIsShownAndServerComicsOpe
   }));
   UIDriver::wait(2);
   UIDriver::finishAnimations();
-  const char* env = std::getenv("KL_SCREENS_DIR");
-  const std::filesystem::path dir = env && *env ? std::filesystem::path(env) : home() / "screens";
+  const std::filesystem::path dir = screenshotFolder(home());
   std::filesystem::create_directories(dir);
   for (const int style : {0, 1}) {
     ThemeManager::sharedInstance().setTheme(style);

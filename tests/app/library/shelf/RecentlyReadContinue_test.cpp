@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../../ScreenshotSupport.h"
 #include "RecentlyReadTestSupport.h"
 #include "catalogue/detail/SummaryViewController.h"
 #include "common/ThemeManager.h"
@@ -148,8 +149,7 @@ TEST_F(RecentlyReadContinueTest, TheDemoAccountsHistoryDayAndNight) {
   UIDriver::wait(1);
   clock.runUntil([&] { return false; }, 0.5);
   UIDriver::finishAnimations();
-  const char* env = std::getenv("KL_SCREENS_DIR");
-  const std::filesystem::path dir = env && *env ? std::filesystem::path(env) : home() / "screens";
+  const std::filesystem::path dir = screenshotFolder(home());
   std::filesystem::create_directories(dir);
   for (const int style : {0, 1}) {
     ThemeManager::sharedInstance().setTheme(style);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../AppUiReset.h"
 #include "ShelfTestSupport.h"
 #include "UIDriver.h"
 #include "common/LoginState.h"
@@ -85,16 +86,7 @@ class ShelfGridTest : public ShelfServiceTest {
     ShelfServiceTest::TearDown();
   }
   static void resetUi() {
-    UIAnimationDriver::reset();
-    UIApplication::sharedApplication()->resetForTesting();
-    UIScreen::mainScreen().reset();
-    UITouchDispatcher::shared().reset();
-    UIKeyboard::shared().reset();
-    Analytics::sharedInstance().resetForTesting();
-    NetworkFailedNotice::shared().resetForTesting();
-    BottomStatusBar::shared()->resetForTesting();
-    ModalAnimationFlag::clear();
-    UIImage::clearNamedImageCache();
+    resetAppUiState();
     RemoteImageLoader::shared().clearMemory();
     RemoteImageLoader::shared().clearDisk();
   }

@@ -1,0 +1,27 @@
+#pragma once
+// Headless screenshots of the key window. The PNGs go to $KL_SCREENS_DIR
+// when set (to look at them), else into the test's home.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "host/HostRenderer.h"
+#include "graphics/UIImage.h"
+
+inline std::filesystem::path screenshotFolder(const std::filesystem::path& home) {
+  const char* env = std::getenv("KL_SCREENS_DIR");
+  return env && *env ? std::filesystem::path(env) : home / "screens";
+}
+
+// Renders the key window to `folder`/`name`.png and reads the picture back;
+// null when either fails (a failed render also fails the test).
+inline CGImageRef renderKeyWindowShot(const std::filesystem::path& folder, const std::string& name) {
+  const std::filesystem::path path = folder / (name + ".png");
+  auto status = HostRenderer::renderKeyWindowToPNG(path.string());
+  EXPECT_TRUE(status.ok()) << name << ": " << (status.ok() ? "" : status.error().message);
+  auto image = UIImage::imageWithContentsOfFile(path.string());
+  return image ? image->CGImage() : nullptr;
+}
