@@ -14,6 +14,7 @@
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSTimer.h"
+#include "library/download/ChapterIntegrityPrompt.h"
 #include "library/download/DownloadManager.h"
 #include "library/download/DownloadManagerViewController.h"
 #include "library/download/DownloadNotifications.h"
@@ -341,30 +342,7 @@ void SummaryViewController::infoDownLoadManagerBtnEvent() {
 }
 
 bool SummaryViewController::checkChapterIntegratedWithChapterDownloadItem(const ChapterDownloadItem& item) {
-  if (item.checkChapterIntegratedWithOutTotalPages(nullptr, nullptr, nullptr, nullptr)) return true;
-  const std::string chapterId = item.chapterId().value_or("");
-  auto alert = UIAlertView::create(NSLocalizedString("Tips"), "章节文件丢失，是否重新下载？", {}, NSLocalizedString("NO"),
-                                   {NSLocalizedString("YES")});
-  auto weak = weakSelf();
-  alert->setClickedButtonBlock([weak, chapterId](UIAlertView& shown, int index) {
-    if (auto self = weak.lock()) self->integrityPromptAnswered(chapterId, index != shown.cancelButtonIndex());
+  return ChapterIntegrityPrompt::check(item, [weak = weakSelf()](const std::string& chapterId, bool downloadAgain) {
+    if (weak.lock()) ChapterIntegrityPrompt::applyAnswer(chapterId, downloadAgain);
   });
-  alert->show();
-  return false;
-}
-
-void SummaryViewController::integrityPromptAnswered(const std::string& chapterId, bool downloadAgain) {
-  ChapterDownloadItem chapter = entryOf(chapterId);
-  if (!chapter) return;
-  std::int32_t totalPages = 0, intactPages = 0;
-  std::int64_t totalSize = 0, intactSize = 0;
-  (void)chapter.checkChapterIntegratedWithOutTotalPages(&totalPages, &intactPages, &totalSize, &intactSize);
-  chapter.setDownloadedPageCount(intactPages);
-  chapter.setDownloadedPageSize(intactSize);
-  if (downloadAgain) {
-    DownloadManager::sharedManager()->resumeDownloadChapterWithChapterId(chapterId);
-  } else {
-    ChapterDownloadItem::notifyStateChangedWithChapterId(chapterId, ChapterDownloadStateFailed);
-  }
-  if (auto context = chapter.managedObjectContext()) (void)context->save();
 }

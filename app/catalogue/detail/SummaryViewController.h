@@ -237,7 +237,6 @@ class SummaryViewController : public StatisticsViewController,
   void queueChapters(const BookshelfItem& shelfItem, const std::vector<std::shared_ptr<SummaryChapterItem>>& chapters,
                      bool batch);
   void presentOnVisibleScreen(const UIViewController::Ptr& controller);
-  void integrityPromptAnswered(const std::string& chapterId, bool downloadAgain);
   static void setTouchesOnMainWindow(bool enabled);
 
   std::string bookName_;

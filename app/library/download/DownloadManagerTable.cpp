@@ -14,6 +14,7 @@
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "graphics/NSStringDrawing.h"
+#include "library/download/ChapterIntegrityPrompt.h"
 #include "library/download/DownloadManager.h"
 #include "library/download/DownloadManagerViewController.h"
 #include "library/download/DownloadNotifications.h"
@@ -344,39 +345,16 @@ void DownloadManagerViewController::openChapterInReader(const ChapterDownloadIte
 }
 
 bool DownloadManagerViewController::checkChapterIntegratedWithChapterDownloadItem(const ChapterDownloadItem& chapter) {
-  if (chapter.checkChapterIntegratedWithOutTotalPages(nullptr, nullptr, nullptr, nullptr)) return true;
-  const std::string chapterId = chapter.chapterId().value_or("");
-  auto alert = UIAlertView::create(NSLocalizedString("Tips"), "章节文件丢失，是否重新下载？", {}, NSLocalizedString("NO"),
-                                   {NSLocalizedString("YES")});
-  auto weak = weakSelf();
-  alert->setClickedButtonBlock([weak, chapterId](UIAlertView& shown, int index) {
-    if (auto self = weak.lock()) self->integrityPromptAnswered(chapterId, index != shown.cancelButtonIndex());
+  return ChapterIntegrityPrompt::check(chapter, [weak = weakSelf()](const std::string& chapterId, bool downloadAgain) {
+    if (auto self = weak.lock()) self->integrityPromptAnswered(chapterId, downloadAgain);
   });
-  alert->show();
-  return false;
 }
 
 void DownloadManagerViewController::integrityPromptAnswered(const std::string& chapterId, bool downloadAgain) {
   auto keepAlive = sharedController();
-  auto manager = DownloadManager::sharedManager();
-  // The chapter may have been deleted while the prompt was open.
-  ChapterDownloadItem chapter = manager->queryChapterItemWithChapterId(chapterId);
-  if (!isLive(chapter)) return;
-  // The check leaves the counts untouched when it cannot read the
-  // description, so they start at 0: a chapter without one starts over.
-  std::int32_t totalPages = 0, intactPages = 0;
-  std::int64_t totalSize = 0, intactSize = 0;
-  (void)chapter.checkChapterIntegratedWithOutTotalPages(&totalPages, &intactPages, &totalSize, &intactSize);
-  chapter.setDownloadedPageCount(intactPages);
-  chapter.setDownloadedPageSize(intactSize);
-  if (auto context = chapter.managedObjectContext()) (void)context->save();
-  if (downloadAgain) {
-    manager->resumeDownloadChapterWithChapterId(chapterId);
-  } else {
-    ChapterDownloadItem::notifyStateChangedWithChapterId(chapterId, ChapterDownloadStateFailed);
-  }
+  if (!ChapterIntegrityPrompt::applyAnswer(chapterId, downloadAgain)) return;
   onSwitchToDownloadingButtonTap();
-  ChapterDownloadItem again = manager->queryChapterItemWithChapterId(chapterId);
+  ChapterDownloadItem again = DownloadManager::sharedManager()->queryChapterItemWithChapterId(chapterId);
   if (isLive(again)) {
     if (auto context = again.managedObjectContext()) (void)context->save();
   }
