@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../RecordingReader.h"
 #include "../../AppUiReset.h"
 #include "../CatalogueTestSupport.h"
 #include "UIDriver.h"
@@ -36,24 +37,6 @@
 #include "ui/UIWindow.h"
 #include "widgets/BottomStatusBar.h"
 #include "widgets/ProgressHUD.h"
-
-// Every reader opening asked for.
-class RecordingReader : public ReaderServices {
- public:
-  struct Opening {
-    Json props;
-    bool isOnline = true;
-    bool hasDelegate = true;
-    bool isFromStore = true;
-    std::shared_ptr<UINavigationController> navCtl;
-  };
-  void showVCWithProps(const Json& props, bool isOnline, std::weak_ptr<CartoonViewCtlDelegate> delegate,
-                       bool isFromStore, const std::shared_ptr<UINavigationController>& navCtl) override {
-    openings.push_back({props, isOnline, delegate.lock() != nullptr, isFromStore, navCtl});
-  }
-  void showImportComic(const std::string&, const std::string&, const std::vector<std::string>&, int) override {}
-  std::vector<Opening> openings;
-};
 
 class SummaryPageTest : public CatalogueServiceTest {
  protected:

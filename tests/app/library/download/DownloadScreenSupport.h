@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../RecordingReader.h"
 #include "../../AppUiReset.h"
 #include "DownloadTestSupport.h"
 #include "UIDriver.h"
@@ -27,24 +28,6 @@
 #include "ui/UITextInput.h"
 #include "ui/UITouchDispatcher.h"
 #include "ui/UIWindow.h"
-
-// Every reader opening asked for.
-class RecordingReader : public ReaderServices {
- public:
-  struct Opening {
-    Json props;
-    bool isOnline = true;
-    bool hasDelegate = true;
-    bool isFromStore = true;
-    std::shared_ptr<UINavigationController> navCtl;
-  };
-  void showVCWithProps(const Json& props, bool isOnline, std::weak_ptr<CartoonViewCtlDelegate> delegate,
-                       bool isFromStore, const std::shared_ptr<UINavigationController>& navCtl) override {
-    openings.push_back({props, isOnline, delegate.lock() != nullptr, isFromStore, navCtl});
-  }
-  void showImportComic(const std::string&, const std::string&, const std::vector<std::string>&, int) override {}
-  std::vector<Opening> openings;
-};
 
 // What the screen asked of the app shell, in order.
 class RecordingShell : public LibraryShellNavigation {

@@ -139,6 +139,8 @@ TEST_F(MyShelfLaunchedTest, SyncNoticesOnlyWhileMyShelfIsShownAndServerComicsOpe
   }
   showShelfChannel();
   ASSERT_TRUE(page->isViewActived());
+  // The channel screen syncs by itself when it loads logged in.
+  ASSERT_TRUE(clock.runUntil([&] { return !shelf()->isSyncing(); }));
 
   notices->notices.clear();
   shelf()->requestRemoteData();

@@ -97,8 +97,8 @@ TEST_F(RecentlyReadContinueTest, ByTableOfEntriesDownloadedOrOnline) {
     ASSERT_EQ(propsReader->openings.size(), 1u) << c.comicId;
     const auto& opened = propsReader->openings[0];
     const Json& props = opened.props;
-    EXPECT_EQ(opened.online, c.online) << c.comicId;
-    EXPECT_TRUE(opened.fromStore) << c.comicId;
+    EXPECT_EQ(opened.isOnline, c.online) << c.comicId;
+    EXPECT_TRUE(opened.isFromStore) << c.comicId;
     EXPECT_TRUE(opened.hasDelegate) << c.comicId;
     EXPECT_EQ(props["bookId"], c.comicId);
     EXPECT_EQ(props["bookName"], std::string("Comic ") + c.comicId);

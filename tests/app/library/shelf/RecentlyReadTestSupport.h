@@ -19,24 +19,6 @@
 #include "shell/MainViewController.h"
 #include "shell/KoluDravoSystem.h"
 
-struct ReaderOpening {
-  Json props;
-  bool online = false;
-  bool fromStore = false;
-  bool hasDelegate = false;
-  std::shared_ptr<UINavigationController> navCtl;
-};
-
-class RecordingPropsReader : public ReaderServices {
- public:
-  void showVCWithProps(const Json& props, bool isOnline, std::weak_ptr<CartoonViewCtlDelegate> delegate,
-                       bool isFromStore, const std::shared_ptr<UINavigationController>& navCtl) override {
-    openings.push_back({props, isOnline, isFromStore, delegate.lock() != nullptr, navCtl});
-  }
-  void showImportComic(const std::string&, const std::string&, const std::vector<std::string>&, int) override {}
-  std::vector<ReaderOpening> openings;
-};
-
 class RecentlyReadTest : public ShelfGridTest {
  protected:
   void SetUp() override {
@@ -139,7 +121,7 @@ class RecentlyReadTest : public ShelfGridTest {
   }
   static void cancelPendingLogin() { AppContext::sharedContext()->handleOpenURL("kolu-lumeta://?sso_error_user_cancelled=1"); }
 
-  std::shared_ptr<RecordingPropsReader> propsReader = std::make_shared<RecordingPropsReader>();
+  std::shared_ptr<RecordingReader> propsReader = std::make_shared<RecordingReader>();
   RecentlyReadViewController::Ptr recent;
 };
 

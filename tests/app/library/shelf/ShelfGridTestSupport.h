@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../RecordingReader.h"
 #include "../../AppUiReset.h"
 #include "ShelfTestSupport.h"
 #include "UIDriver.h"
@@ -36,23 +37,6 @@
 #include "ui/UITouchDispatcher.h"
 #include "ui/UIWindow.h"
 #include "widgets/BottomStatusBar.h"
-
-struct OpenedComic {
-  std::string bookId, bookName;
-  std::vector<std::string> pages;
-  int pageNo = 0;
-};
-
-class RecordingReader : public ReaderServices {
- public:
-  void showVCWithProps(const Json&, bool, std::weak_ptr<CartoonViewCtlDelegate>, bool,
-                       const std::shared_ptr<UINavigationController>&) override {}
-  void showImportComic(const std::string& bookId, const std::string& bookName, const std::vector<std::string>& pages,
-                       int pageNo) override {
-    opened.push_back({bookId, bookName, pages, pageNo});
-  }
-  std::vector<OpenedComic> opened;
-};
 
 // The channel screen with its buttons, as the page drives them.
 class RecordingChannel : public BookshelfViewController {
