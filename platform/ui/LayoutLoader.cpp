@@ -464,7 +464,9 @@ Result<UIView::Ptr> buildView(const Json& spec, LoadContext& ctx) {
     for (const auto& sub : *it) {
       auto child = buildView(sub, ctx);
       if (!child.ok()) return child.error();
-      view->addSubview(child.value());
+      // A cell's views live in its content view, as the table expects.
+      if (auto* cell = dynamic_cast<UITableViewCell*>(view.get())) cell->contentView()->addSubview(child.value());
+      else view->addSubview(child.value());
     }
   }
   if (auto it = spec.find("actions"); it != spec.end() && it->is_array()) {

@@ -80,6 +80,13 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
 void UIScrollView::setContentInset(UIEdgeInsets inset) {
   if (contentInset_ == inset) return;
   contentInset_ = inset;
+  // At rest the offset follows the new range (a shrinking inset pulls it
+  // back, inside an animation block with the block). A finger, deceleration
+  // or bounce keeps it: those settle into range themselves.
+  if (!tracking_ && !dragging_ && !releasing_ && !decelerating_ && !isScrollAnimating()) {
+    const CGPoint clamped = clampedContentOffset(contentOffset());
+    if (clamped != contentOffset()) setContentOffset(clamped, false);
+  }
   setNeedsLayout();
 }
 
@@ -241,7 +248,8 @@ void UIScrollView::endDragging(CGPoint velocity) {
   if (!dragging_) return;
   auto keepAlive = shared_from_this();
   tracking_ = false;
-  CGPoint target = restingTargetForRelease(velocity);
+  const CGPoint proposed = restingTargetForRelease(velocity);
+  CGPoint target = proposed;
   auto d = delegate();
   if (d) {
     // The platform reports the content's velocity in points per millisecond.
@@ -249,7 +257,16 @@ void UIScrollView::endDragging(CGPoint velocity) {
   }
   dragging_ = false;
   const bool willDecelerate = target != contentOffset() || isOutOfRange();
+  const UIEdgeInsets insetBefore = contentInset_;
+  releasing_ = true;
   if (d) d->scrollViewDidEndDragging(*this, willDecelerate);
+  releasing_ = false;
+  if (contentInset_ != insetBefore) {
+    // An inset set on release (a refresh header holding itself in view)
+    // changes where the content comes to rest, unless the delegate chose it.
+    if (target == proposed) target = restingTargetForRelease(velocity);
+    if (!willDecelerate) applyOffset(clampedContentOffset(contentOffset()));
+  }
   if (!willDecelerate) return;
   d = delegate();
   decelerating_ = true;

@@ -272,6 +272,8 @@ class UIScrollView : public UIView {
   bool tracking_ = false;
   bool dragging_ = false;
   bool decelerating_ = false;
+  // True while the delegate hears that a drag ended (the release settles the offset).
+  bool releasing_ = false;
   bool zooming_ = false;
   bool zoomBouncing_ = false;
   bool scrollingToTop_ = false;

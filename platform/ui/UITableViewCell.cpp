@@ -25,7 +25,16 @@ void UITableViewCell::setUp() {
   contentView_ = UIView::create(bounds());
   contentView_->setBackgroundColor(UIColor::clearColor());
   contentView_->setOpaque(false);
-  addSubview(contentView_);
+  // Made on first use, possibly after views were added to the cell itself:
+  // the content view goes just above the backgrounds, never over those views.
+  std::size_t index = 0;
+  const auto& views = subviews();
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    const auto& view = views[i];
+    if (view == backgroundView_ || view == selectedBackgroundView_ || view == defaultSelectedBackground_)
+      index = i + 1;
+  }
+  insertSubviewAtIndex(contentView_, index);
 }
 
 const UIView::Ptr& UITableViewCell::contentView() {

@@ -59,7 +59,8 @@ class UITableViewCell : public UIView {
   // Called when the table hands the cell out again from its reuse pool.
   virtual void prepareForReuse();
 
-  // Holds the cell's content; made with the cell and sized in layout.
+  // Holds the cell's content (the views of a layout-loaded cell too); it
+  // lies behind views added to the cell itself and is sized in layout.
   const UIView::Ptr& contentView();
   // Made on first use (subtitle, value1 and value2 have a detail label).
   const UILabel::Ptr& textLabel();

@@ -10,6 +10,7 @@
 #include "ui/UIGestureRecognizer.h"
 #include "ui/UIMenuController.h"
 #include "ui/UIScrollView.h"
+#include "ui/UISwipeGestureRecognizer.h"
 #include "ui/UITouch.h"
 #include "ui/UIView.h"
 #include "ui/UIWindow.h"
@@ -57,6 +58,16 @@ bool contentGestureRunning(const std::shared_ptr<UITouch>& touch, const std::sha
       return true;
   }
   return false;
+}
+
+// A scroll view that starts dragging a touch wins it over the swipe
+// recognizers of itself and its ancestors: those still undecided fail, so a
+// drag across a paging banner never also swipes the screen around it.
+void failSwipesAround(const std::shared_ptr<UITouch>& touch, const std::shared_ptr<UIScrollView>& s) {
+  for (const auto& r : touch->gestureRecognizers()) {
+    if (insideContent(r, s) || !std::dynamic_pointer_cast<UISwipeGestureRecognizer>(r)) continue;
+    if (r->state() == UIGestureRecognizerStatePossible) r->setState(UIGestureRecognizerStateFailed);
+  }
 }
 
 // Groups touches by recognizer so each recognizer hears one call per phase.
@@ -291,6 +302,7 @@ void UITouchDispatcher::moved(const UITouchSet& touches) {
       // A pinch takes every finger it holds.
       for (const auto& a : UITouchSet(active_))
         if (a == t || s->ownsTouch(a)) takeFromContent(a, s, event);
+      if (s->isDragging()) failSwipesAround(t, s);
       break;
     }
   }

@@ -5,7 +5,8 @@
 // the hit view (which may take it as a drag or pinch), then to the hit view's
 // responder hooks. A recognizer that recognizes with cancelsTouchesInView
 // cancels the view's touches; so does a scroll view that starts dragging
-// (with canCancelContentTouches), and the content's recognizers fail.
+// (with canCancelContentTouches), and the content's recognizers fail, as do
+// the swipe recognizers of the scroll view and its ancestors.
 //
 // Inside a scroll view with delaysContentTouches the hit view hears
 // touchesBegan only after UIScrollView::kContentTouchDelay (or at once when

@@ -131,13 +131,6 @@ UITableViewCell::Ptr SummaryViewController::cellFromLayout(UITableView& tableVie
   if (loaded.ok() && !loaded.value().empty()) cell = std::dynamic_pointer_cast<UITableViewCell>(loaded.value()[0]);
   if (!cell) cell = UITableViewCell::create(UITableViewCellStyleDefault, identifier);
   cell->setReuseIdentifier(identifier);
-  // The layout's views belong in the content view, which lies over the
-  // cell's own subviews once it exists.
-  auto content = cell->contentView();
-  const auto subviews = cell->subviews();
-  for (const auto& sub : subviews) {
-    if (sub != content) content->addSubview(sub);
-  }
   return cell;
 }
 

@@ -245,15 +245,6 @@ void SummaryViewController::endUserVisibleFetch() {
   auto header = refreshHeader();
   if (!header || !tableView_) return;
   header->notifyDataSourceDidFinishedLoading(*tableView_);
-  // Once the header has let its inset go, a table left above its top
-  // returns there, as a scroll view does when its inset shrinks.
-  std::weak_ptr<UITableView> weakTable = tableView_;
-  NSTimer::scheduledTimerWithTimeInterval(RefreshTableHeaderView::kFinishDelaySeconds + RefreshTableHeaderView::kFinishSeconds,
-                                          false, [weakTable](NSTimer&) {
-    auto table = weakTable.lock();
-    if (!table || table->isDragging() || table->contentInset().top != 0) return;
-    if (table->contentOffset().y < 0) table->setContentOffset(CGPointMake(0, 0), true);
-  });
 }
 
 void SummaryViewController::fetchFinished(const Data& body, bool userVisible) {

@@ -51,18 +51,7 @@ void styleLabel(const std::shared_ptr<UIView>& view) {
 std::shared_ptr<UITableViewCell> RecentlyReadViewController::makeCell() {
   auto loaded = LayoutLoader::load(kCellsLayout, nullptr);
   if (!loaded.ok() || loaded.value().empty()) return nullptr;
-  auto cell = std::dynamic_pointer_cast<UITableViewCell>(loaded.value()[0]);
-  if (!cell) return nullptr;
-  // The row's views belong in the content view, which lies above them and
-  // would take their touches otherwise.
-  const auto content = cell->contentView();
-  content->setFrame(cell->bounds());
-  content->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-  const auto views = cell->subviews();
-  for (const auto& view : views) {
-    if (view != content) content->addSubview(view);
-  }
-  return cell;
+  return std::dynamic_pointer_cast<UITableViewCell>(loaded.value()[0]);
 }
 
 long RecentlyReadViewController::numberOfRowsInSection(UITableView&, long) {

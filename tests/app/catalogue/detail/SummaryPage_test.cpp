@@ -54,6 +54,7 @@ TEST_F(SummaryPageFetchTest, AFailedFirstFetchShowsTheErrorBackgroundUntilARetry
   EXPECT_EQ(page->manager()->chaptersArray().size(), 40u);
   EXPECT_FALSE(page->bottomBarContainer()->isHidden());
   EXPECT_EQ(page->refreshHeader()->state(), RefreshTableHeaderView::Normal);
+  EXPECT_EQ(page->tableView()->contentOffset().y, 0);  // the header went with its inset
 
   // A later fetch that fails leaves what is shown, held and cached alone.
   const Data held = *page->summaryData();

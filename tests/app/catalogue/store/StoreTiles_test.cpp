@@ -28,19 +28,15 @@ class StoreTilesTest : public StoreTest {
     launch();
     taps = std::make_shared<Taps>();
   }
-  // A banner of the named items, alone in a window of its own (over the
-  // store, a sideways drag would also be the root screen's channel swipe).
+  // A banner of the named items over the store (a sideways drag pages it
+  // and leaves the root screen's channel swipe alone).
   BookStoreSliderView::Ptr banner(const std::vector<std::string>& names) {
     std::vector<std::shared_ptr<PageData>> items;
     for (const auto& name : names)
       items.push_back(std::make_shared<PageData>(PageData::sliderItem({{"comic_name", name}, {"clicktype", 2}})));
     auto slider = BookStoreSliderView::initByDelegate(std::static_pointer_cast<BookStoreSliderViewDelegate>(taps));
     slider->setScrollViewImageByImgArray(items);
-    if (!bannerWindow) {
-      bannerWindow = UIWindow::create(UIScreen::mainScreen().bounds());
-      bannerWindow->makeKeyAndVisible();
-    }
-    bannerWindow->addSubview(slider);
+    store()->view()->addSubview(slider);
     slider->setCenter(CGPointMake(160, 200));
     return slider;
   }
@@ -56,7 +52,6 @@ class StoreTilesTest : public StoreTest {
   std::size_t coverRequests() { return Json::parse(serviceGet(DemoRole::Web, "/test/cover_requests")).size(); }
 
   std::shared_ptr<Taps> taps;
-  UIWindow::Ptr bannerWindow;
 };
 
 TEST_F(StoreTilesTest, BannerPagesWithDotsAndCaption) {
@@ -65,12 +60,14 @@ TEST_F(StoreTilesTest, BannerPagesWithDotsAndCaption) {
   EXPECT_FALSE(dots->isHidden());
   EXPECT_EQ(dots->bounds().size.width, 48);
   EXPECT_EQ(slider->captionLabel()->text(), "甲");
+  const int column = store()->curViewPos();
   for (int i = 0; i < 2; ++i) {
     UIDriver::drag(slider->scrollView(), {CGPointMake(250 + 318 * i, 60)}, {CGPointMake(40 + 318 * i, 60)}, 8, 0.3, 0.1);
     UIDriver::wait(1);  // the page settles
     UIDriver::finishAnimations();
   }
   EXPECT_EQ(slider->scrollView()->contentOffset().x, 2 * 318);
+  EXPECT_EQ(store()->curViewPos(), column);  // the drags were the banner's, not a channel swipe
   EXPECT_EQ(slider->captionLabel()->text(), "丙&丁");
   EXPECT_EQ(dots->currentPage(), 2);
   const auto active = ThemeManager::sharedInstance().imageNamed("pageControlActive.png");
