@@ -128,17 +128,22 @@ inline void pan(const UIView::Ptr& view, CGPoint from, CGPoint to, int steps = 1
   drag(view, {from}, {to}, steps, duration, hold);
 }
 
-// A quick stroke of `distance` points from the view's centre.
-inline void swipe(const UIView::Ptr& view, UISwipeGestureRecognizerDirection direction, double distance = 100) {
-  const CGPoint c = centerOf(view);
-  CGPoint end = c;
+// A quick stroke of `distance` points from `from` (in the view's coordinates).
+inline void swipeFrom(const UIView::Ptr& view, CGPoint from, UISwipeGestureRecognizerDirection direction,
+                      double distance = 100) {
+  CGPoint end = from;
   switch (direction) {
     case UISwipeGestureRecognizerDirectionRight: end.x += distance; break;
     case UISwipeGestureRecognizerDirectionLeft: end.x -= distance; break;
     case UISwipeGestureRecognizerDirectionUp: end.y -= distance; break;
     case UISwipeGestureRecognizerDirectionDown: end.y += distance; break;
   }
-  drag(view, {c}, {end}, 8, 0.1);
+  drag(view, {from}, {end}, 8, 0.1);
+}
+
+// A quick stroke of `distance` points from the view's centre.
+inline void swipe(const UIView::Ptr& view, UISwipeGestureRecognizerDirection direction, double distance = 100) {
+  swipeFrom(view, centerOf(view), direction, distance);
 }
 
 // Two fingers on a horizontal line through `center`, from `startDistance`

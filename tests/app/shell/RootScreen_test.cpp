@@ -163,10 +163,11 @@ TEST_F(RootScreenTest, BadgesByCase) {
 
 TEST_F(RootScreenTest, SwipesReachTheShownChannel) {
   launch();
-  // (The store's column slide ignores touches while it runs: each ends first.)
+  // Low on the screen, below the store's banner, which takes sideways strokes
+  // as its own. (The column slide ignores touches while it runs: each ends first.)
   for (auto direction : {UISwipeGestureRecognizerDirectionLeft, UISwipeGestureRecognizerDirectionLeft,
                          UISwipeGestureRecognizerDirectionRight}) {
-    UIDriver::swipe(root()->view(), direction);
+    UIDriver::swipeFrom(root()->view(), CGPointMake(160, 400), direction);
     UIDriver::finishAnimations();
   }
   EXPECT_EQ(root()->bookStoreVC()->leftSwipes(), 2);

@@ -124,9 +124,7 @@ TEST_F(StoreChannelTest, SwipesWalkTheScreenOrderWithoutEvents) {
                          UISwipeGestureRecognizerDirectionRight, UISwipeGestureRecognizerDirectionRight}) {
     // A quick stroke low on the screen, below the banner (which takes
     // sideways strokes as its own).
-    const CGPoint from{160, 400};
-    const CGFloat dx = direction == UISwipeGestureRecognizerDirectionRight ? 100 : -100;
-    UIDriver::drag(root()->view(), {from}, {CGPointMake(from.x + dx, from.y)}, 8, 0.1);
+    UIDriver::swipeFrom(root()->view(), CGPointMake(160, 400), direction);
     UIDriver::finishAnimations();
     seen.push_back(store()->curViewPos());
   }
