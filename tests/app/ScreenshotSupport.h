@@ -9,6 +9,8 @@
 #include <string>
 
 #include "host/HostRenderer.h"
+#include "UIDriver.h"
+#include "common/ThemeManager.h"
 #include "graphics/UIImage.h"
 
 inline std::filesystem::path screenshotFolder(const std::filesystem::path& home) {
@@ -24,4 +26,16 @@ inline CGImageRef renderKeyWindowShot(const std::filesystem::path& folder, const
   EXPECT_TRUE(status.ok()) << name << ": " << (status.ok() ? "" : status.error().message);
   auto image = UIImage::imageWithContentsOfFile(path.string());
   return image ? image->CGImage() : nullptr;
+}
+
+// Shoots the key window as `name`-day.png and `name`-night.png, then goes
+// back to the day theme.
+inline void shootDayAndNight(const std::filesystem::path& folder, const std::string& name) {
+  std::filesystem::create_directories(folder);
+  for (const int style : {ThemeManager::Day, ThemeManager::Night}) {
+    ThemeManager::sharedInstance().setTheme(style);
+    UIDriver::finishAnimations();
+    renderKeyWindowShot(folder, name + (style == ThemeManager::Day ? "-day" : "-night"));
+  }
+  ThemeManager::sharedInstance().setTheme(ThemeManager::Day);
 }

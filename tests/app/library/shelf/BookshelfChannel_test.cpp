@@ -49,15 +49,7 @@ TEST_F(BookshelfChannelTest, TheTitleOpensTheMenuWhichOnlyATapOutsideItCloses) {
   const CGRect titleFrame = UIViewAddtions::frameRelativeToView(*screen->navTitleVw(), nullptr);
   EXPECT_NEAR(menu.origin.y, CGRectGetMaxY(titleFrame), 1);
 
-  const std::filesystem::path dir = screenshotFolder(home());
-  std::filesystem::create_directories(dir);
-  for (const int style : {0, 1}) {
-    ThemeManager::sharedInstance().setTheme(style);
-    UIDriver::finishAnimations();
-    const auto path = dir / (style == 0 ? "shelf-channel-menu-day.png" : "shelf-channel-menu-night.png");
-    EXPECT_TRUE(HostRenderer::renderKeyWindowToPNG(path.string()).ok()) << path;
-  }
-  ThemeManager::sharedInstance().setTheme(0);
+  shootDayAndNight(screenshotFolder(home()), "shelf-channel-menu");
 
   // Inside the menu, between its entries: it stays.
   UIDriver::tap(screen->navPopupVw(), CGPointMake(70, 54));

@@ -170,15 +170,7 @@ TEST_F(MyShelfLaunchedTest, SyncNoticesOnlyWhileMyShelfIsShownAndServerComicsOpe
   }));
   UIDriver::wait(2);
   UIDriver::finishAnimations();
-  const std::filesystem::path dir = screenshotFolder(home());
-  std::filesystem::create_directories(dir);
-  for (const int style : {0, 1}) {
-    ThemeManager::sharedInstance().setTheme(style);
-    UIDriver::finishAnimations();
-    const auto path = dir / (style == 0 ? "my-shelf-day.png" : "my-shelf-night.png");
-    EXPECT_TRUE(HostRenderer::renderKeyWindowToPNG(path.string()).ok()) << path;
-  }
-  ThemeManager::sharedInstance().setTheme(0);
+  shootDayAndNight(screenshotFolder(home()), "my-shelf");
 
   // A server comic opens its detail page, presented over the root screen.
   auto server = std::find_if(grid()->bookCovers().begin(), grid()->bookCovers().end(),

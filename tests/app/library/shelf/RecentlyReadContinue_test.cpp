@@ -149,15 +149,7 @@ TEST_F(RecentlyReadContinueTest, TheDemoAccountsHistoryDayAndNight) {
   UIDriver::wait(1);
   clock.runUntil([&] { return false; }, 0.5);
   UIDriver::finishAnimations();
-  const std::filesystem::path dir = screenshotFolder(home());
-  std::filesystem::create_directories(dir);
-  for (const int style : {0, 1}) {
-    ThemeManager::sharedInstance().setTheme(style);
-    UIDriver::finishAnimations();
-    const auto path = dir / (style == 0 ? "recently-read-day.png" : "recently-read-night.png");
-    EXPECT_TRUE(HostRenderer::renderKeyWindowToPNG(path.string()).ok()) << path;
-  }
-  ThemeManager::sharedInstance().setTheme(0);
+  shootDayAndNight(screenshotFolder(home()), "recently-read");
 }
 
 }  // namespace
