@@ -91,3 +91,13 @@ void ThemeManager::setShadowInfo(UILabel& label) const {
   label.setShadowOffset(CGSizeMake(0, -1));
   label.setShadowColor(day() ? UIColor::colorWithRGBA(0.82, 0.82, 0.82, 0.75) : UIColor::colorWithRGBA(0, 0, 0, 0.45));
 }
+
+std::shared_ptr<UILabel> ThemeManager::navigationTitleLabel(const std::string& text) const {
+  auto label = UILabel::create(CGRectMake(0, 0, 100, 44));
+  label->setText(text);
+  label->setTextColor(titleColor());
+  setShadowInfo(*label);
+  label->setTextAlignment(NSTextAlignmentCenter);
+  label->setBackgroundColor(UIColor::clearColor());
+  return label;
+}

@@ -71,6 +71,9 @@ class ThemeManager {
   // The theme's text shadow: offset (0, -1); grey 0.82 at alpha 0.75 by
   // day, black at alpha 0.45 by night.
   void setShadowInfo(UILabel& label) const;
+  // A navigation bar's title: `text` centred in the theme's title colour and
+  // label shadow on a clear background, 100 x 44.
+  std::shared_ptr<UILabel> navigationTitleLabel(const std::string& text) const;
 
  private:
   ThemeManager() = default;

@@ -118,12 +118,7 @@ void WebViewController::viewDidLoad() {
 }
 
 void WebViewController::showTitle(const std::string& title) {
-  auto label = UILabel::create(CGRectMake(0, 0, 100, 44));
-  label->setText(NSLocalizedString(title));
-  label->setTextColor(ThemeManager::sharedInstance().titleColor());
-  ThemeManager::sharedInstance().setShadowInfo(*label);
-  label->setTextAlignment(NSTextAlignmentCenter);
-  label->setBackgroundColor(UIColor::clearColor());
+  auto label = ThemeManager::sharedInstance().navigationTitleLabel(NSLocalizedString(title));
   navigationItem()->setTitleView(label);
 }
 

@@ -74,12 +74,7 @@ void AboutViewController::viewWillAppear(bool animated) {
 
 void AboutViewController::setThemeInfo() {
   auto& theme = ThemeManager::sharedInstance();
-  auto title = UILabel::create(CGRectMake(0, 0, 100, 44));
-  title->setText(NSLocalizedString("About"));
-  title->setTextColor(theme.titleColor());
-  theme.setShadowInfo(*title);
-  title->setTextAlignment(NSTextAlignmentCenter);
-  title->setBackgroundColor(UIColor::clearColor());
+  auto title = ThemeManager::sharedInstance().navigationTitleLabel(NSLocalizedString("About"));
   navigationItem()->setTitleView(title);
   view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
   if (backBtn_) backBtn_->setImage(theme.imageNamed("navitem_back_btn_icon"), UIControlStateNormal);

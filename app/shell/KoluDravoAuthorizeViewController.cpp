@@ -106,12 +106,7 @@ void KoluDravoAuthorizeViewController::viewDidLoad() {
 void KoluDravoAuthorizeViewController::setThemeInfo() {
   auto& theme = ThemeManager::sharedInstance();
   if (closeButton_) closeButton_->setImage(theme.imageNamed("navitem_back_btn_icon"), UIControlStateNormal);
-  auto label = UILabel::create(CGRectMake(0, 0, 100, 44));
-  label->setText(NSLocalizedString("DravoLoginTitle"));
-  label->setTextColor(theme.titleColor());
-  theme.setShadowInfo(*label);
-  label->setTextAlignment(NSTextAlignmentCenter);
-  label->setBackgroundColor(UIColor::clearColor());
+  auto label = ThemeManager::sharedInstance().navigationTitleLabel(NSLocalizedString("DravoLoginTitle"));
   navigationItem()->setTitleView(label);
   if (indicatorView_)
     indicatorView_->setActivityIndicatorViewStyle(theme.isDayTheme() ? UIActivityIndicatorViewStyleGray

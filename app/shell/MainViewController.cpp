@@ -134,13 +134,7 @@ void MainViewController::viewDidLoad() {
 }
 
 void MainViewController::setThemeInfo() {
-  auto& theme = ThemeManager::sharedInstance();
-  auto label = UILabel::create(CGRectMake(0, 0, 100, 44));
-  label->setText(NSLocalizedString("MyBookshelf"));
-  label->setTextColor(theme.titleColor());
-  theme.setShadowInfo(*label);
-  label->setTextAlignment(NSTextAlignmentCenter);
-  label->setBackgroundColor(UIColor::clearColor());
+  auto label = ThemeManager::sharedInstance().navigationTitleLabel(NSLocalizedString("MyBookshelf"));
   if (auto item = navigationItem()) item->setTitleView(label);
   view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
 }

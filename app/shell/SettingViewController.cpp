@@ -38,17 +38,6 @@ constexpr char kFeedBackRespKey[] = "FeedBackResp";
 constexpr char kFeedBackCountChanged[] = "NotiKeyFeedBackCountChanged";
 constexpr char kUpdateTipCellKey[] = "UpdateTipCellNotificationKey";
 
-UILabel::Ptr makeThemedTitleLabel(const std::string& key) {
-  auto& theme = ThemeManager::sharedInstance();
-  auto label = UILabel::create(CGRectMake(0, 0, 100, 44));
-  label->setText(NSLocalizedString(key));
-  label->setTextColor(theme.titleColor());
-  theme.setShadowInfo(*label);
-  label->setTextAlignment(NSTextAlignmentCenter);
-  label->setBackgroundColor(UIColor::clearColor());
-  return label;
-}
-
 bool answerOffersUpdate(const Json& answer) {
   auto it = answer.find("update");
   if (it == answer.end()) return false;
@@ -138,7 +127,7 @@ void SettingViewController::viewDidLoad() {
 
 void SettingViewController::setThemeInfo() {
   auto& theme = ThemeManager::sharedInstance();
-  navigationItem()->setTitleView(makeThemedTitleLabel("More"));
+  navigationItem()->setTitleView(ThemeManager::sharedInstance().navigationTitleLabel(NSLocalizedString("More")));
   view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
   if (tableView_) {
     tableView_->setBackgroundColor(UIColor::clearColor());

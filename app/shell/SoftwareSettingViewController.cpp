@@ -133,12 +133,7 @@ void SoftwareSettingViewController::viewDidLoad() {
 
 void SoftwareSettingViewController::setThemeInfo() {
   auto& theme = ThemeManager::sharedInstance();
-  auto title = UILabel::create(CGRectMake(0, 0, 100, 44));
-  title->setText(NSLocalizedString("SoftwareSetting"));
-  title->setTextColor(theme.titleColor());
-  theme.setShadowInfo(*title);
-  title->setTextAlignment(NSTextAlignmentCenter);
-  title->setBackgroundColor(UIColor::clearColor());
+  auto title = ThemeManager::sharedInstance().navigationTitleLabel(NSLocalizedString("SoftwareSetting"));
   navigationItem()->setTitleView(title);
   view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
   if (tableView_) {

@@ -49,12 +49,7 @@ void BookStoreCustomColumnController::viewDidLoad() {
 
 void BookStoreCustomColumnController::setThemeInfo() {
   auto& theme = ThemeManager::sharedInstance();
-  auto label = UILabel::create(CGRectMake(0, 0, 100, 44));
-  label->setText(NSLocalizedString(cateName_));
-  label->setTextColor(theme.titleColor());
-  theme.setShadowInfo(*label);
-  label->setTextAlignment(NSTextAlignmentCenter);
-  label->setBackgroundColor(UIColor::clearColor());
+  auto label = ThemeManager::sharedInstance().navigationTitleLabel(NSLocalizedString(cateName_));
   navigationItem()->setTitleView(label);
   if (backBtn_) backBtn_->setImage(theme.imageNamed("navitem_back_btn_icon"), UIControlStateNormal);
   view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));

@@ -170,12 +170,7 @@ UIView::Ptr DownloadManagerViewController::makeEmptyHint(CGRect frame) {
 
 void DownloadManagerViewController::setThemeInfo() {
   auto& theme = ThemeManager::sharedInstance();
-  auto label = UILabel::create(CGRectMake(0, 0, 100, 44));
-  label->setText(NSLocalizedString("DownloadManager"));
-  label->setTextAlignment(NSTextAlignmentCenter);
-  label->setTextColor(theme.titleColor());
-  theme.setShadowInfo(*label);
-  label->setBackgroundColor(UIColor::clearColor());
+  auto label = ThemeManager::sharedInstance().navigationTitleLabel(NSLocalizedString("DownloadManager"));
   navigationItem()->setTitleView(label);
 
   if (backBtn_) backBtn_->setImage(theme.imageNamed("navitem_back_btn_icon"), UIControlStateNormal);
