@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppWiring.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
@@ -125,7 +126,9 @@ int main(int argc, char** argv) {
        [](const Json& payload) { PushService::deliver(payload, /*tapped=*/true); }});
   if (channel) control = std::move(channel.value());
   else Log::warn() << channel.error().message;
-  // The program's delegate answers the launch, URLs and pushes.
+  // Every layer's services in place, then the program's delegate answers
+  // the launch, URLs and pushes.
+  AppWiring::registerLayers();
   UIApplication::sharedApplication()->setDelegate(AppDelegate::create());
   NSRunLoop::main().post([launch = *launchOptions, script] {
     LaunchEvents::launch(*UIApplication::sharedApplication(), launch);

@@ -5,7 +5,7 @@
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "net/NSURLRequest.h"
-#include "shell/AppContext.h"
+#include "net/NetworkMonitor.h"
 #include "ui/LayoutLoader.h"
 #include "ui/UIBarButtonItem.h"
 #include "ui/UILabel.h"
@@ -168,8 +168,7 @@ void WebViewController::onNextBtnTap() {
 }
 
 void WebViewController::onRefreshBtnTap() {
-  auto context = AppContext::sharedContext();
-  if (!context || !context->isNetAvailable()) {
+  if (!NetworkMonitor::shared().isReachable()) {
     Utils::notifyNetworkConnectFailed();
     return;
   }

@@ -4,9 +4,9 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
+#include "catalogue/detail/CommunityScreens.h"
 #include "catalogue/detail/SummaryViewController.h"
 #include "common/ThemeManager.h"
-#include "community/share/SharePlatformListViewController.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/NSUserDefaults.h"
 #include "library/shelf/LocalBookManager.h"
@@ -16,8 +16,8 @@
 #include "shell/UIBGNavigationController.h"
 #include "ui/CAAnimation.h"
 #include "ui/UIScreen.h"
-#include "ui/UIWindow.h"
 #include "ui/UITapGestureRecognizer.h"
+#include "ui/UIWindow.h"
 #include "widgets/BottomStatusBar.h"
 #include "widgets/ProgressHUD.h"
 

@@ -32,20 +32,20 @@
 #include "common/StatisticsViewController.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/Types.h"
-#include "library/shelf/ReaderServices.h"
 #include "reader/CartoonPlayView.h"
 #include "reader/CartoonPlayViewDelegate.h"
 #include "reader/ComicLoadingViewController.h"
 #include "reader/CustomSlider.h"
 #include "reader/HelpViewController.h"
 #include "reader/HelpViewDelegate.h"
+#include "shell/ReaderServices.h"
 #include "ui/UIButton.h"
 #include "ui/UIGestureRecognizer.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "ui/UISlider.h"
 
-class SharePlatformListViewController;
+class ComicShareSheet;
 
 // The user default holding the brightness overlay's alpha (0 to 0.7).
 inline constexpr char CartoonBrightValueDefaultsKey[] = "CartoonBrightValue";
@@ -55,7 +55,8 @@ inline constexpr char SummaryDownloadedNotifyKey[] = "SummaryDownloadedNotifyKey
 class CartoonViewController : public StatisticsViewController,
                               public CartoonPlayViewDelegate,
                               public HelpViewDelegate,
-                              public UIGestureRecognizerDelegate {
+                              public UIGestureRecognizerDelegate,
+                              public ReaderScreen {
  public:
   using Ptr = std::shared_ptr<CartoonViewController>;
 
@@ -109,12 +110,12 @@ class CartoonViewController : public StatisticsViewController,
   const CartoonPlayView::Ptr& cartoonPlayView() const { return cartoonPlayView_; }
   const ComicLoadingViewController::Ptr& comicViewCtrl() const { return comicViewCtrl_; }
   const HelpViewController::Ptr& helpViewController() const { return helpViewController_; }
-  const std::shared_ptr<SharePlatformListViewController>& sharePlatformList() const { return sharePlatformList_; }
+  const std::shared_ptr<ComicShareSheet>& sharePlatformList() const { return sharePlatformList_; }
 
   // The orientation lock, read by the navigation controller's rule.
-  bool lockScreen() const { return lockScreen_; }
+  bool lockScreen() const override { return lockScreen_; }
   void setLockScreen(bool locked) { lockScreen_ = locked; }
-  int myInterFaceOrientation() const { return myInterFaceOrientation_; }
+  int myInterFaceOrientation() const override { return myInterFaceOrientation_; }
   void setMyInterFaceOrientation(int orientation) { myInterFaceOrientation_ = orientation; }
   CGSize winSize() const { return winSize_; }
 
@@ -247,7 +248,7 @@ class CartoonViewController : public StatisticsViewController,
   CartoonPlayView::Ptr cartoonPlayView_;
   ComicLoadingViewController::Ptr comicViewCtrl_;
   HelpViewController::Ptr helpViewController_;
-  std::shared_ptr<SharePlatformListViewController> sharePlatformList_;
+  std::shared_ptr<ComicShareSheet> sharePlatformList_;
   bool lockScreen_ = false;
   int myInterFaceOrientation_ = 0;
   CGSize winSize_ = {320, 480};

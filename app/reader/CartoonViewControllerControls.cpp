@@ -4,9 +4,8 @@
 #include <cstdlib>
 
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
+#include "catalogue/detail/CommunityScreens.h"
 #include "common/ThemeManager.h"
-#include "community/comments/CommentViewController.h"
-#include "community/share/SharePlatformListViewController.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSUserDefaults.h"
@@ -206,10 +205,11 @@ void CartoonViewController::myCommentBtnPress(const std::shared_ptr<UIView>& sen
   bool empty = true;
   if (sender && sender == myCommentBtn_)
     empty = myCommentBtn_->titleForState(UIControlStateNormal).value_or("") == NSLocalizedString("CommentButtonEmptyTitle");
-  auto comments = CommentViewController::initWithBookId(bookId_, bookName_, chapterId_, empty);
-  comments->setAuthorId(authorId_);
-  comments->setShareImgUrl(shareImgUrl_);
-  comments->setDescription(description_);
+  auto community = CommunityScreens::shared();
+  auto comments = community ? community->commentViewController(
+                                  {bookId_, bookName_, chapterId_, empty, authorId_, shareImgUrl_, description_})
+                            : nullptr;
+  if (!comments) return;
   auto nav = UIBGNavigationController::initWithRootViewController(comments);
   if (auto own = navigationController()) {
     own->presentModalViewController(nav, true);
@@ -223,7 +223,10 @@ void CartoonViewController::myShareBtnPress(const std::shared_ptr<UIView>& sende
   Analytics::sharedInstance().event("Comic_Shared", "点击分享");
   if (cartoonPlayView_) cartoonPlayView_->hideWaitingView();
   pauseAutoPlayIfPlaying();
-  if (!sharePlatformList_) sharePlatformList_ = SharePlatformListViewController::initWithPrevViewController(self());
+  if (!sharePlatformList_) {
+    if (auto community = CommunityScreens::shared()) sharePlatformList_ = community->sharePlatformList(self());
+  }
+  if (!sharePlatformList_) return;
   sharePlatformList_->setSourcePage(3);
   sharePlatformList_->setComicId(bookId_);
   sharePlatformList_->setAuthorId(authorId_);

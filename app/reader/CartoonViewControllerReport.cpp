@@ -6,6 +6,7 @@
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "library/shelf/BookshelfManager.h"
+#include "library/shelf/ReadingRecord.h"
 #include "net/HttpRequest.h"
 #include "net/NetworkMonitor.h"
 #include "reader/CartoonViewController.h"

@@ -17,12 +17,11 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSTimer.h"
 #include "foundation/NSUserDefaults.h"
-#include "library/download/DownloadManager.h"
-#include "library/import/FileScaner.h"
 #include "net/HttpRequest.h"
 #include "services/Analytics.h"
 #include "shell/AppContext.h"
 #include "shell/AwardStarViewController.h"
+#include "shell/LibraryServices.h"
 #include "shell/PreRequestManager.h"
 #include "ui/UIApplication.h"
 #include "widgets/BottomStatusBar.h"
@@ -83,7 +82,7 @@ void AppContext::startApp() {
                                               AnalyticsReportRealtime, kAnalyticsChannel);
   QKConfig::engine();
   PreRequestManager::sharedManager()->performPreRequest();
-  DownloadManager::sharedManager();
+  if (auto library = LibraryServices::shared()) library->startDownloadManager();
   scheduleGradePrompt();
   getCreditsAfterInstalled();
   statisticsSoftActive();
@@ -115,8 +114,7 @@ void AppContext::applicationDidBecomeActive() {
   if (NSUserDefaults::standardUserDefaults().boolForKey(FeedBackPendingKey)) loopCheckFeedBack(false);
   if (koludravo_) koludravo_->applicationDidBecomeActive();
   Dispatch::asyncGlobal([] {
-    FileScaner::sharedScaner().scanFileInDocumentByUser(false);
-    FileScaner::sharedScaner().checkFileisExistAndUpdateBookshelf();
+    if (auto library = LibraryServices::shared()) library->scanDocuments();
   });
 }
 

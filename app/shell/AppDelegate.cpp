@@ -1,41 +1,26 @@
 #include "shell/AppDelegate.h"
-#include "shell/ShellLibraryNavigation.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "catalogue/detail/SummaryViewController.h"
-#include "catalogue/store/BookStoreCustomColumnController.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "common/WebViewController.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSUserDefaults.h"
-#include "library/shelf/ReaderServices.h"
-#include "library/shelf/ShelfScreenHooks.h"
 #include "net/HttpRequest.h"
 #include "net/RemoteImageLoader.h"
-#include "reader/CartoonReaderServices.h"
-#include "reader/CartoonViewController.h"
 #include "services/PushService.h"
 #include "shell/AppContext.h"
+#include "shell/CatalogueServices.h"
 #include "shell/KoluDravoAuthorizeViewController.h"
+#include "shell/ReaderServices.h"
 #include "ui/UIScreen.h"
 #include "widgets/BottomStatusBar.h"
 
 namespace {
 
 constexpr double kNoticeSeconds = 1.5;
-
-// The shelf's notices go to the bottom status bar.
-class BottomStatusBarNotices : public ShelfStatusNotices {
- public:
-  void showProgress(const std::string& text) override { BottomStatusBar::shared()->showProgress(text); }
-  void showSuccess(const std::string& text, double seconds) override {
-    BottomStatusBar::shared()->showSuccess(text, seconds);
-  }
-  void showError(const std::string& text, double seconds) override { BottomStatusBar::shared()->showError(text, seconds); }
-};
 
 // A value of a reply or a query as text: text as it stands, integers as digits.
 std::string textOf(const Json& object, const char* key) {
@@ -100,11 +85,6 @@ AppDelegate::~AppDelegate() {
 
 bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& app, const Json& launchOptions) {
   KoluDravoAuthorizeViewController::installAsDefaultPresenter();
-  statusNotices_ = std::make_shared<BottomStatusBarNotices>();
-  ShelfScreenHooks::setStatusNotices(statusNotices_);
-  libraryNavigation_ = std::make_shared<ShellLibraryNavigation>();
-  LibraryShellHooks::setShellNavigation(libraryNavigation_);
-  CartoonReaderServices::registerForProcess();
 
   AppContext::sharedContext()->startApp();
   std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -267,14 +247,15 @@ void AppDelegate::presentByVisible(const UIViewController::Ptr& screen) {
 }
 
 void AppDelegate::openCustomColumn(const std::string& title, const std::string& cateId) {
-  presentByVisible(UIBGNavigationController::initWithRootViewController(
-      BookStoreCustomColumnController::initWithTitle(title, cateId)));
+  auto catalogue = CatalogueServices::shared();
+  auto column = catalogue ? catalogue->customColumnController(title, cateId) : nullptr;
+  if (column) presentByVisible(UIBGNavigationController::initWithRootViewController(column));
 }
 
 void AppDelegate::openSummary(const std::string& name, const std::string& comicId, int order) {
-  auto summary = SummaryViewController::initWithBookName(name, comicId);
-  summary->setOrder(order);
-  presentByRoot(UIBGNavigationController::initWithRootViewController(summary));
+  auto catalogue = CatalogueServices::shared();
+  auto summary = catalogue ? catalogue->summaryViewController(name, comicId, order) : nullptr;
+  if (summary) presentByRoot(UIBGNavigationController::initWithRootViewController(summary));
 }
 
 void AppDelegate::openWebPage(const std::string& title, const std::string& url) {
@@ -358,8 +339,10 @@ void AppDelegate::handleClickInfo(int type, const std::string& id, int order, co
       break;
     case 3: {
       if (emptyData) return;
-      auto summary = SummaryViewController::initWithBookName(textOf(data, "comic_name"), textOf(data, "comic_id"));
-      summary->setOrder(order);
+      auto catalogue = CatalogueServices::shared();
+      auto summary = catalogue ? catalogue->summaryViewController(textOf(data, "comic_name"), textOf(data, "comic_id"), order)
+                               : nullptr;
+      if (!summary) return;
       auto nav = UIBGNavigationController::initWithRootViewController(summary);
       Json props = Json::object();
       const std::pair<const char*, const char*> fields[] = {
@@ -372,7 +355,7 @@ void AppDelegate::handleClickInfo(int type, const std::string& id, int order, co
       }
       props[ReaderPropsKey::pageNo] = "1";
       props[ReaderPropsKey::recent] = false;
-      CartoonViewController::showVCWithProps(props, true, {}, true, nav);
+      if (auto reader = ReaderServices::shared()) reader->showVCWithProps(props, true, {}, true, nav);
       presentByVisible(nav);
       break;
     }

@@ -28,8 +28,6 @@
 #include "widgets/ProgressHUD.h"
 
 class HttpRequest;
-class ShelfStatusNotices;
-class LibraryShellNavigation;
 
 class AppDelegate : public UIApplicationDelegate,
                     public MessagingShareDelegate,
@@ -121,6 +119,4 @@ class AppDelegate : public UIApplicationDelegate,
   ObserverToken loginObserver_;
   std::shared_ptr<HttpRequest> clickInfoRequest_;
   std::vector<std::shared_ptr<HttpRequest>> requests_;
-  std::shared_ptr<ShelfStatusNotices> statusNotices_;
-  std::shared_ptr<LibraryShellNavigation> libraryNavigation_;  // registered weakly with the library
 };

@@ -6,10 +6,10 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSUserDefaults.h"
 #include "graphics/UIImage.h"
-#include "library/shelf/BookshelfManager.h"
 #include "net/HttpRequest.h"
 #include "services/Analytics.h"
 #include "shell/AppContext.h"
+#include "shell/LibraryServices.h"
 #include "ui/CAAnimation.h"
 #include "ui/CAMediaTimingFunction.h"
 #include "ui/CATransaction.h"
@@ -61,7 +61,6 @@ BottomNavigateBarViewController::Ptr BottomNavigateBarViewController::fakeInstan
 BottomNavigateBarViewController::Ptr BottomNavigateBarViewController::create() {
   auto bar = std::make_shared<BottomNavigateBarViewController>();
   liveBar() = bar;
-  ShelfScreenHooks::setUpdateBadge(std::static_pointer_cast<ShelfUpdateBadge>(bar));
   return bar;
 }
 
@@ -132,7 +131,7 @@ void BottomNavigateBarViewController::viewDidLoad() {
       selectedBadgeView_->setCenter({bookStoreBtn_->center().x, selectedBadgeView_->center().y - kRaise});
     }
   }
-  BookshelfManager::sharedManager()->notifyUpdateCountOnAppIcon();
+  if (auto library = LibraryServices::shared()) library->notifyUpdateCountOnAppIcon();
   setThemeImage();
 
   observers_.push_back(center.addObserver(NotiKeyFeedBackCountChanged, [weak](const NSNotification&) {
@@ -159,7 +158,7 @@ void BottomNavigateBarViewController::onNavButtonTap(const UIButton::Ptr& button
   if (tag < kFirstTag || tag > kFirstTag + 4) return;
   auto keepAlive = sharedController();
   if (tag == kFirstTag) {
-    BookshelfManager::sharedManager()->checkAndMarkChapterUpdatePrompted();
+    if (auto library = LibraryServices::shared()) library->checkAndMarkChapterUpdatePrompted();
     notifyBookshelfUpdatedWithCount(0);
   }
   const int index = tag - kFirstTag;

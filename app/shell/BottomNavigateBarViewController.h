@@ -13,7 +13,6 @@
 
 #include "common/ThemeImageView.h"
 #include "foundation/NSNotificationCenter.h"
-#include "library/shelf/ShelfScreenHooks.h"
 #include "ui/UIButton.h"
 #include "ui/UIViewController.h"
 
@@ -26,7 +25,7 @@ inline constexpr char FeedBackRespKey[] = "FeedBackResp";
 // User default set once the comic-update reminder was chosen (either way).
 inline constexpr char AppNotificationOfBookUpdateKey[] = "AppNotificationOfBookUpdateKey";
 
-class BottomNavigateBarViewController : public UIViewController, public ShelfUpdateBadge {
+class BottomNavigateBarViewController : public UIViewController {
  public:
   using Ptr = std::shared_ptr<BottomNavigateBarViewController>;
   using AfterSwitchBlock = std::function<void(int oldIndex, int newIndex)>;
@@ -58,7 +57,7 @@ class BottomNavigateBarViewController : public UIViewController, public ShelfUpd
   void onNavButtonTap(const UIButton::Ptr& button);
 
   // The shelf's badge: shown for any count but 0.
-  void notifyBookshelfUpdatedWithCount(int count) override;
+  void notifyBookshelfUpdatedWithCount(int count);
   void updateSettingBadgeCount();
   void setThemeImage();
   void feedBackCheck(const NSNotification& notification);

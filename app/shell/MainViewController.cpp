@@ -3,16 +3,14 @@
 #include "QuoralSDK/Additions/CAAnimation+Blocks.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "QuoralSDK/Additions/UIView+Animation.h"
-#include "catalogue/store/BookStoreViewController.h"
 #include "common/ModalTransitionAnimation.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
-#include "community/microblog/DravoBoutiqueViewController.h"
-#include "community/plaza/PlazaViewController.h"
 #include "foundation/NSBundle.h"
-#include "library/shelf/BookshelfView.h"
-#include "library/shelf/BookshelfViewController.h"
+#include "shell/CatalogueServices.h"
+#include "shell/CommunityServices.h"
 #include "shell/ContentRefreshing.h"
+#include "shell/LibraryServices.h"
 #include "shell/SettingViewController.h"
 #include "ui/CAAnimation.h"
 #include "ui/CATransaction.h"
@@ -43,13 +41,24 @@ std::weak_ptr<MainViewController> MainViewController::weakSelf() {
 // ---- Channels ----
 
 UIViewController::Ptr MainViewController::makeRoot(int channel) const {
+  UIViewController::Ptr root;
   switch (channel) {
-    case Bookshelf: return BookshelfViewController::create();
-    case BookStore: return std::make_shared<BookStoreViewController>();
-    case Plaza: return std::make_shared<PlazaViewController>();
+    case Bookshelf:
+      if (auto library = LibraryServices::shared()) root = library->bookshelfChannel();
+      break;
+    case BookStore:
+      if (auto catalogue = CatalogueServices::shared()) root = catalogue->bookStoreChannel();
+      break;
+    case Plaza:
+      if (auto community = CommunityServices::shared()) root = community->plazaChannel();
+      break;
     case Setting: return std::make_shared<SettingViewController>();
-    default: return std::make_shared<DravoBoutiqueViewController>();
+    default:
+      if (auto community = CommunityServices::shared()) root = community->boutiqueChannel();
+      break;
   }
+  // A channel whose layer registered nothing shows an empty screen.
+  return root ? root : std::make_shared<StatisticsViewController>();
 }
 
 UIBGNavigationController::Ptr MainViewController::navVCWithChannelType(int channel) {
@@ -80,18 +89,6 @@ UIBGNavigationController::Ptr MainViewController::bookStoreNC() { return navVCWi
 UIBGNavigationController::Ptr MainViewController::plazaNC() { return navVCWithChannelType(Plaza); }
 UIBGNavigationController::Ptr MainViewController::settingNC() { return navVCWithChannelType(Setting); }
 
-std::shared_ptr<BookshelfViewController> MainViewController::bookShelfVC() const {
-  return std::dynamic_pointer_cast<BookshelfViewController>(channels_[Bookshelf].root);
-}
-std::shared_ptr<DravoBoutiqueViewController> MainViewController::dravoChoiceVC() const {
-  return std::dynamic_pointer_cast<DravoBoutiqueViewController>(channels_[DravoBoutique].root);
-}
-std::shared_ptr<BookStoreViewController> MainViewController::bookStoreVC() const {
-  return std::dynamic_pointer_cast<BookStoreViewController>(channels_[BookStore].root);
-}
-std::shared_ptr<PlazaViewController> MainViewController::plazaVC() const {
-  return std::dynamic_pointer_cast<PlazaViewController>(channels_[Plaza].root);
-}
 std::shared_ptr<SettingViewController> MainViewController::settingVC() const {
   return std::dynamic_pointer_cast<SettingViewController>(channels_[Setting].root);
 }
@@ -253,8 +250,7 @@ void MainViewController::onSwipeRightEvent() {
 
 bool MainViewController::gestureRecognizerShouldBegin(UIGestureRecognizer&) {
   if (bottomNavBarVC_ && bottomNavBarVC_->selectedIndex() == Bookshelf) {
-    auto grid = BookshelfView::fakeInstance();
-    if (grid && grid->isEditingMode()) return false;
+    if (auto library = LibraryServices::shared()) return library->bookshelfChannelAcceptsSwipes();
   }
   return true;
 }
@@ -280,7 +276,8 @@ void MainViewController::didReceiveMemoryWarning() {
 // ---- Click types ----
 
 void MainViewController::backToBookshelfView() {
-  if (auto shelf = bookShelfVC(); shelf && shelf->navType() == 1) shelf->switchToBookshelfView();
+  if (auto library = LibraryServices::shared(); library && channels_[Bookshelf].root)
+    library->backToMyShelf(channels_[Bookshelf].root);
   if (bottomNavBarVC_ && bottomNavBarVC_->selectedIndex() != Bookshelf) bottomNavBarVC_->setSelectedIndex(Bookshelf);
 }
 
@@ -299,5 +296,5 @@ void MainViewController::locatedTabstripByClickType(int clickType) {
   if (clickType < 10 || clickType > 13 || !bottomNavBarVC_) return;
   bottomNavBarVC_->setSelectedIndex(BookStore);
   bookStoreNC();
-  if (auto store = bookStoreVC()) store->locatedTabByClickType(clickType);
+  if (auto catalogue = CatalogueServices::shared()) catalogue->locatedTabByClickType(channels_[BookStore].root, clickType);
 }

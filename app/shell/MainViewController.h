@@ -18,10 +18,6 @@
 #include "shell/UIBGNavigationController.h"
 #include "ui/UIGestureRecognizer.h"
 
-class BookshelfViewController;
-class DravoBoutiqueViewController;
-class BookStoreViewController;
-class PlazaViewController;
 class SettingViewController;
 class UISwipeGestureRecognizer;
 
@@ -54,10 +50,11 @@ class MainViewController : public StatisticsViewController, public UIGestureReco
   UIBGNavigationController::Ptr bookStoreNC();
   UIBGNavigationController::Ptr plazaNC();
   UIBGNavigationController::Ptr settingNC();
-  std::shared_ptr<BookshelfViewController> bookShelfVC() const;
-  std::shared_ptr<DravoBoutiqueViewController> dravoChoiceVC() const;
-  std::shared_ptr<BookStoreViewController> bookStoreVC() const;
-  std::shared_ptr<PlazaViewController> plazaVC() const;
+  // The channel's root screen as the class its layer made it, or null.
+  template <class Screen>
+  std::shared_ptr<Screen> channelScreen(int channel) const {
+    return std::dynamic_pointer_cast<Screen>(controllerWithChannelType(channel));
+  }
   std::shared_ptr<SettingViewController> settingVC() const;
   const BottomNavigateBarViewController::Ptr& bottomNavBarVC() const { return bottomNavBarVC_; }
 

@@ -1,8 +1,7 @@
 #include "shell/PreRequestManager.h"
 
-#include "catalogue/search/SearchManager.h"
-#include "catalogue/store/ColumnManager.h"
-#include "library/shelf/BookshelfManager.h"
+#include "shell/CatalogueServices.h"
+#include "shell/LibraryServices.h"
 
 std::shared_ptr<PreRequestManager> PreRequestManager::sharedManager() {
   static const std::shared_ptr<PreRequestManager> shared = std::make_shared<PreRequestManager>();
@@ -10,7 +9,9 @@ std::shared_ptr<PreRequestManager> PreRequestManager::sharedManager() {
 }
 
 void PreRequestManager::performPreRequest() {
-  ColumnManager::sharedManager()->requestColumn();
-  SearchManager::sharedManager()->preRequestHotKeys();
-  BookshelfManager::sharedManager()->preRequestRemoteData();
+  if (auto catalogue = CatalogueServices::shared()) {
+    catalogue->requestColumn();
+    catalogue->preRequestHotKeys();
+  }
+  if (auto library = LibraryServices::shared()) library->preRequestRemoteData();
 }

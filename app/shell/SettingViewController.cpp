@@ -12,14 +12,14 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "foundation/NSUserDefaults.h"
-#include "library/download/DownloadManagerViewController.h"
 #include "net/NetworkMonitor.h"
 #include "services/Analytics.h"
 #include "shell/AboutViewController.h"
 #include "shell/AppContext.h"
 #include "shell/AppDelegate.h"
-#include "shell/OpenWebURL.h"
 #include "shell/BottomNavigateBarViewController.h"
+#include "shell/LibraryServices.h"
+#include "shell/OpenWebURL.h"
 #include "shell/SoftwareSettingViewController.h"
 #include "shell/UIBGNavigationController.h"
 #include "ui/UIActionSheet.h"
@@ -256,7 +256,7 @@ void SettingViewController::didSelectRowAtIndexPath(UITableView& table, const NS
       break;
     }
     case 2:
-      if (path.row == 0) presentModal(DownloadManagerViewController::create());
+      if (path.row == 0) presentModal(LibraryServices::shared() ? LibraryServices::shared()->downloadManagerViewController() : nullptr);
       else if (path.row == 1) presentModal(std::make_shared<SoftwareSettingViewController>());
       else checkUpdate();
       break;
@@ -287,7 +287,7 @@ std::string SettingViewController::personalCenterURL(const std::string& webHost,
 
 void SettingViewController::presentModal(const UIViewController::Ptr& screen) {
   auto delegate = AppDelegate::shared();
-  if (!delegate || !delegate->navController()) return;
+  if (!screen || !delegate || !delegate->navController()) return;
   delegate->navController()->presentViewController(UIBGNavigationController::initWithRootViewController(screen), true);
 }
 

@@ -10,14 +10,14 @@
 #include "common/StatusBarNotificationManager.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
-#include "community/microblog/DravoContentImageView.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSUserDefaults.h"
 #include "graphics/UIImage.h"
-#include "library/download/DownloadManager.h"
 #include "net/HttpRequest.h"
 #include "net/RemoteImageLoader.h"
+#include "shell/CommunityServices.h"
+#include "shell/LibraryServices.h"
 #include "ui/UIApplication.h"
 #include "ui/UIBarButtonItem.h"
 #include "ui/UIImageView.h"
@@ -348,7 +348,7 @@ void SoftwareSettingViewController::sendSubscription(bool on) {
 
 void SoftwareSettingViewController::onOnlyWifiSwitchChanged(bool on) {
   QKConfig::setBoolValue(on, kOnlyWifiKey);
-  DownloadManager::sharedManager()->userOperateOnlyDownloadInWifi(on);
+  if (auto library = LibraryServices::shared()) library->userOperateOnlyDownloadInWifi(on);
 }
 
 void SoftwareSettingViewController::showShade() {
@@ -388,7 +388,7 @@ void SoftwareSettingViewController::didSelectRow(UIPickerView& picker, long row,
   const int count = static_cast<int>(std::clamp<long>(row + 1, kMinCount, kMaxCount));
   dlTogetherCountCell_->detailTextLabel()->setText(std::to_string(count));
   picker.selectRow(count - 1, component, false);
-  DownloadManager::sharedManager()->setDownloadStackSize(count);
+  if (auto library = LibraryServices::shared()) library->setDownloadStackSize(count);
 }
 
 void SoftwareSettingViewController::tableViewCell(PickerInputTableViewCell&, const std::string&) {}
@@ -420,7 +420,7 @@ void SoftwareSettingViewController::clearCache() {
   auto& loader = RemoteImageLoader::shared();
   loader.clearDisk();
   loader.clearMemory();
-  removeFolderEntries(DravoContentImageView::dravoImageCachePath());
+  if (auto community = CommunityServices::shared()) removeFolderEntries(community->dravoImageCachePath());
   BottomStatusBar::shared()->showSuccess(NSLocalizedString("ClearImageCacheSuccess"), kClearedNoticeSeconds);
   if (tableView_) tableView_->reloadData();
 }

@@ -3,7 +3,7 @@
 #include "common/ModalAnimationFlag.h"
 #include "common/ModalTransitionAnimation.h"
 #include "common/ThemeManager.h"
-#include "reader/CartoonViewController.h"
+#include "shell/ReaderServices.h"
 #include "ui/CAAnimation.h"
 #include "ui/CATransaction.h"
 #include "ui/UIBarButtonItem.h"
@@ -11,8 +11,8 @@
 
 namespace {
 
-std::shared_ptr<CartoonViewController> readerOnTop(const UINavigationController& nav) {
-  return std::dynamic_pointer_cast<CartoonViewController>(nav.topViewController());
+std::shared_ptr<ReaderScreen> readerOnTop(const UINavigationController& nav) {
+  return std::dynamic_pointer_cast<ReaderScreen>(nav.topViewController());
 }
 
 }  // namespace

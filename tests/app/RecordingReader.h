@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/Types.h"
-#include "library/shelf/ReaderServices.h"
+#include "shell/ReaderServices.h"
 
 class RecordingReader : public ReaderServices {
  public:

@@ -9,17 +9,17 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
+#include "catalogue/detail/CommunityScreens.h"
 #include "catalogue/detail/SummaryCache.h"
 #include "catalogue/detail/SummaryRequest.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
-#include "community/comments/CommentViewController.h"
-#include "community/share/SharePlatformListViewController.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSTimer.h"
 #include "graphics/NSStringDrawing.h"
 #include "library/download/DownloadManager.h"
 #include "library/shelf/BookshelfManager.h"
+#include "library/shelf/ReadingRecord.h"
 #include "net/HttpRequest.h"
 #include "services/Analytics.h"
 #include "shell/AppContext.h"
@@ -457,10 +457,13 @@ void SummaryViewController::infoButtonEvent() {
     setTouchesOnMainWindow(true);
     auto self = weak.lock();
     if (!self) return;
-    auto comments = CommentViewController::initWithBookId(self->bookId_, self->bookName(), chapterId, empty);
-    comments->setAuthorId(self->manager_->authorId().value_or(""));
-    comments->setShareImgUrl(self->manager_->cover());
-    comments->setDescription(self->manager_->description().value_or(""));
+    auto community = CommunityScreens::shared();
+    auto comments = community ? community->commentViewController({self->bookId_, self->bookName(), chapterId, empty,
+                                                                   self->manager_->authorId().value_or(""),
+                                                                   self->manager_->cover(),
+                                                                   self->manager_->description().value_or("")})
+                              : nullptr;
+    if (!comments) return;
     auto wrapper = UIBGNavigationController::initWithRootViewController(comments);
     if (auto nav = self->navigationController()) {
       nav->presentModalViewController(wrapper, true);
@@ -474,7 +477,10 @@ void SummaryViewController::infoButtonEvent() {
 
 void SummaryViewController::shareEvent() {
   Analytics::sharedInstance().event("Sum_Shared", "点击分享");
-  if (!sharePlatformList_) sharePlatformList_ = SharePlatformListViewController::initWithPrevViewController(sharedController());
+  if (!sharePlatformList_) {
+    if (auto community = CommunityScreens::shared()) sharePlatformList_ = community->sharePlatformList(sharedController());
+  }
+  if (!sharePlatformList_) return;
   sharePlatformList_->setSourcePage(2);
   sharePlatformList_->setComicId(manager_->bookId().value_or(""));
   sharePlatformList_->setAuthorId(manager_->authorId().value_or(""));

@@ -21,18 +21,18 @@
 #include "catalogue/detail/SummaryItem.h"
 #include "common/RefreshTableHeaderView.h"
 #include "common/StatisticsViewController.h"
-#include "library/shelf/ReaderServices.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/Types.h"
 #include "library/download/ChapterDownloadItem.h"
 #include "library/shelf/BookshelfItem.h"
+#include "shell/ReaderServices.h"
 #include "ui/UIButton.h"
 #include "ui/UIImageView.h"
 #include "ui/UITableView.h"
 
 class CommentViewController;
 class HttpRequest;
-class SharePlatformListViewController;
+class ComicShareSheet;
 class UILabel;
 
 // Asks every detail page to close its modal navigation at once.
@@ -194,7 +194,7 @@ class SummaryViewController : public StatisticsViewController,
   const UITableView::Ptr& tableView() const { return tableView_; }
   const UIImageView::Ptr& bottomBgView() const { return bottomBgView_; }
   UIView::Ptr bottomBarContainer() const { return bottomBgView_ ? bottomBgView_->superview() : nullptr; }
-  std::shared_ptr<SharePlatformListViewController> sharePlatformList() const { return sharePlatformList_; }
+  std::shared_ptr<ComicShareSheet> sharePlatformList() const { return sharePlatformList_; }
   RefreshTableHeaderView::Ptr refreshHeader() const;
 
  private:
@@ -250,7 +250,7 @@ class SummaryViewController : public StatisticsViewController,
   bool isRequesting_ = false;
   std::string moblieUrl_;
   bool isShowCoverImage_ = false;
-  std::shared_ptr<SharePlatformListViewController> sharePlatformList_;
+  std::shared_ptr<ComicShareSheet> sharePlatformList_;
 
   UIButton::Ptr backButton_;
   UIButton::Ptr infoButton_;

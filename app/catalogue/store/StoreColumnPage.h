@@ -27,7 +27,7 @@
 #include "common/RefreshTableHeaderView.h"
 #include "common/StatisticsViewController.h"
 #include "foundation/NSNotificationCenter.h"
-#include "library/shelf/ReaderServices.h"
+#include "shell/ReaderServices.h"
 #include "ui/UITableView.h"
 
 class HttpRequest;

@@ -8,10 +8,10 @@
 #include "common/WebViewController.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
-#include "reader/CartoonViewController.h"
 #include "services/Analytics.h"
 #include "shell/AppDelegate.h"
 #include "shell/OpenWebURL.h"
+#include "shell/ReaderServices.h"
 #include "widgets/BottomStatusBar.h"
 
 namespace {
@@ -78,8 +78,8 @@ void StoreItemDispatch::itemEventByPos(const PageData& item, const Options& opti
       if (!app || !app->navController()) return;
       auto nav = UIBGNavigationController::initWithRootViewController(
           SummaryViewController::initWithBookName(item.comic_name(), item.comic_id()));
-      CartoonViewController::showVCWithProps(readerProps(item, options.bookNameFromComicName), true,
-                                             options.readerDelegate, true, nav);
+      if (auto reader = ReaderServices::shared())
+        reader->showVCWithProps(readerProps(item, options.bookNameFromComicName), true, options.readerDelegate, true, nav);
       auto visible = app->navController()->visibleViewController();
       (visible ? visible : app->navController())->presentModalViewController(nav, true);
       return;

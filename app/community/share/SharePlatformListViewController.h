@@ -5,9 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/detail/CommunityScreens.h"
 #include "common/StatisticsViewController.h"
 
-class SharePlatformListViewController : public StatisticsViewController {
+class SharePlatformListViewController : public StatisticsViewController, public ComicShareSheet {
  public:
   using Ptr = std::shared_ptr<SharePlatformListViewController>;
   SharePlatformListViewController();
@@ -15,24 +16,24 @@ class SharePlatformListViewController : public StatisticsViewController {
 
   // The opener is not retained.
   static Ptr initWithPrevViewController(std::weak_ptr<UIViewController> prevVC);
-  void setPrevVC(std::weak_ptr<UIViewController> prevVC) { prevVC_ = std::move(prevVC); }
+  void setPrevVC(std::weak_ptr<UIViewController> prevVC) override { prevVC_ = std::move(prevVC); }
   std::shared_ptr<UIViewController> prevVC() const { return prevVC_.lock(); }
 
   // Origin of the share: 2 detail page or cover viewer, 3 reader or boutique
   // row, 4 end-of-chapter page, 5 comment list.
-  void setSourcePage(int page) { sourcePage_ = page; }
+  void setSourcePage(int page) override { sourcePage_ = page; }
   int sourcePage() const { return sourcePage_; }
-  void setComicId(const std::string& id) { comicId_ = id; }
+  void setComicId(const std::string& id) override { comicId_ = id; }
   const std::string& comicId() const { return comicId_; }
-  void setChapterId(const std::string& id) { chapterId_ = id; }
+  void setChapterId(const std::string& id) override { chapterId_ = id; }
   const std::string& chapterId() const { return chapterId_; }
-  void setAuthorId(const std::string& id) { authorId_ = id; }
+  void setAuthorId(const std::string& id) override { authorId_ = id; }
   const std::string& authorId() const { return authorId_; }
-  void setComicName(const std::string& name) { comicName_ = name; }
+  void setComicName(const std::string& name) override { comicName_ = name; }
   const std::string& comicName() const { return comicName_; }
-  void setDescription(const std::string& text) { description_ = text; }
+  void setDescription(const std::string& text) override { description_ = text; }
   const std::string& description() const { return description_; }
-  void setShareImgUrl(const std::string& url) { shareImgUrl_ = url; }
+  void setShareImgUrl(const std::string& url) override { shareImgUrl_ = url; }
   const std::string& shareImgUrl() const { return shareImgUrl_; }
   void setIsToDistribute(bool on) { isToDistribute_ = on; }
   bool isToDistribute() const { return isToDistribute_; }
@@ -41,7 +42,10 @@ class SharePlatformListViewController : public StatisticsViewController {
   void setDistributeContent(const std::string& text) { distributeContent_ = text; }
   const std::string& distributeContent() const { return distributeContent_; }
 
-  void show() { ++showCount_; shown_ = true; }
+  void show() override {
+    ++showCount_;
+    shown_ = true;
+  }
   void hide() { shown_ = false; }
   bool isShown() const { return shown_; }
   int showCount() const { return showCount_; }

@@ -24,7 +24,7 @@
 #include "foundation/NSNotificationCenter.h"
 #include "library/download/BookDownloadItem.h"
 #include "library/download/ChapterDownloadItem.h"
-#include "library/shelf/ReaderServices.h"
+#include "shell/ReaderServices.h"
 #include "ui/UIButton.h"
 #include "ui/UIImageView.h"
 #include "ui/UITableView.h"

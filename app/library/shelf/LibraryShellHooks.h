@@ -1,10 +1,9 @@
 #pragma once
-// What the library's modal screens ask of the app shell, which is built
-// elsewhere: selecting a channel on the live bottom bar, dismissing the
-// modal screen of the application delegate's navigation controller, and
-// showing again the views of that controller's chain of modal screens.
-// The shell registers its implementation (held weakly); with none
-// registered the calls do nothing.
+// What the library's modal screens ask of the app shell: selecting a
+// channel on the live bottom bar, dismissing the modal screen of the
+// application delegate's navigation controller, and showing again the views
+// of that controller's chain of modal screens. By default the live shell
+// answers; a test can register its own (held weakly) in its place.
 
 #include <memory>
 

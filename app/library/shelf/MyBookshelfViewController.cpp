@@ -2,7 +2,6 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
-#include "catalogue/detail/SummaryViewController.h"
 #include "common/LoginState.h"
 #include "common/StatusBarNotificationManager.h"
 #include "common/ThemeManager.h"
@@ -16,12 +15,13 @@
 #include "library/shelf/BookshelfViewController.h"
 #include "library/shelf/LocalBookItem.h"
 #include "library/shelf/LocalBookPictureItem.h"
-#include "library/shelf/ReaderServices.h"
 #include "library/shelf/ShelfScreenHooks.h"
 #include "net/HttpRequest.h"
 #include "shell/AppDelegate.h"
 #include "shell/BottomNavigateBarViewController.h"
+#include "shell/CatalogueServices.h"
 #include "shell/MainViewController.h"
+#include "shell/ReaderServices.h"
 #include "shell/UIBGNavigationController.h"
 #include "ui/UIApplication.h"
 #include "ui/UITableViewCell.h"
@@ -220,7 +220,11 @@ void MyBookshelfViewController::performOpenBook(const BookshelfItem& item) {
     }
     return;
   }
-  auto summary = SummaryViewController::initWithBookName(book.name().value_or(""), book.comicId().value_or(""));
+  auto catalogue = CatalogueServices::shared();
+  auto summary =
+      catalogue ? catalogue->summaryViewController(book.name().value_or(""), book.comicId().value_or(""), std::nullopt)
+                : nullptr;
+  if (!summary) return;
   auto wrapper = UIBGNavigationController::initWithRootViewController(summary);
   auto app = AppDelegate::shared();
   auto nav = app ? app->navController() : nullptr;

@@ -2,7 +2,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
-#include "library/shelf/ReaderServices.h"
+#include "shell/ReaderServices.h"
 
 namespace RecentlyReadEntry {
 

@@ -5,7 +5,6 @@
 #include "QuoralSDK/Additions/NSDate+Additions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
 #include "QuoralSDK/Additions/UIImageView+AsyncRemoteImage.h"
-#include "catalogue/detail/SummaryViewController.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
@@ -16,6 +15,7 @@
 #include "library/shelf/RecentlyReadViewController.h"
 #include "net/HttpRequest.h"
 #include "shell/AppDelegate.h"
+#include "shell/CatalogueServices.h"
 #include "shell/UIBGNavigationController.h"
 #include "ui/CAAnimation.h"
 #include "ui/LayoutLoader.h"
@@ -44,6 +44,14 @@ void styleLabel(const std::shared_ptr<UIView>& view) {
   auto& theme = ThemeManager::sharedInstance();
   label->setTextColor(theme.titleColor());
   theme.setShadowInfo(*label);
+}
+
+// The detail page of the entry's comic, as the catalogue makes it.
+UIViewController::Ptr summaryViewController(const Json& entry) {
+  auto catalogue = CatalogueServices::shared();
+  return catalogue ? catalogue->summaryViewController(RecentlyReadEntry::name(entry), RecentlyReadEntry::comicId(entry),
+                                                      std::nullopt)
+                   : nullptr;
 }
 
 }  // namespace
@@ -136,9 +144,8 @@ void RecentlyReadViewController::didSelectRowAtIndexPath(UITableView& tableView,
   const auto row = static_cast<std::size_t>(indexPath.row);
   if (row < lists().size()) {
     const Json& entry = lists()[row];
-    auto summary = SummaryViewController::initWithBookName(RecentlyReadEntry::name(entry),
-                                                           RecentlyReadEntry::comicId(entry));
-    presentOnVisibleScreen(UIBGNavigationController::initWithRootViewController(summary));
+    if (auto summary = summaryViewController(entry))
+      presentOnVisibleScreen(UIBGNavigationController::initWithRootViewController(summary));
   }
   tableView.deselectRowAtIndexPath(indexPath, true);
 }
@@ -153,8 +160,8 @@ void RecentlyReadViewController::onContinueReadButtonTap(const std::shared_ptr<U
 }
 
 void RecentlyReadViewController::continueReadingEntry(const Json& entry) {
-  auto summary = SummaryViewController::initWithBookName(RecentlyReadEntry::name(entry),
-                                                         RecentlyReadEntry::comicId(entry));
+  auto summary = summaryViewController(entry);
+  if (!summary) return;
   auto nav = UIBGNavigationController::initWithRootViewController(summary);
   const std::string chapterId = RecentlyReadEntry::chapterId(entry);
   std::optional<std::string> folder;

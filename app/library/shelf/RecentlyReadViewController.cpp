@@ -13,6 +13,7 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "library/shelf/BookshelfViewController.h"
+#include "library/shelf/ReadingRecord.h"
 #include "net/HttpRequest.h"
 #include "shell/AppContext.h"
 #include "ui/LayoutLoader.h"

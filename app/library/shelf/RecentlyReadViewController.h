@@ -18,7 +18,7 @@
 #include "common/RefreshTableHeaderView.h"
 #include "common/StatisticsViewController.h"
 #include "foundation/NSNotificationCenter.h"
-#include "library/shelf/ReaderServices.h"
+#include "shell/ReaderServices.h"
 #include "ui/UIImageView.h"
 #include "ui/UITableView.h"
 

@@ -2,7 +2,29 @@
 
 #include <mutex>
 
+#include "shell/BottomNavigateBarViewController.h"
+#include "widgets/BottomStatusBar.h"
+
 namespace {
+
+// The notices go to the bottom status bar.
+class BottomStatusBarNotices : public ShelfStatusNotices {
+ public:
+  void showProgress(const std::string& text) override { BottomStatusBar::shared()->showProgress(text); }
+  void showSuccess(const std::string& text, double seconds) override {
+    BottomStatusBar::shared()->showSuccess(text, seconds);
+  }
+  void showError(const std::string& text, double seconds) override { BottomStatusBar::shared()->showError(text, seconds); }
+};
+
+// The badge is the live bottom bar's, when there is one.
+class LiveBarBadge : public ShelfUpdateBadge {
+ public:
+  void notifyBookshelfUpdatedWithCount(int count) override {
+    if (auto bar = BottomNavigateBarViewController::fakeInstance()) bar->notifyBookshelfUpdatedWithCount(count);
+  }
+};
+
 std::mutex& hooksMutex() {
   static std::mutex mutex;
   return mutex;
@@ -23,8 +45,10 @@ void ShelfScreenHooks::setStatusNotices(std::weak_ptr<ShelfStatusNotices> value)
 }
 
 std::shared_ptr<ShelfStatusNotices> ShelfScreenHooks::statusNotices() {
+  static const auto bottomStatusBar = std::make_shared<BottomStatusBarNotices>();
   std::lock_guard lock(hooksMutex());
-  return notices().lock();
+  if (auto registered = notices().lock()) return registered;
+  return bottomStatusBar;
 }
 
 void ShelfScreenHooks::setUpdateBadge(std::weak_ptr<ShelfUpdateBadge> value) {
@@ -33,6 +57,8 @@ void ShelfScreenHooks::setUpdateBadge(std::weak_ptr<ShelfUpdateBadge> value) {
 }
 
 std::shared_ptr<ShelfUpdateBadge> ShelfScreenHooks::updateBadge() {
+  static const auto liveBar = std::make_shared<LiveBarBadge>();
   std::lock_guard lock(hooksMutex());
-  return badge().lock();
+  if (auto registered = badge().lock()) return registered;
+  return liveBar;
 }

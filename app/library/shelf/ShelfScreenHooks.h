@@ -1,8 +1,8 @@
 #pragma once
-// Where the shelf's data layer reaches screens that are built elsewhere:
-// the bottom status bar's notices and the bottom bar's shelf badge. The
-// screens register themselves (held weakly); with none registered the calls
-// do nothing.
+// Where the shelf's data layer reaches the screens around it: the bottom
+// status bar's notices and the bottom bar's shelf badge. By default the
+// live bars answer; a test can register its own (held weakly) in their
+// place.
 
 #include <memory>
 #include <string>

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "ReaderScreenTest.h"
-#include "community/share/SharePlatformListViewController.h"
 #include "community/comments/CommentViewController.h"
+#include "community/share/SharePlatformListViewController.h"
 #include "services/Analytics.h"
 #include "shell/AppContext.h"
 
@@ -238,7 +238,7 @@ TEST_F(ReaderMenusTest, BarButtonsOpenTheirScreensAndReportTheirEvents) {
     UIDriver::finishAnimations();
     UIDriver::tap(button);
   }
-  auto share = reader->sharePlatformList();
+  auto share = std::dynamic_pointer_cast<SharePlatformListViewController>(reader->sharePlatformList());
   ASSERT_TRUE(share);
   EXPECT_TRUE(share->isShown());
   EXPECT_EQ(share->sourcePage(), 3);

@@ -5,6 +5,7 @@
 #include "ReaderScreenTest.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
+#include "library/shelf/ReadingRecord.h"
 #include "net/HttpRequest.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "catalogue/store/BookStoreCustomColumnController.h"
 #include "catalogue/store/BookStoreViewController.h"
 #include "common/WebViewController.h"
+#include "community/microblog/DravoBoutiqueViewController.h"
 #include "reader/CartoonViewController.h"
 #include "widgets/ProgressHUD.h"
 
@@ -61,7 +62,7 @@ TEST_F(LaunchTest, LaunchShowsTheStoreChannelAloneWithItsButtonSelected) {
   EXPECT_TRUE(main->bottomNavBarVC()->bookStoreBtn()->isSelected());
   EXPECT_FALSE(main->bottomNavBarVC()->bookshelfBtn()->isSelected());
   ASSERT_TRUE(main->heldNavWithChannelType(2));
-  EXPECT_TRUE(main->bookStoreVC());
+  EXPECT_TRUE(main->channelScreen<BookStoreViewController>(MainViewController::BookStore));
   EXPECT_EQ(main->heldNavWithChannelType(2)->view()->superview(), main->view());
   for (int other : {0, 1, 3, 4}) EXPECT_FALSE(main->heldNavWithChannelType(other)) << other;
   // The channel sits above the 48-point bar, which is in front.
@@ -75,7 +76,7 @@ TEST_F(LaunchTest, LaunchShowsTheStoreChannelAloneWithItsButtonSelected) {
 TEST_F(LaunchTest, APushWithClickTypeSevenLaunchesOnTheBoutique) {
   launch(Json{{UIApplicationLaunchOptionsRemoteNotificationKey, {{"pkaps", {{"ct", 7}}}}}});
   EXPECT_EQ(selectedChannel(), 1);
-  EXPECT_TRUE(root()->dravoChoiceVC());
+  EXPECT_TRUE(root()->channelScreen<DravoBoutiqueViewController>(MainViewController::DravoBoutique));
   EXPECT_EQ(delegate->clickType(), 7);
 }
 
@@ -101,7 +102,7 @@ TEST_F(LaunchTest, PushesOfChannelTypesSelectTheirChannelAndOthersTheShelf) {
     EXPECT_EQ(selectedChannel(), c.channel) << c.pkaps.dump();
     EXPECT_FALSE(delegate->navController()->presentedViewController()) << c.pkaps.dump();
     if (c.storeColumn >= 0) {
-      EXPECT_EQ(root()->bookStoreVC()->selectedMenuPosition(), c.storeColumn) << c.pkaps.dump();
+      EXPECT_EQ(root()->channelScreen<BookStoreViewController>(MainViewController::BookStore)->selectedMenuPosition(), c.storeColumn) << c.pkaps.dump();
     }
   }
   // Without "od" and "cn" the order is 1 and the title empty.

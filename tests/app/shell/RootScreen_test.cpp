@@ -87,7 +87,7 @@ TEST_F(RootScreenTest, ReTappingTheShownChannelRefreshesItsTopScreenWithoutAnima
   int changes = 0;
   auto observer = NSNotificationCenter::defaultCenter().addObserver(
       MainChannelDidChangedNotificationKey, [&](const NSNotification&) { ++changes; });
-  auto store = root()->bookStoreVC();
+  auto store = root()->channelScreen<BookStoreViewController>(MainViewController::BookStore);
   UIDriver::tap(bar()->bookStoreBtn());
   EXPECT_EQ(store->refreshCount(), 1);
   EXPECT_EQ(changes, 0);
@@ -170,35 +170,35 @@ TEST_F(RootScreenTest, SwipesReachTheShownChannel) {
     UIDriver::swipeFrom(root()->view(), CGPointMake(160, 400), direction);
     UIDriver::finishAnimations();
   }
-  EXPECT_EQ(root()->bookStoreVC()->leftSwipes(), 2);
-  EXPECT_EQ(root()->bookStoreVC()->rightSwipes(), 1);
+  EXPECT_EQ(root()->channelScreen<BookStoreViewController>(MainViewController::BookStore)->leftSwipes(), 2);
+  EXPECT_EQ(root()->channelScreen<BookStoreViewController>(MainViewController::BookStore)->rightSwipes(), 1);
   tapChannel(0);
   UIDriver::swipe(root()->view(), UISwipeGestureRecognizerDirectionRight);
-  EXPECT_EQ(root()->bookShelfVC()->navType(), 0) << "already on My Shelf";
-  EXPECT_EQ(root()->bookStoreVC()->rightSwipes(), 1);
+  EXPECT_EQ(root()->channelScreen<BookshelfViewController>(MainViewController::Bookshelf)->navType(), 0) << "already on My Shelf";
+  EXPECT_EQ(root()->channelScreen<BookStoreViewController>(MainViewController::BookStore)->rightSwipes(), 1);
 }
 
 TEST_F(RootScreenTest, AMemoryWarningOnThePlazaFreesTheOtherChannels) {
   launch();
   for (int index : {0, 1, 4, 3}) tapChannel(index);
-  std::weak_ptr<BookshelfViewController> oldShelf = root()->bookShelfVC();
-  auto plaza = root()->plazaVC();
+  std::weak_ptr<BookshelfViewController> oldShelf = root()->channelScreen<BookshelfViewController>(MainViewController::Bookshelf);
+  auto plaza = root()->channelScreen<PlazaViewController>(MainViewController::Plaza);
   UIApplication::sharedApplication()->receiveMemoryWarning();
   for (int channel : {0, 1, 2, 4}) {
     EXPECT_FALSE(root()->heldNavWithChannelType(channel)) << channel;
     EXPECT_FALSE(root()->controllerWithChannelType(channel)) << channel;
   }
-  EXPECT_EQ(root()->plazaVC(), plaza);
+  EXPECT_EQ(root()->channelScreen<PlazaViewController>(MainViewController::Plaza), plaza);
   EXPECT_TRUE(oldShelf.expired());
   tapChannel(0);
-  ASSERT_TRUE(root()->bookShelfVC());
+  ASSERT_TRUE(root()->channelScreen<BookshelfViewController>(MainViewController::Bookshelf));
   EXPECT_EQ(root()->heldNavWithChannelType(0)->view()->superview(), root()->view());
 }
 
 TEST_F(RootScreenTest, EveryScreenFromTheSecondOnHasABackButtonThatPops) {
   launch();
   auto nav = root()->bookStoreNC();
-  EXPECT_FALSE(root()->bookStoreVC()->navigationItem()->leftBarButtonItem());
+  EXPECT_FALSE(root()->channelScreen<BookStoreViewController>(MainViewController::BookStore)->navigationItem()->leftBarButtonItem());
   auto second = std::make_shared<SettingViewController>();
   auto third = std::make_shared<SettingViewController>();
   nav->pushViewController(second, false);

@@ -50,7 +50,7 @@ TEST_F(SummaryHandOverTest, WithoutAChapterTheCommentButtonDoesNothing) {
 TEST_F(SummaryHandOverTest, ShareGivesTheSheetTheComicAndKeepsOneSheet) {
   openPage("2001");
   tap(page->shareButton());
-  auto sheet = page->sharePlatformList();
+  auto sheet = std::dynamic_pointer_cast<SharePlatformListViewController>(page->sharePlatformList());
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->prevVC(), page);
   EXPECT_EQ(sheet->sourcePage(), 2);

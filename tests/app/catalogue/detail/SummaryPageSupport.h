@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../RecordingReader.h"
 #include "../../AppUiReset.h"
+#include "../../RecordingReader.h"
 #include "../CatalogueTestSupport.h"
 #include "UIDriver.h"
 #include "catalogue/detail/SummaryCache.h"
@@ -22,11 +22,11 @@
 #include "library/download/DownloadManager.h"
 #include "library/download/DownloadRecords.h"
 #include "library/shelf/BookshelfManager.h"
-#include "library/shelf/ReaderServices.h"
 #include "net/HttpClient.h"
 #include "net/NetworkMonitor.h"
 #include "services/Analytics.h"
 #include "shell/AppContext.h"
+#include "shell/ReaderServices.h"
 #include "shell/UIBGNavigationController.h"
 #include "ui/UIAnimationDriver.h"
 #include "ui/UIApplication.h"

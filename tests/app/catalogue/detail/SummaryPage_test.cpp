@@ -7,6 +7,7 @@
 
 #include "SummaryPageSupport.h"
 #include "graphics/NSStringDrawing.h"
+#include "library/shelf/ReadingRecord.h"
 
 namespace {
 

@@ -100,7 +100,7 @@ class StoreTest : public KLTest {
   }
   MainViewController::Ptr root() const { return delegate ? delegate->viewController() : nullptr; }
   BookStoreViewController::Ptr store() const {
-    return delegate && delegate->viewController() ? delegate->viewController()->bookStoreVC() : nullptr;
+    return delegate && delegate->viewController() ? delegate->viewController()->channelScreen<BookStoreViewController>(MainViewController::BookStore) : nullptr;
   }
   // The visible tiles and the banner's first picture show their pictures.
   static bool picturesShown(const std::shared_ptr<StoreColumnPage>& page) {

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "../../RecordingReader.h"
 #include "../../AppUiReset.h"
+#include "../../RecordingReader.h"
 #include "DownloadTestSupport.h"
 #include "UIDriver.h"
 #include "common/ModalAnimationFlag.h"
-#include "common/ThemeManager.h"
 #include "common/NetworkFailedNotice.h"
+#include "common/ThemeManager.h"
 #include "graphics/UIImage.h"
 #include "library/download/DownloadManagerViewController.h"
 #include "library/download/DownloadProgressView.h"
 #include "library/shelf/LibraryShellHooks.h"
-#include "library/shelf/ReaderServices.h"
 #include "services/Analytics.h"
+#include "shell/ReaderServices.h"
 #include "ui/UIAnimationDriver.h"
 #include "ui/UIApplication.h"
 #include "ui/UILabel.h"

@@ -8,15 +8,15 @@
 #include <filesystem>
 
 #include "../../ScreenshotSupport.h"
+#include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "ShelfGridTestSupport.h"
+#include "catalogue/detail/SummaryViewController.h"
+#include "common/ThemeManager.h"
 #include "host/HostRenderer.h"
 #include "library/shelf/LocalBookPictureItem.h"
 #include "shell/AppDelegate.h"
 #include "shell/BottomNavigateBarViewController.h"
 #include "shell/MainViewController.h"
-#include "catalogue/detail/SummaryViewController.h"
-#include "common/ThemeManager.h"
-#include "QuoralSDK/Additions/UIApplication+Additions.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ class MyShelfLaunchedTest : public ShelfGridTest {
     auto root = delegate->viewController();
     root->bottomNavBarVC()->setSelectedIndex(0);
     UIDriver::finishAnimations();
-    auto channelScreen = root->bookShelfVC();
+    auto channelScreen = root->channelScreen<BookshelfViewController>(MainViewController::Bookshelf);
     ASSERT_TRUE(channelScreen);
     page = MyBookshelfViewController::initWithParentVC(channelScreen);
     page->view()->setFrame(channelScreen->view()->bounds());

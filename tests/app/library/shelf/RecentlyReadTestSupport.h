@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "ShelfGridTestSupport.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
+#include "ShelfGridTestSupport.h"
 #include "foundation/NSURL.h"
 #include "library/shelf/RecentlyReadEntry.h"
 #include "library/shelf/RecentlyReadViewController.h"
 #include "shell/AppContext.h"
 #include "shell/AppDelegate.h"
 #include "shell/BottomNavigateBarViewController.h"
-#include "shell/MainViewController.h"
 #include "shell/KoluDravoSystem.h"
+#include "shell/MainViewController.h"
 
 class RecentlyReadTest : public ShelfGridTest {
  protected:
@@ -150,7 +150,7 @@ class ShelfChannelTest : public RecentlyReadTest {
     auto root = delegate->viewController();
     root->bottomNavBarVC()->setSelectedIndex(0);
     UIDriver::finishAnimations();
-    screen = root->bookShelfVC();
+    screen = root->channelScreen<BookshelfViewController>(MainViewController::Bookshelf);
     ASSERT_TRUE(screen);
   }
   std::shared_ptr<UIViewController> presented() const { return delegate->viewController()->presentedViewController(); }

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../../RecordingReader.h"
 #include "../../AppUiReset.h"
+#include "../../RecordingReader.h"
+#include "QuoralSDK/Additions/NSString+Additions.h"
 #include "ShelfTestSupport.h"
 #include "UIDriver.h"
 #include "common/LoginState.h"
@@ -27,9 +28,8 @@
 #include "library/shelf/LocalBookItem.h"
 #include "library/shelf/LocalBookManager.h"
 #include "library/shelf/MyBookshelfViewController.h"
-#include "library/shelf/ReaderServices.h"
-#include "QuoralSDK/Additions/NSString+Additions.h"
 #include "services/Analytics.h"
+#include "shell/ReaderServices.h"
 #include "ui/UIAnimationDriver.h"
 #include "ui/UIApplication.h"
 #include "ui/UIScreen.h"

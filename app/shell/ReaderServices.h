@@ -1,12 +1,14 @@
 #pragma once
-// What the library asks of the reader: its two entry points, its delegate,
-// and the dictionaries that travel between them. The reader registers its
-// implementation when it is built; until then opening does nothing.
+// What the layers below the reader ask of it: its two entry points, its
+// delegate, the reading properties handed to it, and the orientation lock of
+// the reader on screen. The wiring registers the reader's implementation at
+// start-up; until then opening does nothing.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/ServiceRegistry.h"
 #include "foundation/Types.h"
 
 class UINavigationController;
@@ -27,24 +29,6 @@ inline constexpr char jsonUrl[] = "jsonUrl";        // online chapter descriptio
 inline constexpr char downloadUrl[] = "downloadUrl";  // downloaded chapter folder
 inline constexpr char commentCount[] = "commentCount";
 }  // namespace ReaderPropsKey
-
-// Posted when the reader's progress report got an answer (user info
-// "bookId"): an open detail page of that comic and the reading history fetch
-// again.
-inline constexpr char NotifyViewRefresh[] = "NotifyViewRefresh";
-
-// Keys of the reading record the reader hands to
-// BookshelfManager::saveRecentReadInfo when its progress report cannot go.
-namespace ReadingRecordKey {
-inline constexpr char userId[] = "userId";  // only when logged in
-inline constexpr char chapterId[] = "chapterId";
-inline constexpr char comicId[] = "comicId";
-inline constexpr char phoneUDID[] = "phoneUDID";
-inline constexpr char readNum[] = "readNum";          // pages read
-inline constexpr char lastReadNum[] = "lastReadNum";  // current page, from 1
-inline constexpr char loginStatus[] = "loginStatus";  // 0 or 1
-inline constexpr char type[] = "type";                // "flash"
-}  // namespace ReadingRecordKey
 
 // The reader's delegate: told when a reader opened from the store is left
 // by its back button, before it goes.
@@ -69,12 +53,21 @@ class ReaderServices {
   // LocalBookManager::updateLocalBookByComicId.
   virtual void showImportComic(const std::string& bookId, const std::string& bookName,
                                const std::vector<std::string>& imagePaths, int pageNo) = 0;
+
+  // The registered reader; nullptr before one is registered.
+  static std::shared_ptr<ReaderServices> shared() { return ServiceRegistry<ReaderServices>::get(); }
+  static void setShared(std::shared_ptr<ReaderServices> reader) {
+    ServiceRegistry<ReaderServices>::set(std::move(reader));
+  }
+};
+
+// The reader screen as the navigation controller that shows it sees it: the
+// orientation the user locked it in.
+class ReaderScreen {
+ public:
+  virtual ~ReaderScreen() = default;
   // Whether the user locked the reader's orientation, and in which one
   // (1 portrait, 3 landscape right, 4 landscape left).
-  virtual bool lockScreen() const { return false; }
-  virtual int myInterFaceOrientation() const { return 1; }
-
-  // The registered reader (held weakly); nullptr before it is built.
-  static std::shared_ptr<ReaderServices> shared();
-  static void setShared(std::weak_ptr<ReaderServices> reader);
+  virtual bool lockScreen() const = 0;
+  virtual int myInterFaceOrientation() const = 0;
 };

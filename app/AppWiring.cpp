@@ -1,0 +1,118 @@
+#include "AppWiring.h"
+
+#include "catalogue/detail/CommunityScreens.h"
+#include "catalogue/detail/SummaryViewController.h"
+#include "catalogue/search/SearchManager.h"
+#include "catalogue/store/BookStoreCustomColumnController.h"
+#include "catalogue/store/BookStoreViewController.h"
+#include "catalogue/store/ColumnManager.h"
+#include "community/comments/CommentViewController.h"
+#include "community/microblog/DravoBoutiqueViewController.h"
+#include "community/microblog/DravoContentImageView.h"
+#include "community/plaza/PlazaViewController.h"
+#include "community/share/SharePlatformListViewController.h"
+#include "library/download/DownloadManager.h"
+#include "library/download/DownloadManagerViewController.h"
+#include "library/import/FileScaner.h"
+#include "library/shelf/BookshelfManager.h"
+#include "library/shelf/BookshelfView.h"
+#include "library/shelf/BookshelfViewController.h"
+#include "reader/CartoonViewController.h"
+#include "shell/CatalogueServices.h"
+#include "shell/CommunityServices.h"
+#include "shell/LibraryServices.h"
+#include "shell/ReaderServices.h"
+
+namespace {
+
+class Library : public LibraryServices {
+ public:
+  UIViewController::Ptr bookshelfChannel() override { return BookshelfViewController::create(); }
+  bool bookshelfChannelAcceptsSwipes() override {
+    auto grid = BookshelfView::fakeInstance();
+    return !grid || !grid->isEditingMode();
+  }
+  void backToMyShelf(const UIViewController::Ptr& bookshelfChannel) override {
+    auto shelf = std::dynamic_pointer_cast<BookshelfViewController>(bookshelfChannel);
+    if (shelf && shelf->navType() == 1) shelf->switchToBookshelfView();
+  }
+  UIViewController::Ptr downloadManagerViewController() override { return DownloadManagerViewController::create(); }
+  void startDownloadManager() override { DownloadManager::sharedManager(); }
+  void userOperateOnlyDownloadInWifi(bool on) override { DownloadManager::sharedManager()->userOperateOnlyDownloadInWifi(on); }
+  void setDownloadStackSize(int count) override { DownloadManager::sharedManager()->setDownloadStackSize(count); }
+  void scanDocuments() override {
+    FileScaner::sharedScaner().scanFileInDocumentByUser(false);
+    FileScaner::sharedScaner().checkFileisExistAndUpdateBookshelf();
+  }
+  void preRequestRemoteData() override { BookshelfManager::sharedManager()->preRequestRemoteData(); }
+  void notifyUpdateCountOnAppIcon() override { BookshelfManager::sharedManager()->notifyUpdateCountOnAppIcon(); }
+  void checkAndMarkChapterUpdatePrompted() override {
+    BookshelfManager::sharedManager()->checkAndMarkChapterUpdatePrompted();
+  }
+};
+
+class Catalogue : public CatalogueServices {
+ public:
+  UIViewController::Ptr bookStoreChannel() override { return std::make_shared<BookStoreViewController>(); }
+  void locatedTabByClickType(const UIViewController::Ptr& bookStoreChannel, int clickType) override {
+    if (auto store = std::dynamic_pointer_cast<BookStoreViewController>(bookStoreChannel))
+      store->locatedTabByClickType(clickType);
+  }
+  UIViewController::Ptr customColumnController(const std::string& title, const std::string& cateId) override {
+    return BookStoreCustomColumnController::initWithTitle(title, cateId);
+  }
+  UIViewController::Ptr summaryViewController(const std::string& bookName, const std::string& bookId,
+                                              std::optional<int> order) override {
+    auto summary = SummaryViewController::initWithBookName(bookName, bookId);
+    if (summary && order) summary->setOrder(*order);
+    return summary;
+  }
+  void requestColumn() override { ColumnManager::sharedManager()->requestColumn(); }
+  void preRequestHotKeys() override { SearchManager::sharedManager()->preRequestHotKeys(); }
+};
+
+class Reader : public ReaderServices {
+ public:
+  void showVCWithProps(const Json& props, bool isOnline, std::weak_ptr<CartoonViewCtlDelegate> delegate,
+                       bool isFromStore, const std::shared_ptr<UINavigationController>& navCtl) override {
+    CartoonViewController::showVCWithProps(props, isOnline, std::move(delegate), isFromStore, navCtl);
+  }
+  void showImportComic(const std::string& bookId, const std::string& bookName,
+                       const std::vector<std::string>& imagePaths, int pageNo) override {
+    auto reader = CartoonViewController::create();
+    if (!reader) return;
+    reader->setBookId(bookId);
+    reader->setBookName(bookName);
+    reader->showImportComic(imagePaths, pageNo);
+  }
+};
+
+class Community : public CommunityServices, public CommunityScreens {
+ public:
+  UIViewController::Ptr boutiqueChannel() override { return std::make_shared<DravoBoutiqueViewController>(); }
+  UIViewController::Ptr plazaChannel() override { return std::make_shared<PlazaViewController>(); }
+  std::string dravoImageCachePath() override { return DravoContentImageView::dravoImageCachePath(); }
+
+  UIViewController::Ptr commentViewController(const CommentListOpening& opening) override {
+    auto comments = CommentViewController::initWithBookId(opening.bookId, opening.bookName, opening.lastReadChapterId,
+                                                           opening.commentEmpty);
+    comments->setAuthorId(opening.authorId);
+    comments->setShareImgUrl(opening.shareImgUrl);
+    comments->setDescription(opening.description);
+    return comments;
+  }
+  std::shared_ptr<ComicShareSheet> sharePlatformList(std::weak_ptr<UIViewController> prevVC) override {
+    return SharePlatformListViewController::initWithPrevViewController(std::move(prevVC));
+  }
+};
+
+}  // namespace
+
+void AppWiring::registerLayers() {
+  LibraryServices::setShared(std::make_shared<Library>());
+  CatalogueServices::setShared(std::make_shared<Catalogue>());
+  ReaderServices::setShared(std::make_shared<Reader>());
+  auto community = std::make_shared<Community>();
+  CommunityServices::setShared(community);
+  CommunityScreens::setShared(community);
+}
