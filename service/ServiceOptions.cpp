@@ -20,6 +20,7 @@ std::string ServiceOptions::usage() {
          "  --cache DIR          generated images (default: $XDG_CACHE_HOME/kolulumeta-service)\n"
          "  --settings-out FILE  write the client's build-setting overrides (JSON) there\n"
          "  --no-warm            draw images only when first asked for\n"
+         "  --request-timeout-ms N  time a connection has to send a whole request (default 3000)\n"
          "  --help               print this help\n";
 }
 
@@ -72,6 +73,16 @@ std::optional<ServiceOptions> ServiceOptions::parse(int argc, char** argv, std::
       if (!value(options.cacheDir)) return std::nullopt;
     } else if (arg == "--settings-out") {
       if (!value(options.settingsOut)) return std::nullopt;
+    } else if (arg == "--request-timeout-ms") {
+      std::string text;
+      if (!value(text)) return std::nullopt;
+      char* end = nullptr;
+      const long ms = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || ms <= 0 || ms > 600000) {
+        message = "bad request timeout: " + text;
+        return std::nullopt;
+      }
+      options.requestTimeoutMs = static_cast<int>(ms);
     } else if (arg == "--no-warm") {
       options.warmImages = false;
     } else {

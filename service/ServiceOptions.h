@@ -13,6 +13,7 @@ struct ServiceOptions {
   std::string cacheDir;
   std::string settingsOut;
   bool warmImages = true;
+  int requestTimeoutMs = 3000;  // time a connection has to send a whole request
 
   // nullopt with `message` set on a usage error or --help.
   static std::optional<ServiceOptions> parse(int argc, char** argv, std::string& message, bool& help);

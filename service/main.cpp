@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<RecordingServer>> servers;
   for (size_t role = 0; role < kServiceRoleCount; ++role) {
     auto server = std::make_unique<RecordingServer>();
+    server->setRequestTimeout(std::chrono::milliseconds(options->requestTimeoutMs));
     addTestRoutes(*server, context);
     setups[role](*server, context);
     if (static_cast<ServiceRole>(role) == ServiceRole::Web) addImageRoutes(*server, context);

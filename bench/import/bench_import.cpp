@@ -141,8 +141,8 @@ void BM_TranscodeOnly(benchmark::State& state) {
   options.workers = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
     (void)NSFileManager::defaultManager().createDirectoryAtPath(out);
-    const auto entries = PageTranscoder::transcodePages(source, pages, out, options);
-    if (entries.size() != pages.size()) state.SkipWithError("pages not written");
+    const auto transcoded = PageTranscoder::transcodePages(source, pages, out, options);
+    if (transcoded.entries.size() != pages.size()) state.SkipWithError("pages not written");
   }
   (void)NSFileManager::defaultManager().removeItemAtPath(source);
   (void)NSFileManager::defaultManager().removeItemAtPath(out);

@@ -6,6 +6,7 @@ namespace ImageCodec {
 
 namespace {
 std::atomic<size_t> pixelLimit{64u * 1024u * 1024u};
+std::atomic<size_t> decodedGIFPixelLimit{128u * 1024u * 1024u};
 
 uint32_t be32(const Data& d, size_t at) {
   return (uint32_t(d[at]) << 24) | (uint32_t(d[at + 1]) << 16) | (uint32_t(d[at + 2]) << 8) | uint32_t(d[at + 3]);
@@ -14,6 +15,8 @@ uint32_t be32(const Data& d, size_t at) {
 
 void setMaxPixelCount(size_t pixels) { pixelLimit = pixels; }
 size_t maxPixelCount() { return pixelLimit; }
+void setMaxDecodedGIFPixelCount(size_t pixels) { decodedGIFPixelLimit = pixels; }
+size_t maxDecodedGIFPixelCount() { return decodedGIFPixelLimit; }
 
 ImageFormat sniffFormat(const Data& d) {
   if (d.size() >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return ImageFormat::JPEG;

@@ -25,6 +25,11 @@ ImageFormat sniffFormat(const Data& data);
 // Largest width * height any decoder accepts (default 64 M pixels).
 void setMaxPixelCount(size_t pixels);
 size_t maxPixelCount();
+// Most pixels one GIF may decode over all its frames (default 128 M pixels),
+// so that many frames, or frames reaching far past the canvas, cannot make a
+// small file cost unbounded time. A GIF that needs more is refused.
+void setMaxDecodedGIFPixelCount(size_t pixels);
+size_t maxDecodedGIFPixelCount();
 
 struct ImageHeader {
   int width = 0, height = 0;
@@ -57,10 +62,12 @@ CGImageRef decodePNG(const Data& data);
 struct AnimatedFrames {
   std::vector<CGImageRef> frames;  // each the whole canvas, composed
   std::vector<double> delays;      // seconds; a delay under 0.02 s counts as 0.1 s
+  size_t decodedPixels = 0;        // pixels read from the file's frames
 };
 // Every frame of a GIF composed on its logical screen, with disposal methods
 // (keep, restore to background = clear, restore to previous) honoured.
-// nullopt when no frame decodes.
+// Only the part of a frame that lies on the canvas is decoded. nullopt when
+// no frame decodes or the frames need more than maxDecodedGIFPixelCount().
 std::optional<AnimatedFrames> decodeGIF(const Data& data);
 
 // quality 1..100. Empty on failure.

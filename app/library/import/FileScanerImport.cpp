@@ -83,6 +83,18 @@ std::optional<std::set<std::string>> ownedUnpackFolders(const std::shared_ptr<NS
   return owned;
 }
 
+// Names the page files that were empty or no image, the first few one by
+// one: an archive may hold thousands of them.
+void logSkippedPages(const std::string& archive, const std::vector<std::string>& skipped) {
+  constexpr std::size_t kNamed = 10;
+  for (std::size_t i = 0; i < std::min(skipped.size(), kNamed); ++i) {
+    Log::warn() << "archive entry is no page image, skipped: " << archive << ": " << skipped[i];
+  }
+  if (skipped.size() > kNamed) {
+    Log::warn() << "archive entries that are no page image: " << archive << ": " << skipped.size() << " in all";
+  }
+}
+
 unsigned threadCount(unsigned requested) {
   return requested ? requested : std::max(1u, std::thread::hardware_concurrency());
 }
@@ -311,14 +323,20 @@ Status FileScaner::getImagesAndRecordInStorePath(const std::string& extractionFo
     std::lock_guard observerLock(noticesMutex_);
     options.pageWritten = pageWritten_;
   }
-  auto entries = PageTranscoder::transcodePages(extractionFolder, pages, unpackFolder, options);
+  auto transcoded = PageTranscoder::transcodePages(extractionFolder, pages, unpackFolder, options);
   removeFolder(extractionFolder);
-  if (entries.size() < pages.size()) {
+  if (!transcoded.complete) {
     removeFolder(unpackFolder);
     return Error::make("import", -3, "pages not written for " + relativePath);
   }
+  logSkippedPages(relativePath, transcoded.skipped);
+  if (transcoded.entries.empty()) {
+    removeFolder(unpackFolder);
+    return Error::make("import", -2, "no decodable page images in " + relativePath);
+  }
 
-  auto replaced = ImportedComicRecorder::record({relativePath, unpackName, std::move(entries), modifyTimeNs});
+  auto replaced =
+      ImportedComicRecorder::record({relativePath, unpackName, std::move(transcoded.entries), modifyTimeNs});
   if (!replaced) {
     removeFolder(unpackFolder);
     return replaced.error();

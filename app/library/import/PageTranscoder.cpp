@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -114,27 +115,35 @@ Data PageTranscoder::encodeCover(const DecodedPage& page) {
   return encodeAtSize(page, FileScaner::scaleToThumbnailSizeFromSize(page.originalSize));
 }
 
-std::vector<LocalBookPageEntry> PageTranscoder::transcodePages(const std::string& sourceFolder,
-                                                               const std::vector<std::string>& pages,
-                                                               const std::string& destinationFolder,
-                                                               const PageTranscodeOptions& options) {
+TranscodedPages PageTranscoder::transcodePages(const std::string& sourceFolder, const std::vector<std::string>& pages,
+                                               const std::string& destinationFolder,
+                                               const PageTranscodeOptions& options) {
+  enum PageState : char { Pending, Written, Skipped };
   const std::size_t count = pages.size();
-  // written[i]: page i's file is in place. A failed write stops the pool:
-  // the import is abandoned anyway, so later pages need no work.
-  std::vector<char> written(count, 0);
+  // state[i]: page i's file is in place under its index in the list, or the
+  // page was no image. A failed write stops the pool: the import is
+  // abandoned anyway, so later pages need no work.
+  std::vector<char> state(count, Pending);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
 
   const std::shared_ptr<PixelBudget> budget =
       options.pixelBudget ? options.pixelBudget : std::make_shared<PixelBudget>(options.maxPixelsInFlight);
+  auto& files = NSFileManager::defaultManager();
+  auto readPage = [&](std::size_t index) {
+    return files.contentsAtPath(NSFileManager::join(sourceFolder, pages[index])).value_or(Data{});
+  };
 
   auto transcodeOne = [&](std::size_t index) {
-    auto& files = NSFileManager::defaultManager();
-    const Data bytes = files.contentsAtPath(NSFileManager::join(sourceFolder, pages[index])).value_or(Data{});
+    const Data bytes = readPage(index);
     {
       // The decoded bitmap and its encodings live only inside this scope.
       const PixelReservation reservation(*budget, decodedPixels(bytes, index == 0, options.maxPagePixels));
       const DecodedPage page = decodePage(bytes, index == 0, options.maxPagePixels);
+      if (!page.image) {
+        state[index] = Skipped;
+        return;
+      }
       if (!writePageFile(NSFileManager::join(destinationFolder, pageFileName(index, pages[index])),
                          encodePage(page))) {
         failed = true;
@@ -146,7 +155,7 @@ std::vector<LocalBookPageEntry> PageTranscoder::transcodePages(const std::string
         return;
       }
     }
-    written[index] = 1;
+    state[index] = Written;
     if (options.pageWritten) options.pageWritten(index);
   };
 
@@ -173,10 +182,37 @@ std::vector<LocalBookPageEntry> PageTranscoder::transcodePages(const std::string
     work();  // the calling thread takes its share too
   }
 
-  std::vector<LocalBookPageEntry> entries;
-  entries.reserve(count);
-  for (std::size_t i = 0; i < count && written[i]; ++i) {
-    entries.push_back({std::to_string(i), pageFileName(i, pages[i])});
+  // Pages after a skipped one move down to close the gap. Going up the list,
+  // a page's new index is below its old one and above every name already
+  // taken, so no rename lands on a file still to be moved.
+  TranscodedPages result;
+  result.entries.reserve(count);
+  for (std::size_t i = 0; i < count && state[i] != Pending; ++i) {
+    if (state[i] == Skipped) {
+      result.skipped.push_back(pages[i]);
+      continue;
+    }
+    const std::size_t stored = result.entries.size();
+    const std::string name = pageFileName(stored, pages[i]);
+    if (stored != i && ::rename(NSFileManager::join(destinationFolder, pageFileName(i, pages[i])).c_str(),
+                                NSFileManager::join(destinationFolder, name).c_str()) != 0) {
+      result.complete = false;
+      return result;
+    }
+    result.entries.push_back({std::to_string(stored), name});
   }
-  return entries;
+  result.complete = !failed;
+
+  // The first page was no image: the cover comes from the first page stored.
+  if (result.complete && !result.entries.empty() && state[0] == Skipped) {
+    const std::size_t first = static_cast<std::size_t>(
+        std::find(state.begin(), state.end(), Written) - state.begin());
+    const Data bytes = readPage(first);
+    const PixelReservation reservation(*budget, decodedPixels(bytes, true, options.maxPagePixels));
+    if (!writePageFile(NSFileManager::join(destinationFolder, LocalComicCoverFileName),
+                       encodeCover(decodePage(bytes, true, options.maxPagePixels)))) {
+      result.complete = false;
+    }
+  }
+  return result;
 }

@@ -3,7 +3,9 @@
 // folder is decoded (at a reduced size where the page allows: JPEG DCT
 // scaling), scaled to at most 640 pixels wide, encoded as JPEG and written
 // into the comic's unpack folder as "<index>.<extension of the page>", with
-// the cover thumbnail "cover.jpeg" made from the first page.
+// the cover thumbnail "cover.jpeg" made from the first page. A page file
+// that is empty or does not decode is no page: it is skipped, and the pages
+// after it are numbered on without a gap.
 //
 // Pages are processed on several threads of a small pool owned by the call,
 // each page by one thread, so at most one page per thread is in memory, and
@@ -34,8 +36,8 @@ struct PageTranscodeOptions {
   std::size_t maxPixelsInFlight = 128u * 1000 * 1000;
   // The allowance shared by the workers; null: a new one of maxPixelsInFlight.
   std::shared_ptr<PixelBudget> pixelBudget{};
-  // Called on the worker after each page file (index from 0) is written:
-  // progress for whoever watches the import.
+  // Called on the worker after each page file is written (index from 0 in
+  // the page list given): progress for whoever watches the import.
   std::function<void(std::size_t index)> pageWritten{};
 };
 
@@ -44,18 +46,23 @@ struct DecodedPage {
   CGSize originalSize;   // the page's own size in pixels; zero when undecodable
 };
 
+struct TranscodedPages {
+  // The pages stored, numbered from 0 in reading order; when not complete,
+  // those before the first page whose file could not be written.
+  std::vector<LocalBookPageEntry> entries;
+  // The pages of the list that were empty or did not decode, in list order.
+  std::vector<std::string> skipped;
+  // False when a file could not be written: the import failed.
+  bool complete = true;
+};
+
 class PageTranscoder {
  public:
   // Transcodes `pages` (paths relative to `sourceFolder`, in reading order)
-  // into `destinationFolder`, which must exist. Answers the entries of the
-  // pages written, in page order, up to the first page whose file could not
-  // be written (fewer entries than pages means the import failed). A page
-  // that cannot be decoded is written as an empty file, as is the cover of
-  // an undecodable first page.
-  static std::vector<LocalBookPageEntry> transcodePages(const std::string& sourceFolder,
-                                                        const std::vector<std::string>& pages,
-                                                        const std::string& destinationFolder,
-                                                        const PageTranscodeOptions& options = {});
+  // into `destinationFolder`, which must exist. The cover is made from the
+  // first page stored; with no page stored there is no cover.
+  static TranscodedPages transcodePages(const std::string& sourceFolder, const std::vector<std::string>& pages,
+                                        const std::string& destinationFolder, const PageTranscodeOptions& options = {});
 
   // The file name of the page at `index`: the index, and the extension the
   // page had ("sub/scan.PNG" at 3 gives "3.PNG").

@@ -93,7 +93,10 @@ TEST_F(UIColumnViewTest, ScrollingRecyclesColumnsThatLeaveTheScreen) {
   EXPECT_EQ(columnView->onScreenViews().at(2)->frame(), CGRectMake(180, 0, 120, 120));
 
   auto second = columnView->onScreenViews().at(1);
-  columnView->simulateDrag(CGPointMake(-200, 0));  // the finger moves left: the content follows
+  // The finger moves left 200 points past the slop and rests before it
+  // lifts: the content follows it by those 200 points and stays.
+  UIDriver::drag(columnView, {CGPointMake(195, 60)}, {CGPointMake(195 - 200 - UIScrollView::kTouchSlop, 60)}, 10, 0.2,
+                 0.2);
   UIDriver::wait(2);
   EXPECT_DOUBLE_EQ(columnView->contentOffset().x, 200);
   EXPECT_EQ(onScreen(), (std::vector<unsigned>{2, 3}));  // 180..300 and 300..400

@@ -187,7 +187,6 @@ TEST_F(ListWidgetsTest, DraggingArmsAndDisarmsTheHeader) {
 TEST_F(ListWidgetsTest, DriverPullRefreshesAfterTheAnimation) {
   auto& table = *screen->table;
   UIDriver::drag(screen->table, {CGPointMake(160, 100)}, {CGPointMake(160, 330)}, 10, 0.2);
-  if (screen->endDraggings == 0) table.simulateDrag(CGPointMake(0, 230));  // a driver that cannot drag tables yet
   ASSERT_EQ(screen->endDraggings, 1);
   EXPECT_EQ(screen->refreshes, 0);
   EXPECT_EQ(screen->header->state(), RefreshTableHeaderView::Loading);
@@ -201,7 +200,7 @@ TEST_F(ListWidgetsTest, DriverPullRefreshesAfterTheAnimation) {
   clock.advance(1);
   screen->loading = true;
   UIDriver::drag(screen->table, {CGPointMake(160, 100)}, {CGPointMake(160, 330)}, 10, 0.2);
-  if (screen->endDraggings == 1) table.simulateDrag(CGPointMake(0, 230));
+  ASSERT_EQ(screen->endDraggings, 2);
   clock.advance(1);
   EXPECT_EQ(screen->refreshes, 1);
   EXPECT_EQ(screen->header->state(), RefreshTableHeaderView::Normal);

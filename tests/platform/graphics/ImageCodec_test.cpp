@@ -246,25 +246,31 @@ void put16(Data& out, int value) {
   out.push_back(std::uint8_t((value >> 8) & 0xFF));
 }
 
-// A GIF with the given logical screen and one all-zero frame per size. The
+struct GifFrame {
+  int width, height;
+  int left = 0, top = 0;
+  bool interlaced = false;
+};
+
+// A GIF with the given logical screen and one all-zero frame per entry. The
 // pixels are stored as 8-bit literal codes with a clear code every 100, so
 // every frame really decodes.
-Data craftGif(int screenWidth, int screenHeight, const std::vector<std::pair<int, int>>& frames) {
+Data craftGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames) {
   Data out = {'G', 'I', 'F', '8', '9', 'a'};
   put16(out, screenWidth);
   put16(out, screenHeight);
   out.insert(out.end(), {0xF6, 0, 0});  // global palette of 128 colours
   out.insert(out.end(), 128 * 3, 0x80);
-  for (const auto& [w, h] : frames) {
+  for (const auto& frame : frames) {
     out.push_back(0x2C);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, w);
-    put16(out, h);
-    out.push_back(0);
+    put16(out, frame.left);
+    put16(out, frame.top);
+    put16(out, frame.width);
+    put16(out, frame.height);
+    out.push_back(frame.interlaced ? 0x40 : 0);
     out.push_back(7);  // LZW minimum code size: 8-bit codes, clear = 128, end = 129
     Data codes;
-    for (long i = 0; i < long(w) * h; ++i) {
+    for (long i = 0; i < long(frame.width) * frame.height; ++i) {
       if (i % 100 == 0) codes.push_back(128);
       codes.push_back(0);
     }
@@ -337,4 +343,49 @@ TEST(ImageCodec, FramesAndHeadersOverThePixelLimitAreRefusedBeforeDecoding) {
   auto whole = decodeGIF(craftGif(10, 10, {{10, 10}, {200, 200}}));
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->frames.size(), 2u);
+}
+
+// Only the part of a frame on the canvas is decoded (an interlaced frame up
+// to its last visible row), and the pixels decoded over all frames have a
+// limit past which the image is refused like an undecodable one.
+TEST(ImageCodec, GifFramesAreClippedToTheCanvasAndDecodedPixelsAreBounded) {
+  const size_t savedLimit = maxDecodedGIFPixelCount();
+  struct Case {
+    const char* name;
+    Data bytes;
+    size_t decodeLimit;
+    size_t frames;  // 0: refused
+    size_t decodedPixels;
+  };
+  const Case cases[] = {
+      {"frames within the canvas", craftGif(100, 100, {{100, 100}, {50, 50}}), 1u << 20, 2, 12500},
+      {"a frame reaching past the canvas", craftGif(10, 10, {{200, 200}}), 1u << 20, 1, 10 * 200},
+      // Passes 1 to 3 hold 100 rows; pass 4 reaches row 9 on its fifth row.
+      {"an interlaced frame past the canvas", craftGif(10, 10, {GifFrame{200, 200, 0, 0, true}}), 1u << 20, 1,
+       105 * 200},
+      {"a frame wholly off the canvas", craftGif(10, 10, {{10, 10}, GifFrame{50, 50, 10, 0}}), 1u << 20, 2, 100},
+      {"an offset frame", craftGif(10, 10, {GifFrame{10, 10, 5, 5}}), 1u << 20, 1, 5 * 10},
+      {"many frames past the canvas, clipped under the limit", craftGif(10, 10, std::vector<GifFrame>(20, GifFrame{200, 200})),
+       20 * 2000, 20, 20 * 2000},
+      {"frames at the decode limit", craftGif(100, 100, {{100, 100}, {100, 100}, {100, 100}}), 30000, 3, 30000},
+      {"frames over the decode limit", craftGif(100, 100, {{100, 100}, {100, 100}, {100, 100}, {100, 100}}), 30000, 0,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setMaxDecodedGIFPixelCount(c.decodeLimit);
+    const auto decoded = decodeGIF(c.bytes);
+    EXPECT_EQ(decoded ? decoded->frames.size() : 0u, c.frames);
+    EXPECT_EQ(decoded ? decoded->decodedPixels : 0u, c.decodedPixels);
+  }
+  setMaxDecodedGIFPixelCount(savedLimit);
+
+  // The clipped part lands where the frame lies: an offset frame covers only
+  // the canvas's lower right quarter.
+  const auto offset = decodeGIF(craftGif(10, 10, {GifFrame{10, 10, 5, 5}}));
+  ASSERT_TRUE(offset);
+  const CGImage& canvas = *offset->frames.front();
+  EXPECT_EQ(canvas.pixels()[4 * 10 + 4] >> 24, 0u);
+  EXPECT_EQ(canvas.pixels()[5 * 10 + 5], 0xFF808080u);
+  EXPECT_EQ(canvas.pixels()[9 * 10 + 9], 0xFF808080u);
 }

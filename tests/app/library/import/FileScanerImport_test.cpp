@@ -370,34 +370,62 @@ TEST_F(FileScanerImportTest, BrokenArchivesLeaveNothingAndKeepTheEarlierComic) {
   EXPECT_TRUE(fs::exists(tale));
 }
 
-TEST_F(FileScanerImportTest, UndecodablePagesAreStoredEmptyWithoutStoppingTheImport) {
+// An entry that is empty or no image is no page: the comic holds only the
+// pages that decode, numbered without gaps, whatever the number of empty
+// entries; an archive left with no page is not imported, and so listed
+// again on every scan.
+TEST_F(FileScanerImportTest, EmptyAndUndecodableEntriesAreNoPages) {
+  std::vector<std::pair<std::string, Data>> padded;
+  for (int i = 0; i < 2000; ++i) padded.push_back({"pad/" + std::to_string(10000 + i) + ".jpg", Data{}});
+  padded.push_back({"pad/99999.jpg", makeJPEGPage(1600, 2400)});
+  ASSERT_TRUE(writeZip((documents() / "padded.zip").string(), padded));
   ASSERT_TRUE(writeZip((documents() / "odd.zip").string(),
                        {{"01.jpg", Data{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}},
                         {"02.jpg", makeJPEGPage(1600, 2400)},
+                        {"03.jpg", Data{}},
+                        {"04.png", makeJPEGPage(400, 600)},
                         {"readme.txt", Data{'h', 'i'}}}));
+  ASSERT_TRUE(writeZip((documents() / "hollow.zip").string(),
+                       {{"01.jpg", Data{}}, {"02.png", Data{'x'}}, {"readme.txt", Data{'h', 'i'}}}));
   ASSERT_TRUE(writeZip((documents() / "text-only.zip").string(), {{"readme.txt", Data{'h', 'i'}}}));
   scan();
 
   const auto all = comics();
-  ASSERT_EQ(all.size(), 1u);
-  ASSERT_EQ(all[0].pages.size(), 2u);
-  EXPECT_EQ(fs::file_size(all[0].pages[0].file), 0u);
-  EXPECT_EQ(fs::file_size(all[0].unpackFolder / "cover.jpeg"), 0u);  // no size, no division by zero
-  EXPECT_EQ(jpegSize(all[0].pages[1].file), (std::pair{640, 960}));
-  // A ZIP without page images is never recorded, so every scan lists it again.
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(scaner().addCount(), 2);
+  const ComicView* paddedComic = comicWithId(all, "local_padded.zip");
+  ASSERT_NE(paddedComic, nullptr);
+  ASSERT_EQ(paddedComic->pages.size(), 1u);
+  EXPECT_EQ(paddedComic->pages[0].path, "0.jpg");
+  EXPECT_EQ(jpegSize(paddedComic->pages[0].file), (std::pair{640, 960}));
+  const ComicView* odd = comicWithId(all, "local_odd.zip");
+  ASSERT_NE(odd, nullptr);
+  ASSERT_EQ(odd->pages.size(), 2u);
+  EXPECT_EQ(odd->pages[0].fileName, "0");
+  EXPECT_EQ(odd->pages[0].path, "0.jpg");
+  EXPECT_EQ(jpegSize(odd->pages[0].file), (std::pair{640, 960}));
+  EXPECT_EQ(odd->pages[1].fileName, "1");
+  EXPECT_EQ(odd->pages[1].path, "1.png");
+  EXPECT_EQ(jpegSize(odd->pages[1].file), (std::pair{400, 600}));
+  for (const ComicView* comic : {paddedComic, odd}) {
+    // 1600 x 2400: the factors 92/1600 and 125/2400; the larger gives 92 x 138.
+    EXPECT_EQ(jpegSize(comic->unpackFolder / "cover.jpeg"), (std::pair{92, 138})) << comic->comicId;
+  }
+  // Archives without a decodable page are never recorded and leave no folder.
+  EXPECT_FALSE(scanRecordTime("hollow.zip").has_value());
   EXPECT_FALSE(scanRecordTime("text-only.zip").has_value());
+  EXPECT_EQ(unpackFolders().size(), 2u);
 }
 
 TEST_F(FileScanerImportTest, PagesAboveThePixelLimitCountAsUndecodable) {
   ASSERT_TRUE(QKConfig::setIntegerValue(1, "ConfigImportMaxPageMegapixels"));
   ASSERT_TRUE(writeZip((documents() / "big.zip").string(),
-                       {{"1.jpg", makeJPEGPage(800, 1000)}, {"2.jpg", makeJPEGPage(1600, 2400)}}));
+                       {{"1.jpg", makeJPEGPage(1600, 2400)}, {"2.jpg", makeJPEGPage(800, 1000)}}));
   scan();
   const auto all = comics();
   ASSERT_EQ(all.size(), 1u);
-  ASSERT_EQ(all[0].pages.size(), 2u);
+  ASSERT_EQ(all[0].pages.size(), 1u);
   EXPECT_EQ(jpegSize(all[0].pages[0].file), (std::pair{640, 800}));
-  EXPECT_EQ(fs::file_size(all[0].pages[1].file), 0u);
 }
 
 TEST_F(FileScanerImportTest, NoticesFollowTheirSwitch) {

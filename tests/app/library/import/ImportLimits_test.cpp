@@ -129,8 +129,8 @@ TEST_F(ImportLimitsTest, PageWorkersStayWithinTheirPixelAllowance) {
   PageTranscodeOptions options;
   options.workers = 8;
   options.pixelBudget = std::make_shared<PixelBudget>(2'000'000);
-  const auto entries = PageTranscoder::transcodePages(source.string(), pages, out.string(), options);
-  EXPECT_EQ(entries.size(), pages.size());
+  const auto transcoded = PageTranscoder::transcodePages(source.string(), pages, out.string(), options);
+  EXPECT_EQ(transcoded.entries.size(), pages.size());
   EXPECT_LE(options.pixelBudget->peak(), 2'000'000u);
   EXPECT_GE(options.pixelBudget->peak(), 1'000'000u);
 }

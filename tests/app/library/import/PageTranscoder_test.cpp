@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "ImportTestSupport.h"
 #include "QuoralSDK/Additions/UIImage+Resize.h"
@@ -38,7 +39,9 @@ TEST_F(PageTranscoderTest, OneOrManyThreadsGiveTheSameFilesInPageOrder) {
   for (unsigned workers : {1u, 4u}) {
     const fs::path out = home() / (workers == 1 ? "out1" : "out4");
     fs::create_directories(out);
-    results.push_back(PageTranscoder::transcodePages(source.string(), pages, out.string(), {64'000'000, workers}));
+    auto transcoded = PageTranscoder::transcodePages(source.string(), pages, out.string(), {64'000'000, workers});
+    EXPECT_TRUE(transcoded.complete);
+    results.push_back(std::move(transcoded.entries));
   }
   ASSERT_EQ(results[0].size(), pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -64,10 +67,61 @@ TEST_F(PageTranscoderTest, AnUnwritablePageEndsTheEntriesThere) {
   write(source / "b.jpg", makeJPEGPage(300, 400));
   const fs::path out = home() / "out";
   fs::create_directories(out / "1.jpg");  // a folder where page 1 must go
-  const auto entries =
+  const auto transcoded =
       PageTranscoder::transcodePages(source.string(), {"a.jpg", "b.jpg"}, out.string(), {64'000'000, 1});
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].path, "0.jpg");
+  EXPECT_FALSE(transcoded.complete);
+  ASSERT_EQ(transcoded.entries.size(), 1u);
+  EXPECT_EQ(transcoded.entries[0].path, "0.jpg");
+}
+
+// Empty and undecodable page files are no pages: the pages after them move
+// down without a gap, on one thread or many, and the cover comes from the
+// first page stored.
+TEST_F(PageTranscoderTest, PagesThatAreNoImageAreSkippedAndTheRestNumberedOn) {
+  const fs::path source = home() / "extracted";
+  const std::vector<std::string> pages{"00.jpg", "01.jpg", "02.png", "03.jpg", "04.jpg", "05.jpg", "06.jpg"};
+  write(source / "00.jpg", {});
+  write(source / "01.jpg", Data{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+  write(source / "02.png", makeJPEGPage(400, 600, 2));
+  write(source / "03.jpg", {});
+  write(source / "04.jpg", makeJPEGPage(400, 600, 4));
+  write(source / "05.jpg", makeJPEGPage(400, 600, 5));
+  write(source / "06.jpg", {});
+  for (unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(workers);
+    const fs::path out = home() / ("out" + std::to_string(workers));
+    fs::create_directories(out);
+    const auto transcoded = PageTranscoder::transcodePages(source.string(), pages, out.string(), {64'000'000, workers});
+    EXPECT_TRUE(transcoded.complete);
+    EXPECT_EQ(transcoded.skipped, (std::vector<std::string>{"00.jpg", "01.jpg", "03.jpg", "06.jpg"}));
+    ASSERT_EQ(transcoded.entries.size(), 3u);
+    const std::vector<std::string> names{"0.png", "1.jpg", "2.jpg"};
+    std::set<std::string> expectedFiles{"cover.jpeg"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(transcoded.entries[i].name, std::to_string(i));
+      EXPECT_EQ(transcoded.entries[i].path, names[i]);
+      expectedFiles.insert(names[i]);
+    }
+    // Each stored page is its own source page: the seed shows in its first pixel's red.
+    for (const auto& [file, seed] : {std::pair{"0.png", 2}, std::pair{"1.jpg", 4}, std::pair{"2.jpg", 5}}) {
+      const auto image = ImageCodec::decode(readAll(out / file));
+      ASSERT_TRUE(image) << file;
+      EXPECT_NEAR(image->pixelAt(0, 0).r, seed * 37, 8) << file;
+    }
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(out)) files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, expectedFiles);
+    const auto cover = ImageCodec::readHeader(readAll(out / "cover.jpeg"));
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->width, 92);
+  }
+
+  const fs::path none = home() / "none";
+  fs::create_directories(none);
+  const auto empty = PageTranscoder::transcodePages(source.string(), {"00.jpg", "03.jpg"}, none.string(), {});
+  EXPECT_TRUE(empty.complete);
+  EXPECT_TRUE(empty.entries.empty());
+  EXPECT_TRUE(fs::is_empty(none));
 }
 
 TEST_F(PageTranscoderTest, FileNamesKeepThePageExtension) {
