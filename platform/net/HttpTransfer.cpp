@@ -248,6 +248,7 @@ int HttpTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, c
 
 void HttpTransfer::postProgress(std::int64_t received, std::int64_t expected) {
   auto& request = *request_;
+  if (!request.hasProgressBlock_) return;
   {
     std::lock_guard lock(request.progressMutex_);
     if (request.pendingProgress_.received == received && request.pendingProgress_.expected == expected) return;
