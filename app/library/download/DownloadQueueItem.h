@@ -64,8 +64,8 @@ class DownloadQueueItem : public std::enable_shared_from_this<DownloadQueueItem>
   // or fetches it.
   void startDownload();
   void downloadChapterDesc();
-  // Stores counts and sizes, posts the progress, completes or fetches the
-  // first page that is not intact.
+  // Asks for the first page that is not intact, then stores counts and
+  // sizes and posts the progress; completes the chapter when none is left.
   void downloadChapterPages();
   void downloadChapterPageWithIndex(std::size_t index, const Json& pageInfo);
   // POSTs "source" and "chapterId" to the statistics host's setDownload.
