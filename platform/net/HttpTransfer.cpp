@@ -13,6 +13,7 @@
 namespace fs = std::filesystem;
 
 static constexpr long kDownloadBufferSize = 100 * 1024;
+static constexpr std::size_t kFileBufferSize = 256 * 1024;
 
 HttpRequestSnapshot HttpRequestSnapshot::of(const HttpRequest& request) {
   HttpRequestSnapshot s;
@@ -225,6 +226,10 @@ bool HttpTransfer::beginBody() {
     error_ = makeError(HttpErrorCode::FileWrite, "cannot write " + snapshot_.temporaryPath + ": " + std::strerror(errno));
     return false;
   }
+  // curl hands the body over in pieces of at most 16 KB; a large file
+  // buffer turns them into a few writes a page instead of two for each.
+  fileBuffer_.resize(kFileBufferSize);
+  std::setvbuf(file_, fileBuffer_.data(), _IOFBF, fileBuffer_.size());
   fileOpenedByUs_ = true;
   bodyToFile_ = true;
   resumedFrom_ = append ? partialSize_ : 0;
