@@ -109,6 +109,7 @@ void HttpRequest::releaseBlocks() {
   completionBlock_ = nullptr;
   failedBlock_ = nullptr;
   progressBlock_ = nullptr;
+  hasProgressBlock_ = false;
 }
 
 void HttpRequest::deliverResult(HttpResponse response, std::optional<Error> error, std::int64_t bytesRead) {

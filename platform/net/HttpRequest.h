@@ -152,7 +152,10 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // --- Handlers (run on the main run loop) ---
   void setCompletionBlock(Block block) { completionBlock_ = std::move(block); }
   void setFailedBlock(Block block) { failedBlock_ = std::move(block); }
-  void setDownloadProgressBlock(ProgressBlock block) { progressBlock_ = std::move(block); }
+  void setDownloadProgressBlock(ProgressBlock block) {
+    hasProgressBlock_ = static_cast<bool>(block);
+    progressBlock_ = std::move(block);
+  }
 
   // --- Running ---
   // Queues the request on the shared client (at most 4 run at once).
@@ -218,7 +221,10 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   std::atomic<bool> finished_{false};
   std::atomic<bool> started_{false};
 
-  // Progress handed over from the engine thread; one post in flight at most.
+  // Progress handed over from the engine thread; one post in flight at most,
+  // and none while no progress block is set (a wake-up of the main thread
+  // for nothing).
+  std::atomic<bool> hasProgressBlock_{false};
   std::mutex progressMutex_;
   HttpProgress pendingProgress_;
   bool progressPosted_ = false;

@@ -1,5 +1,6 @@
 #include "net/HttpTransfer.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +11,9 @@
 #include "net/RedirectHop.h"
 
 namespace fs = std::filesystem;
+
+static constexpr long kDownloadBufferSize = 100 * 1024;
+static constexpr std::size_t kFileBufferSize = 256 * 1024;
 
 HttpRequestSnapshot HttpRequestSnapshot::of(const HttpRequest& request) {
   HttpRequestSnapshot s;
@@ -52,6 +56,16 @@ static std::optional<std::string> unsafeHeader(const HttpHeaders& headers) {
     }
   }
   return std::nullopt;
+}
+
+// Opens a download file; its folder is made only when it is missing, which
+// spares every transfer the look-up.
+static std::FILE* openCreatingFolder(const std::string& path, const char* mode) {
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  if (file || errno != ENOENT) return file;
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  return std::fopen(path.c_str(), mode);
 }
 
 static bool isHttpUrl(const std::string& url) {
@@ -112,9 +126,11 @@ Status HttpTransfer::prepare() {
   curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
 
   if (snapshot_.isDownload()) {
-    std::error_code ec;
-    fs::create_directories(fs::path(snapshot_.temporaryPath).parent_path(), ec);
+    // Files arrive in larger reads and writes than curl's 16 KB default
+    // (the curl tool's own size), a third as many system calls a page.
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kDownloadBufferSize);
     if (snapshot_.allowResume) {
+      std::error_code ec;
       const auto size = fs::file_size(snapshot_.temporaryPath, ec);
       partialSize_ = ec ? 0 : static_cast<std::int64_t>(size);
     }
@@ -205,11 +221,15 @@ bool HttpTransfer::beginBody() {
     }
     append = true;
   }
-  file_ = std::fopen(snapshot_.temporaryPath.c_str(), append ? "ab" : "wb");
+  file_ = openCreatingFolder(snapshot_.temporaryPath, append ? "ab" : "wb");
   if (!file_) {
     error_ = makeError(HttpErrorCode::FileWrite, "cannot write " + snapshot_.temporaryPath + ": " + std::strerror(errno));
     return false;
   }
+  // curl hands the body over in pieces of at most 16 KB; a large file
+  // buffer turns them into a few writes a page instead of two for each.
+  fileBuffer_.resize(kFileBufferSize);
+  std::setvbuf(file_, fileBuffer_.data(), _IOFBF, fileBuffer_.size());
   fileOpenedByUs_ = true;
   bodyToFile_ = true;
   resumedFrom_ = append ? partialSize_ : 0;
@@ -248,6 +268,7 @@ int HttpTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, c
 
 void HttpTransfer::postProgress(std::int64_t received, std::int64_t expected) {
   auto& request = *request_;
+  if (!request.hasProgressBlock_) return;
   {
     std::lock_guard lock(request.progressMutex_);
     if (request.pendingProgress_.received == received && request.pendingProgress_.expected == expected) return;
@@ -294,12 +315,16 @@ Status HttpTransfer::moveIntoPlace() {
   if (writeFailed_) return makeError(HttpErrorCode::FileWrite, "cannot write " + snapshot_.temporaryPath);
   if (!fileOpenedByUs_) {
     // An empty body still gives an (empty) file.
-    std::FILE* empty = std::fopen(snapshot_.temporaryPath.c_str(), "wb");
+    std::FILE* empty = openCreatingFolder(snapshot_.temporaryPath, "wb");
     if (!empty || std::fclose(empty) != 0) return makeError(HttpErrorCode::FileWrite, "cannot write " + snapshot_.temporaryPath);
   }
   std::error_code ec;
-  fs::create_directories(fs::path(snapshot_.destinationPath).parent_path(), ec);
   fs::rename(snapshot_.temporaryPath, snapshot_.destinationPath, ec);
+  if (ec == std::errc::no_such_file_or_directory) {
+    // The destination's folder is made only when it is missing.
+    fs::create_directories(fs::path(snapshot_.destinationPath).parent_path(), ec);
+    fs::rename(snapshot_.temporaryPath, snapshot_.destinationPath, ec);
+  }
   if (ec) return makeError(HttpErrorCode::FileWrite, "cannot move the download into place: " + ec.message());
   return Status::success();
 }

@@ -97,6 +97,7 @@ class HttpTransfer {
   std::int64_t partialSize_ = 0;   // bytes in the temporary file before we began
   std::int64_t resumedFrom_ = 0;   // bytes kept from it (0 after a restart)
   std::FILE* file_ = nullptr;
+  std::vector<char> fileBuffer_;  // file_'s buffer; outlives it (freed after fclose)
   bool fileOpenedByUs_ = false;
   bool bodyStarted_ = false;
   bool bodyToFile_ = false;

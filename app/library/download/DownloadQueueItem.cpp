@@ -16,6 +16,7 @@ std::shared_ptr<DownloadQueueItem> DownloadQueueItem::create(ChapterDownloadItem
 DownloadQueueItem::DownloadQueueItem(ChapterDownloadItem chapterItem, std::weak_ptr<DownloadQueueItemDelegate> queue)
     : chapterItem_(std::move(chapterItem)), queue_(std::move(queue)) {
   if (chapterItem_.isValid()) chapterId_ = chapterItem_.chapterId().value_or("");
+  folder_ = ChapterDownloadItem::downloadDirectoryPathWithChapterId(chapterId_);
 }
 
 DownloadQueueItem::~DownloadQueueItem() {
@@ -99,41 +100,49 @@ void DownloadQueueItem::descriptionArrived() {
 
 // ---------------------------------------------------------------- pages
 
-void DownloadQueueItem::downloadChapterPages() {
-  if (!isActive() || !pagesInfo_) return;
-  auto self = shared_from_this();
-  const std::string folder = ChapterDownloadItem::actualDownloadDirectoryPathWithChapterId(chapterId_);
+void DownloadQueueItem::downloadChapterPages() { finishStep(startNextStep()); }
+
+DownloadQueueItem::Step DownloadQueueItem::startNextStep() {
+  if (!isActive() || !pagesInfo_) return Step::Stop;
   // The folder is read in full once per description; after that each page
   // is counted as it lands (pageArrived).
-  if (!folderScan_) folderScan_ = ChapterFolderScan::scan(*pagesInfo_, folder);
+  if (!folderScan_) {
+    folderScan_ = ChapterFolderScan::scan(*pagesInfo_,
+                                          ChapterDownloadItem::actualDownloadDirectoryPathWithChapterId(chapterId_));
+  }
   const ChapterFolderScan& scan = *folderScan_;
-
-  if (chapterItem_.isValid()) {
-    chapterItem_.setTotalPageCount(scan.declaredPageCount);
-    chapterItem_.setDownloadedPageCount(scan.intactPageCount);
-    chapterItem_.setTotalPageSize(scan.totalSize);
-    chapterItem_.setDownloadedPageSize(scan.intactSize);
-    if (auto context = BookshelfManager::sharedManager()->threadSafetyMOC()) (void)context->save();
-  }
-  ChapterDownloadItem::notifyDownloadingWithChapterId(chapterId_, scan.intactSize, scan.totalSize);
-  if (!isActive()) return;
-
-  if (scan.consideredPageCount == 0) {
-    failChapter();
-    return;
-  }
-  if (scan.isComplete()) {
-    completeChapter();
-    return;
-  }
+  if (scan.consideredPageCount == 0) return Step::Fail;
+  if (scan.isComplete()) return Step::Complete;
   const std::size_t index = *scan.firstMissingIndex;
   if (++pageAttempts_[index] > kMaxPageAttempts) {
     Log::warn() << "download: page " << index << " of chapter " << chapterId_ << " stays shorter than declared";
-    failChapter();
-    return;
+    return Step::Fail;
   }
   const Json* pages = pagesInfo_->contains("page") ? &(*pagesInfo_)["page"] : nullptr;
   downloadChapterPageWithIndex(index, pages && index < pages->size() ? (*pages)[index] : Json());
+  return Step::Page;
+}
+
+void DownloadQueueItem::finishStep(Step step) {
+  if (step == Step::Stop || !folderScan_) return;
+  auto self = shared_from_this();
+  const std::int64_t intactSize = folderScan_->intactSize;
+  const std::int64_t totalSize = folderScan_->totalSize;
+  if (chapterItem_.isValid()) {
+    chapterItem_.setTotalPageCount(folderScan_->declaredPageCount);
+    chapterItem_.setDownloadedPageCount(folderScan_->intactPageCount);
+    chapterItem_.setTotalPageSize(totalSize);
+    chapterItem_.setDownloadedPageSize(intactSize);
+    if (auto context = BookshelfManager::sharedManager()->threadSafetyMOC()) (void)context->save();
+  }
+  ChapterDownloadItem::notifyDownloadingWithChapterId(chapterId_, intactSize, totalSize);
+  if (!isActive()) return;
+  if (step == Step::Fail) failChapter();
+  if (step == Step::Complete) completeChapter();
+}
+
+std::string DownloadQueueItem::pagePath(std::size_t index) const {
+  return folder_ + "/" + ChapterDownloadItem::pageFileName(static_cast<int>(index));
 }
 
 void DownloadQueueItem::downloadChapterPageWithIndex(std::size_t index, const Json& pageInfo) {
@@ -142,8 +151,8 @@ void DownloadQueueItem::downloadChapterPageWithIndex(std::size_t index, const Js
   if (pageInfo.is_object() && pageInfo.contains("mobileImgUrl") && pageInfo["mobileImgUrl"].is_string()) {
     url = pageInfo["mobileImgUrl"].get<std::string>();
   }
-  auto request = makeDownloadRequest(
-      url, ChapterDownloadItem::generatePageFileNameWithChapterId(chapterId_, static_cast<int>(index)));
+  // The HTTP client creates the folder if it has gone since the scan.
+  auto request = makeDownloadRequest(url, pagePath(index));
   std::weak_ptr<DownloadQueueItem> weak = weak_from_this();
   request->setCompletionBlock([weak, index](const std::shared_ptr<HttpRequest>&) {
     if (auto self = weak.lock()) self->pageArrived(index);
@@ -157,13 +166,13 @@ void DownloadQueueItem::downloadChapterPageWithIndex(std::size_t index, const Js
 void DownloadQueueItem::pageArrived(std::size_t index) {
   request_.reset();
   if (!isActive()) return;
-  QKFileIO::addSkipBackupAttributeToPath(
-      ChapterDownloadItem::downloadDirectoryPathWithChapterId(chapterId_) + "/" +
-      ChapterDownloadItem::pageFileName(static_cast<int>(index)));
-  if (folderScan_) {
-    folderScan_->recheckPage(index, ChapterDownloadItem::actualDownloadDirectoryPathWithChapterId(chapterId_));
-  }
-  downloadChapterPages();
+  if (folderScan_) folderScan_->recheckPage(index, folder_);
+  // The next page goes out first; the landed page's marker, the record and
+  // the announcement follow while it transfers. Pages and announcements
+  // keep their order.
+  const Step step = startNextStep();
+  QKFileIO::addSkipBackupAttributeToPath(pagePath(index));
+  finishStep(step);
 }
 
 // ---------------------------------------------------------------- endings

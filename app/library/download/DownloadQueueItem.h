@@ -64,8 +64,8 @@ class DownloadQueueItem : public std::enable_shared_from_this<DownloadQueueItem>
   // or fetches it.
   void startDownload();
   void downloadChapterDesc();
-  // Stores counts and sizes, posts the progress, completes or fetches the
-  // first page that is not intact.
+  // Asks for the first page that is not intact, then stores counts and
+  // sizes and posts the progress; completes the chapter when none is left.
   void downloadChapterPages();
   void downloadChapterPageWithIndex(std::size_t index, const Json& pageInfo);
   // POSTs "source" and "chapterId" to the statistics host's setDownload.
@@ -80,6 +80,13 @@ class DownloadQueueItem : public std::enable_shared_from_this<DownloadQueueItem>
   void descriptionArrived();
   void pageArrived(std::size_t index);
   void requestFailed(const std::shared_ptr<HttpRequest>& request);
+  // One step of the page loop: startNextStep asks for the first page that
+  // is not intact (or finds the chapter complete or failed), finishStep
+  // stores the counts, announces them and ends the chapter when due.
+  enum class Step { Stop, Page, Fail, Complete };
+  Step startNextStep();
+  void finishStep(Step step);
+  std::string pagePath(std::size_t index) const;
   void failChapter();
   void completeChapter();
   std::shared_ptr<HttpRequest> makeDownloadRequest(const std::string& url, const std::string& destination);
@@ -87,6 +94,7 @@ class DownloadQueueItem : public std::enable_shared_from_this<DownloadQueueItem>
 
   ChapterDownloadItem chapterItem_;
   std::string chapterId_;
+  std::string folder_;  // the chapter's folder, named once (the name is a digest)
   std::weak_ptr<DownloadQueueItemDelegate> queue_;
   std::optional<Json> pagesInfo_;
   // The pages' state, read in full once per description and then updated
