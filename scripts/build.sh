@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree. ./run and ./test keep trees of their
-# own, so switching between them never reconfigures or rebuilds the other:
-#   build-run/  Release, what ./run runs (the client and the demo service)
-#   build/      RelWithDebInfo, everything ./test and the benchmarks use
+# Configures and builds one build tree. ./run and ./test share one tree,
+# build/ (RelWithDebInfo): ./run builds only the client and the demo service
+# in it, ./test everything, so either after the other compiles nothing twice.
+# The configuration is the same for both, so neither reconfigures the tree.
 # Usage: scripts/build.sh TREE [Release|Debug|RelWithDebInfo] [targets...]
 # (no targets: everything).
 set -euo pipefail

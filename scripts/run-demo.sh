@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Starts the demo comic service (when built) and the client pointed at it,
-# both from the run tree ($KL_RUN_TREE, default build-run/, which ./run builds).
+# both from the build tree ($KL_RUN_TREE, default build/, where ./run builds them).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KL_RUN_TREE:-$root/build-run}"
+build="${KL_RUN_TREE:-$root/build}"
 out="$root/out"
 mkdir -p "$out/screens"
 

@@ -5,7 +5,7 @@
 # after every page) and through curl fetching the same description and pages
 # one after another. Prints the median of each and the ratio client / curl.
 # Usage: bench/download/compare-download.sh [BUILD_DIR] [REPETITIONS]
-# BUILD_DIR defaults to the test tree, build/ (./test builds it; ./run uses build-run/).
+# BUILD_DIR defaults to the build tree, build/ (./test builds it).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build}"

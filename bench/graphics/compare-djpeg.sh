@@ -4,7 +4,7 @@
 # CPU time (user + system) is the fairer figure on a busy machine, where
 # wall time mostly measures waiting for a core; both are printed.
 #   bench/graphics/compare-djpeg.sh [BUILD_DIR] [REPETITIONS]
-# BUILD_DIR defaults to the test tree, build/ (./test builds it; ./run uses build-run/).
+# BUILD_DIR defaults to the build tree, build/ (./test builds it).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"

@@ -4,7 +4,7 @@
 # (bench_net, four at a time) and through curl --parallel --parallel-max 4 on
 # the same URLs. Prints the median of each and the ratio client / curl.
 # Usage: bench/net/compare-downloads.sh [BUILD_DIR] [REPETITIONS]
-# BUILD_DIR defaults to the test tree, build/ (./test builds it; ./run uses build-run/).
+# BUILD_DIR defaults to the build tree, build/ (./test builds it).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build}"
