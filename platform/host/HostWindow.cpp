@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "foundation/Log.h"
@@ -351,4 +353,13 @@ void HostWindow::redraw() {
   SDL_UpdateWindowSurface(window_);
   frameMonitor_.frameDrawn();
   ++frames_;
+  if (!firstFrameLogged_ && !UIApplication::sharedApplication()->windows().empty()) {
+    // The first frame that shows the program's screen, stamped with the wall
+    // clock so that a script timing the start can read it.
+    firstFrameLogged_ = true;
+    const double wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%.6f", wall);
+    Log::info() << "first frame drawn at " << stamp;
+  }
 }

@@ -89,6 +89,7 @@ class HostWindow {
   long frames_ = 0;
   FrameChangeMonitor frameMonitor_;
   bool attached_ = false;
+  bool firstFrameLogged_ = false;
   UITouchSet finger_;
   std::shared_ptr<NSTimer> timer_;
   std::shared_ptr<HostWindow*> self_;

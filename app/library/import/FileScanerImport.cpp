@@ -168,6 +168,7 @@ void FileScaner::scanFileInDocumentByUser(bool byUser) {
       }
     }
   }
+  if (const int imported = addCount_ + updateCount_; imported > 0) Log::info() << "import: " << imported << " comic(s) imported";
   Dispatch::asyncMain([this] { showEndNotice(); });
   isScanning_ = false;
 }
