@@ -7,6 +7,11 @@
 
 #include "Clock.h"
 
+namespace {
+// A wait with no end of its own (an hour, then the loop looks again).
+constexpr double kForever = 3600;
+}  // namespace
+
 NSRunLoop::NSRunLoop() : thread_(std::this_thread::get_id()) {}
 
 NSRunLoop& NSRunLoop::main() {
@@ -15,22 +20,28 @@ NSRunLoop& NSRunLoop::main() {
 }
 
 void NSRunLoop::post(Block block) {
+  std::shared_ptr<RunLoopEventSource> sleeping;
   {
     std::lock_guard lock(mutex_);
     blocks_.push_back(std::move(block));
+    sleeping = sleepingSource();
   }
   wake_.notify_all();
+  if (sleeping) sleeping->wake();
 }
 
 NSRunLoop::TimerHandle NSRunLoop::scheduleAt(double fireTime, Block block) {
   TimerHandle handle;
+  std::shared_ptr<RunLoopEventSource> sleeping;
   {
     std::lock_guard lock(mutex_);
     handle = nextSequence_++;
     timers_.emplace(std::make_pair(fireTime, handle), std::move(block));
     timerFireTimes_.emplace(handle, fireTime);
+    sleeping = sleepingSource();
   }
   wake_.notify_all();
+  if (sleeping) sleeping->wake();
   return handle;
 }
 
@@ -73,30 +84,51 @@ NSRunLoop::Block NSRunLoop::takeReady(double now) {
 bool NSRunLoop::runOnce(double maxWaitSeconds) {
   using namespace std::chrono;
   Block block;
+  std::shared_ptr<RunLoopEventSource> source;
   {
     std::unique_lock lock(mutex_);
     block = takeReady(Clock::now());
+    // The event source belongs to the loop's own thread.
+    if (isMainThread()) source = eventSource_;
     // A stop() during this wait ends it; one made earlier does not, so the
     // loop still sleeps between sources after a run() has been stopped.
     const std::uint64_t stopsAtStart = stopCount_;
-    if (!block && maxWaitSeconds > 0) {
-      const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(maxWaitSeconds));
-      while (!block && stopCount_ == stopsAtStart) {
-        auto until = deadline;
-        if (!Clock::isVirtual() && !timers_.empty()) {
-          const double untilTimer = std::max(0.0, timers_.begin()->first.first - Clock::now());
-          until = std::min(until, steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(untilTimer)));
-        }
-        if (wake_.wait_until(lock, until) == std::cv_status::timeout && steady_clock::now() >= deadline) {
-          block = takeReady(Clock::now());
-          break;
-        }
+    const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(maxWaitSeconds));
+    while (!block && stopCount_ == stopsAtStart) {
+      // Nothing is ready: the source handles its events (which may post
+      // blocks) and says how long the loop may sleep.
+      double sourceLimit = std::numeric_limits<double>::infinity();
+      if (source) {
+        lock.unlock();
+        sourceLimit = source->prepareToWait();
+        lock.lock();
         block = takeReady(Clock::now());
+        if (block || stopCount_ != stopsAtStart) break;
       }
+      const auto now = steady_clock::now();
+      if (maxWaitSeconds <= 0 || now >= deadline) break;
+      auto until = deadline;
+      if (!Clock::isVirtual() && !timers_.empty()) {
+        const double untilTimer = std::max(0.0, timers_.begin()->first.first - Clock::now());
+        until = std::min(until, now + duration_cast<steady_clock::duration>(duration<double>(untilTimer)));
+      }
+      if (source) {
+        if (sourceLimit < duration<double>(until - now).count())
+          until = now + duration_cast<steady_clock::duration>(duration<double>(std::max(0.0, sourceLimit)));
+        sourceWaiting_ = true;
+        lock.unlock();
+        source->wait(duration<double>(until - now).count());
+        lock.lock();
+        sourceWaiting_ = false;
+      } else {
+        wake_.wait_until(lock, until);
+      }
+      block = takeReady(Clock::now());
     }
   }
   if (!block) return false;
   block();
+  if (source) source->afterSource();
   return true;
 }
 
@@ -110,17 +142,22 @@ void NSRunLoop::run() {
       std::lock_guard lock(mutex_);
       if (stopped_) return;
     }
-    runOnce(1.0);
+    // stop() ends the wait, so the loop sleeps until its next source for as
+    // long as that takes: an idle process does not wake to look.
+    runOnce(kForever);
   }
 }
 
 void NSRunLoop::stop() {
+  std::shared_ptr<RunLoopEventSource> sleeping;
   {
     std::lock_guard lock(mutex_);
     stopped_ = true;
     ++stopCount_;
+    sleeping = sleepingSource();
   }
   wake_.notify_all();
+  if (sleeping) sleeping->wake();
 }
 
 bool NSRunLoop::runUntil(const std::function<bool()>& done, double realTimeoutSeconds) {
@@ -184,4 +221,16 @@ std::size_t NSRunLoop::scheduledTimerCount() const {
 double NSRunLoop::nextTimerFireTime() const {
   std::lock_guard lock(mutex_);
   return timers_.empty() ? std::numeric_limits<double>::infinity() : timers_.begin()->first.first;
+}
+
+void NSRunLoop::setEventSource(std::shared_ptr<RunLoopEventSource> source) {
+  std::shared_ptr<RunLoopEventSource> previous;  // released outside the lock
+  std::lock_guard lock(mutex_);
+  previous = std::move(eventSource_);
+  eventSource_ = std::move(source);
+}
+
+std::shared_ptr<RunLoopEventSource> NSRunLoop::eventSource() const {
+  std::lock_guard lock(mutex_);
+  return eventSource_;
 }

@@ -2,16 +2,21 @@
 // The main run loop: posted blocks and timers, run in order on the main
 // thread. Posting and scheduling are safe from any thread. runOnce() is
 // re-entrant, so a block may spin a nested loop that still runs other blocks
-// and due timers.
+// and due timers. With an event source installed (the host's window), the
+// loop lets it work whenever nothing is ready and sleeps in it instead of on
+// its own condition variable.
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "foundation/RunLoopEventSource.h"
 
 class NSRunLoop {
  public:
@@ -54,9 +59,17 @@ class NSRunLoop {
   // Fire time of the earliest timer, or +infinity.
   double nextTimerFireTime() const;
 
+  // The source the loop's own thread sleeps on; nullptr restores the loop's
+  // own waiting. Blocks, timers and stop() from any thread wake it.
+  void setEventSource(std::shared_ptr<RunLoopEventSource> source);
+  std::shared_ptr<RunLoopEventSource> eventSource() const;
+
  private:
   NSRunLoop();
   Block takeReady(double now);
+  // Wakes the event source when the loop sleeps in it. Caller holds the lock;
+  // the answer is woken outside it.
+  std::shared_ptr<RunLoopEventSource> sleepingSource() const { return sourceWaiting_ ? eventSource_ : nullptr; }
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -68,4 +81,6 @@ class NSRunLoop {
   bool stopped_ = false;
   std::uint64_t stopCount_ = 0;
   std::thread::id thread_;
+  std::shared_ptr<RunLoopEventSource> eventSource_;
+  bool sourceWaiting_ = false;
 };

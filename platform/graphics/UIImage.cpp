@@ -104,6 +104,11 @@ void UIImage::clearNamedImageCache() {
   namedCache().clear();
 }
 
+void UIImage::removeUnusedNamedImages() {
+  std::lock_guard lock(namedMutex);
+  std::erase_if(namedCache(), [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
 UIImage::Ptr UIImage::imageNamedIfPresent(const std::string& name) {
   if (isUnsafeName(name)) return nullptr;
   const std::string root = resourcesRoot();

@@ -57,6 +57,9 @@ class UIImage {
   static void setResourcesRoot(const std::string& path);
   static std::string resourcesRoot();
   static void clearNamedImageCache();
+  // Drops the cached named images that nothing else holds (a memory
+  // warning); those in use stay, so a later lookup still shares them.
+  static void removeUnusedNamedImages();
 
   static Ptr imageWithCGImage(CGImageRef image, double scale = 1,
                               UIImageOrientation orientation = UIImageOrientationUp);

@@ -85,6 +85,25 @@ void HostRenderer::renderScreenInContext(const CGContextRef& context) {
   drawStatusBar(context);
 }
 
+std::string HostRenderer::launchImageName() {
+  return screenSize().height >= 568 ? "Default-568h@2x.png" : "Default.png";
+}
+
+void HostRenderer::renderLaunchScreenInContext(const CGContextRef& context) {
+  if (!context) return;
+  const CGSize size = screenSize();
+  CGContextSaveGState(context);
+  CGContextSetFillColorWithColor(context, UIColor::blackColor());
+  CGContextFillRect(context, CGRectMake(0, 0, size.width, size.height));
+  if (auto image = UIImage::imageNamedIfPresent(launchImageName())) {
+    UIGraphicsPushContext(context);
+    image->drawInRect(CGRectMake(0, 0, size.width, size.height));
+    UIGraphicsPopContext();
+  }
+  CGContextRestoreGState(context);
+  drawStatusBar(context);
+}
+
 namespace {
 
 // The screen's pixels, kept from one render to the next. A fresh surface for

@@ -23,6 +23,12 @@ class HostRenderer {
   // (a context made with CGContext::createForSurface at screenScale()).
   // Layout that is pending runs first.
   static void renderScreenInContext(const CGContextRef& context);
+  // What the phone shows while a program starts, before it shows a window:
+  // the bundle's launch image ("Default.png", "Default-568h@2x.png" on the
+  // taller screen) over black, with the status bar.
+  static void renderLaunchScreenInContext(const CGContextRef& context);
+  // The launch image's name for the screen's height.
+  static std::string launchImageName();
   // The screen as a bitmap of screenSize() * screenScale() pixels.
   static CGImageRef renderScreen();
   // Writes renderScreen() as a PNG (through a temporary file, then renamed).

@@ -3,13 +3,23 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
+#include <limits>
+#include <thread>
+
+#include "foundation/Clock.h"
 #include "foundation/Log.h"
+#include "foundation/NSDate.h"
 #include "foundation/NSRunLoop.h"
-#include "foundation/NSTimer.h"
+#include "graphics/NSStringDrawing.h"
+#include "graphics/UIFont.h"
+#include "graphics/UIImage.h"
 #include "host/HostRenderer.h"
+#include "ui/CAAnimation.h"
 #include "ui/UIApplication.h"
 #include "ui/UIScrollView.h"
 #include "ui/UITextInput.h"
@@ -20,6 +30,8 @@
 namespace {
 
 bool sdlVideoStarted = false;
+// The event type that wakes a thread sleeping on SDL's queue (no payload).
+Uint32 wakeEventType = 0;
 
 Status startVideo() {
   if (sdlVideoStarted) return Status::success();
@@ -34,6 +46,10 @@ Status startVideo() {
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error::make("host", 10, std::string("SDL: ") + SDL_GetError());
   sdlVideoStarted = true;
+  if (!wakeEventType) {
+    const Uint32 registered = SDL_RegisterEvents(1);
+    if (registered != static_cast<Uint32>(-1)) wakeEventType = registered;
+  }
   return Status::success();
 }
 
@@ -49,7 +65,64 @@ UIWindow::Ptr windowAt(CGPoint screenPoint) {
   return best ? best : UIApplication::sharedApplication()->keyWindow();
 }
 
+bool showsProgramWindow() {
+  for (const auto& window : UIApplication::sharedApplication()->windows())
+    if (window && window->isVisible() && !window->isHidden()) return true;
+  return false;
+}
+
+// Seconds from now until the wall clock's next minute, when the status bar's
+// clock changes.
+double secondsToNextMinute() {
+  const double now = NSDate::date().timeIntervalSince1970();
+  return 60 - std::fmod(now, 60) + 0.01;
+}
+
 }  // namespace
+
+// The window as the main run loop's event source. Holds the window weakly:
+// the loop may still call it once after the window is gone.
+class HostWindow::LoopSource : public RunLoopEventSource {
+ public:
+  explicit LoopSource(std::weak_ptr<HostWindow*> window) : window_(std::move(window)) {}
+
+  double prepareToWait() override {
+    auto window = window_.lock();
+    return window ? (*window)->serveLoop() : std::numeric_limits<double>::infinity();
+  }
+  void afterSource() override {
+    // A loop busy with one block after another still takes events and shows
+    // changes, at most once a frame.
+    auto window = window_.lock();
+    if (window && Clock::now() - (*window)->lastServeTime_ >= kFrameInterval) (*window)->serveLoop();
+  }
+  void wait(double seconds) override {
+    if (seconds <= 0) return;
+    auto window = window_.lock();
+    if (window && (*window)->pumping_) {
+      // A nested loop inside an event's handling: the queue still holds the
+      // events after it, so it cannot be slept on.
+      SDL_Delay(static_cast<Uint32>(std::ceil(std::min(seconds, kFrameInterval) * 1000)));
+      return;
+    }
+    // Whole milliseconds, rounded up so that a wait never ends just before
+    // its timer is due.
+    if (seconds >= std::numeric_limits<int>::max() / 1000.0) {
+      SDL_WaitEvent(nullptr);
+    } else {
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(seconds * 1000)));
+    }
+  }
+  void wake() override {
+    if (!wakeEventType) return;
+    SDL_Event event{};
+    event.type = wakeEventType;
+    SDL_PushEvent(&event);
+  }
+
+ private:
+  std::weak_ptr<HostWindow*> window_;
+};
 
 bool HostWindow::displayAvailable() {
   const char* x11 = std::getenv("DISPLAY");
@@ -64,6 +137,13 @@ void HostWindow::shutdownVideo() {
 }
 
 Result<std::unique_ptr<HostWindow>> HostWindow::open(const std::string& title) {
+  // The first frame needs the launch image decoded and the fonts loaded (its
+  // status bar shows the clock): that happens while SDL connects to the
+  // display, and is done before the frame is drawn.
+  std::jthread prepareFirstFrame([] {
+    (void)UIImage::imageNamedIfPresent(HostRenderer::launchImageName());
+    (void)NSStringDrawing::sizeWithFont("00:00", UIFont::boldSystemFontOfSize(12));
+  });
   if (auto status = startVideo(); !status) return status.error();
   std::unique_ptr<HostWindow> host(new HostWindow());
   host->self_ = std::make_shared<HostWindow*>(host.get());
@@ -75,12 +155,13 @@ Result<std::unique_ptr<HostWindow>> HostWindow::open(const std::string& title) {
                                    host->height_, SDL_WINDOW_SHOWN);
   if (!host->window_) return Error::make("host", 11, std::string("SDL window: ") + SDL_GetError());
   SDL_StartTextInput();
+  prepareFirstFrame.join();
   host->redraw();
   return host;
 }
 
 HostWindow::~HostWindow() {
-  if (timer_) timer_->invalidate();
+  detachFromMainRunLoop();
   if (!finger_.empty()) mouseUp(true);
   if (window_) {
     SDL_StopTextInput();
@@ -92,31 +173,54 @@ HostWindow::~HostWindow() {
 unsigned HostWindow::windowID() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
 void HostWindow::attachToMainRunLoop() {
-  if (timer_ || !window_) return;
+  if (source_ || !window_) return;
   attached_ = true;
-  std::weak_ptr<HostWindow*> weak = self_;
-  timer_ = NSTimer::scheduledTimerWithTimeInterval(1.0 / 60.0, true, [weak](NSTimer& timer) {
-    auto self = weak.lock();
-    if (!self || !(*self)->pumpOnce()) timer.invalidate();
-  });
+  source_ = std::make_shared<LoopSource>(self_);
+  NSRunLoop::main().setEventSource(source_);
+}
+
+void HostWindow::detachFromMainRunLoop() {
+  if (!source_) return;
+  if (NSRunLoop::main().eventSource() == source_) NSRunLoop::main().setEventSource(nullptr);
+  source_.reset();
 }
 
 bool HostWindow::pumpOnce() {
   if (!window_) return false;
   // Every pending event is taken, also after a close, so that none is left
   // for the next window.
+  pumping_ = true;
   SDL_Event event;
   while (SDL_PollEvent(&event)) handleEvent(event);
+  pumping_ = false;
   if (!window_) return false;
   if (frameMonitor_.needsFrame()) redraw();
   return true;
 }
 
+double HostWindow::serveLoop() {
+  constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+  if (!window_) return kNoLimit;
+  // Re-entered from a nested loop inside an event's handling: the outer
+  // pump carries on once the handler returns.
+  if (pumping_) return kFrameInterval;
+  lastServeTime_ = Clock::now();
+  pumping_ = true;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handleEvent(event);
+  pumping_ = false;
+  if (!window_) return kNoLimit;
+  if (!frameMonitor_.needsFrame()) return secondsToNextMinute();
+  const double sinceFrame = Clock::now() - lastFrameTime_;
+  if (sinceFrame >= 0 && sinceFrame < kFrameInterval) return kFrameInterval - sinceFrame;
+  redraw();
+  return CAAnimation::runningAnimationCount() > 0 ? kFrameInterval : secondsToNextMinute();
+}
+
 void HostWindow::close() {
   if (!window_) return;
   if (!finger_.empty()) mouseUp(true);
-  if (timer_) timer_->invalidate();
-  timer_.reset();
+  detachFromMainRunLoop();
   SDL_StopTextInput();
   SDL_DestroyWindow(window_);
   window_ = nullptr;
@@ -333,7 +437,12 @@ void HostWindow::redraw() {
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
     {
       auto context = CGContext::createForSurface(surface, scale_);
-      HostRenderer::renderScreenInContext(context);
+      // Until the program shows a window, the launch image stands in for it.
+      if (showsProgramWindow()) {
+        HostRenderer::renderScreenInContext(context);
+      } else {
+        HostRenderer::renderLaunchScreenInContext(context);
+      }
     }
     cairo_surface_flush(surface);
     if (!direct) {
@@ -350,5 +459,15 @@ void HostWindow::redraw() {
   if (direct && SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   SDL_UpdateWindowSurface(window_);
   frameMonitor_.frameDrawn();
+  lastFrameTime_ = Clock::now();
   ++frames_;
+  if (!firstFrameLogged_) {
+    // The first frame (the launch image), stamped with the wall clock so that
+    // a script timing the start can read it.
+    firstFrameLogged_ = true;
+    const double wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%.6f", wall);
+    Log::info() << "first frame drawn at " << stamp;
+  }
 }

@@ -7,10 +7,13 @@
 // keyboard into text for the first responder (typed text, Backspace, Return)
 // and Escape into a memory warning. Closing the window stops the main run loop.
 //
-// attachToMainRunLoop() drives it from a 1/60 s timer of the main run loop:
-// each tick handles the pending SDL events and draws a frame only when the
-// screen changed (FrameChangeMonitor), straight into the window's plain
-// framebuffer.
+// attachToMainRunLoop() makes the window the main run loop's event source:
+// whenever the loop runs out of work it handles the pending SDL events and
+// draws a frame when the screen changed (FrameChangeMonitor), straight into
+// the window's plain framebuffer, then sleeps on SDL's event queue until an
+// event arrives, the next timer is due or a block is posted. At rest the
+// process wakes only for its timers and for the status-bar clock's minute;
+// while an animation runs, frames come at most every 1/60 s.
 
 #include <memory>
 #include <string>
@@ -22,7 +25,6 @@
 
 struct SDL_Window;
 union SDL_Event;
-class NSTimer;
 
 class HostWindow {
  public:
@@ -40,7 +42,7 @@ class HostWindow {
 
   // Handles every pending SDL event, then redraws; false once closed.
   bool pumpOnce();
-  // Pumps from a repeating timer of the main run loop until closed.
+  // Serves the main run loop as its event source until closed.
   void attachToMainRunLoop();
   // Closes the window (idempotent) and stops the main run loop when attached.
   void close();
@@ -54,6 +56,8 @@ class HostWindow {
   void redraw();
   // Frames drawn so far.
   long framesDrawn() const { return frames_; }
+  // The shortest time between two frames (seconds).
+  static constexpr double kFrameInterval = 1.0 / 60.0;
   // Points the content moves per wheel step.
   static constexpr double kWheelStep = 40;
   // Finger spread change per Ctrl+wheel step (a factor).
@@ -73,7 +77,12 @@ class HostWindow {
   void postCloseRequest();
 
  private:
+  class LoopSource;
   HostWindow() = default;
+  // The run loop's idle work: events, then a frame when one is due. Answers
+  // how long the loop may sleep before the next frame or clock minute.
+  double serveLoop();
+  void detachFromMainRunLoop();
   void handleEvent(const SDL_Event& event);
   void mouseDown(double x, double y);
   void mouseMoved(double x, double y);
@@ -89,7 +98,11 @@ class HostWindow {
   long frames_ = 0;
   FrameChangeMonitor frameMonitor_;
   bool attached_ = false;
+  bool firstFrameLogged_ = false;
   UITouchSet finger_;
-  std::shared_ptr<NSTimer> timer_;
+  std::shared_ptr<LoopSource> source_;
+  bool pumping_ = false;
+  double lastFrameTime_ = 0;
+  double lastServeTime_ = 0;
   std::shared_ptr<HostWindow*> self_;
 };

@@ -4,6 +4,9 @@
 #include <cctype>
 
 #include "foundation/NSNotificationCenter.h"
+#include "foundation/ProcessMemory.h"
+#include "graphics/ScaledImageCache.h"
+#include "graphics/UIImage.h"
 #include "ui/UIEvent.h"
 #include "ui/UIScreen.h"
 #include "ui/UITouchDispatcher.h"
@@ -185,6 +188,12 @@ void UIApplication::terminate() {
 void UIApplication::receiveMemoryWarning() {
   if (auto d = delegate_) d->applicationDidReceiveMemoryWarning(*this);
   post(UIApplicationDidReceiveMemoryWarningNotification);
+  // The platform's own caches go too: bitmaps scaled for drawing, and named
+  // images nothing shows. Then the heap hands what all of them freed back to
+  // the system, or the process would stay as large as before.
+  ScaledImageCache::shared().removeAll();
+  UIImage::removeUnusedNamedImages();
+  ProcessMemory::releaseFreeMemory();
 }
 
 bool UIApplication::handleIncomingURL(const NSURL& url, const std::string& sourceApplication) {

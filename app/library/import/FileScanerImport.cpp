@@ -13,6 +13,7 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSNotificationCenter.h"
+#include "foundation/ProcessMemory.h"
 #include "library/import/ArchiveExtractor.h"
 #include "library/import/FileScaner.h"
 #include "library/import/ImportLimits.h"
@@ -166,11 +167,13 @@ void FileScaner::scanFileInDocumentByUser(bool byUser) {
 
     const std::string documents = NSStringAdditions::documentsPath();
     bool beginShown = false;
+    bool archivesOpened = false;
     for (const auto& path : scanFileInPath(documents, {".zip", ".rar"})) {
       const auto attributes = NSFileManager::defaultManager().attributesOfItemAtPath(NSFileManager::join(documents, path));
       if (!attributes) continue;
       const std::int64_t modified = attributes.value().modificationTimeNs;
       if (auto it = processed.find(path); it != processed.end() && it->second == modified) continue;
+      archivesOpened = true;
       if (Status imported = decomposeFilePath(path, documents, modified, true); !imported) {
         Log::warn() << "archive not imported: " << path << ": " << imported.error().message;
       }
@@ -179,6 +182,12 @@ void FileScaner::scanFileInDocumentByUser(bool byUser) {
         Dispatch::asyncMain([this] { showBeginNotice(); });
       }
     }
+    // The pages were decoded on every core: each worker's heap arena keeps
+    // its freed buffers until they are handed back.
+    if (archivesOpened) ProcessMemory::releaseFreeMemory();
+  }
+  if (const int imported = addCount_ + updateCount_; imported > 0) {
+    Log::info() << "import: " << imported << " comic(s) imported";
   }
   Dispatch::asyncMain([this] { showEndNotice(); });
   isScanning_ = false;

@@ -1,4 +1,11 @@
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestEnvironment.h"
@@ -7,6 +14,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimer.h"
+#include "foundation/RunLoopEventSource.h"
 
 namespace {
 class RunLoopTest : public KLTest {};
@@ -102,3 +110,110 @@ TEST_F(RunLoopTest, RunUntilStillSleepsBetweenSourcesAfterAStop) {
   Dispatch::asyncMain([&] { ran = true; });
   EXPECT_TRUE(NSRunLoop::main().runUntil([&] { return ran; }, 5.0));
 }
+
+namespace {
+// An event source that sleeps until woken (never by itself; a rescue after
+// 20 s keeps a fault from hanging the test) and records what the loop asks.
+class SleepingSource : public RunLoopEventSource {
+ public:
+  double limit = std::numeric_limits<double>::infinity();
+  std::function<void()> onPrepare;
+  std::atomic<int> prepared{0}, served{0}, waits{0};
+  std::vector<double> waitedFor;
+  bool rescued = false;
+
+  double prepareToWait() override {
+    ++prepared;
+    if (onPrepare) onPrepare();
+    return limit;
+  }
+  void afterSource() override { ++served; }
+  void wait(double seconds) override {
+    waitedFor.push_back(seconds);
+    std::unique_lock lock(mutex_);
+    ++waits;
+    if (!woken_.wait_for(lock, std::chrono::seconds(20), [&] { return wakes_ > 0; })) rescued = true;
+    wakes_ = 0;
+  }
+  void wake() override {
+    {
+      std::lock_guard lock(mutex_);
+      ++wakes_;
+    }
+    woken_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  int wakes_ = 0;
+};
+
+class RunLoopEventSourceTest : public KLTest {
+ protected:
+  void TearDown() override {
+    NSRunLoop::main().setEventSource(nullptr);
+    KLTest::TearDown();
+  }
+};
+
+TEST_F(RunLoopEventSourceTest, WorkFromAnotherThreadWakesTheLoopSleepingInItsSource) {
+  struct Case {
+    const char* name;
+    std::function<void(bool& ran)> add;  // called on another thread
+  };
+  const std::vector<Case> cases = {
+      {"posted block", [](bool& ran) { NSRunLoop::main().post([&ran] { ran = true; }); }},
+      {"timer due now", [](bool& ran) { NSRunLoop::main().scheduleAt(Clock::now(), [&ran] { ran = true; }); }},
+      {"stop", [](bool& ran) {
+         ran = true;
+         NSRunLoop::main().stop();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = std::make_shared<SleepingSource>();
+    NSRunLoop::main().setEventSource(source);
+    bool ran = false;
+    // The other thread adds its work once the loop sleeps in the source.
+    std::thread other([&] {
+      while (source->waits.load() == 0) std::this_thread::yield();
+      c.add(ran);
+    });
+    const bool handled = NSRunLoop::main().runOnce(30.0);
+    other.join();
+    EXPECT_FALSE(source->rescued);
+    EXPECT_TRUE(ran);
+    EXPECT_GE(source->prepared.load(), 1);
+    // A block or a timer ran and the source was served after it; a stop ends the wait with nothing run.
+    EXPECT_EQ(handled, std::string(c.name) != "stop");
+    EXPECT_EQ(source->served.load(), handled ? 1 : 0);
+  }
+}
+
+TEST_F(RunLoopEventSourceTest, TheSourceWorksBeforeEverySleepAndBoundsItsLength) {
+  auto source = std::make_shared<SleepingSource>();
+  source->limit = 0.25;
+  NSRunLoop::main().setEventSource(source);
+  // A timer due in an hour bounds nothing here; the source's limit does.
+  NSRunLoop::main().scheduleAt(Clock::now() + 3600, [] {});
+  bool ran = false;
+  // The source's second look finds an event that posts a block.
+  source->onPrepare = [&] {
+    if (source->prepared.load() == 2) NSRunLoop::main().post([&] { ran = true; });
+    else source->wake();
+  };
+  EXPECT_TRUE(NSRunLoop::main().runOnce(30.0));
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(source->rescued);
+  ASSERT_EQ(source->waitedFor.size(), 1u);
+  EXPECT_GT(source->waitedFor[0], 0.0);
+  EXPECT_LE(source->waitedFor[0], 0.25);
+  EXPECT_EQ(source->prepared.load(), 2);
+
+  // With nothing to wait for (no time allowed), the source still does its work once.
+  EXPECT_FALSE(NSRunLoop::main().runOnce(0.0));
+  EXPECT_EQ(source->prepared.load(), 3);
+  EXPECT_EQ(source->waitedFor.size(), 1u);
+}
+}  // namespace

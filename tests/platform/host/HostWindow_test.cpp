@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <chrono>
@@ -23,7 +24,10 @@
 #include "HostTestSupport.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
+#include "host/HostRenderer.h"
 #include "host/HostWindow.h"
+#include "foundation/RunLoopEventSource.h"
+#include "graphics/UIImage.h"
 #include "ui/CAAnimation.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIButton.h"
@@ -418,4 +422,73 @@ TEST_F(HostWindowTest, AnIdleWindowDrawsNoFrameUntilSomethingChanges) {
   EXPECT_EQ(window->framesDrawn(), settled + 2);
 }
 
+}  // namespace
+
+namespace {
+// Passes the loop's calls to the window's own source and tells when the loop
+// has gone to sleep in it. The sleep itself is SDL's, at most 60 s.
+class SleepWatch : public RunLoopEventSource {
+ public:
+  explicit SleepWatch(std::shared_ptr<RunLoopEventSource> inner) : inner_(std::move(inner)) {}
+  std::atomic<bool> sleeping{false};
+  double prepareToWait() override { return inner_->prepareToWait(); }
+  void afterSource() override { inner_->afterSource(); }
+  void wait(double) override {
+    sleeping = true;
+    inner_->wait(60);
+    sleeping = false;
+  }
+  void wake() override { inner_->wake(); }
+
+ private:
+  std::shared_ptr<RunLoopEventSource> inner_;
+};
+
+TEST_F(HostWindowTest, TheLoopSleepsOnTheWindowUntilABlockComesFromAnotherThread) {
+  auto program = showWindow();
+  window->attachToMainRunLoop();
+  auto own = NSRunLoop::main().eventSource();
+  ASSERT_TRUE(own);
+  auto watch = std::make_shared<SleepWatch>(own);
+  NSRunLoop::main().setEventSource(watch);
+
+  bool ran = false;
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    while (!watch->sleeping.load() && !done.load()) std::this_thread::yield();
+    NSRunLoop::main().post([&] { ran = true; });
+  });
+  EXPECT_TRUE(NSRunLoop::main().runOnce(120));
+  done = true;
+  other.join();
+  EXPECT_TRUE(ran);
+  NSRunLoop::main().setEventSource(own);
+}
+
+TEST_F(HostWindowTest, TheLaunchImageShowsUntilTheProgramShowsAWindow) {
+  // The window opened before any program window existed: its first frame is
+  // the bundle's launch image, drawn at the screen's scale.
+  auto launch = UIImage::imageNamedIfPresent(HostRenderer::launchImageName());
+  ASSERT_TRUE(launch);
+  auto context = CGContext::createImageContext(HostRenderer::screenSize(), false, HostRenderer::screenScale());
+  HostRenderer::renderLaunchScreenInContext(context);
+  auto shown = context->makeImage();
+  ASSERT_TRUE(shown);
+  // Below the status bar the frame is the launch image, pixel for pixel.
+  const auto bitmap = launch->CGImage();
+  ASSERT_EQ(bitmap->width(), shown->width());
+  for (const auto& [x, y] : {std::pair{320, 480}, std::pair{100, 900}, std::pair{600, 60}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    const RGBA8 expected = bitmap->pixelAt(x, y), actual = shown->pixelAt(x, y);
+    EXPECT_NEAR(actual.r, expected.r, 2);
+    EXPECT_NEAR(actual.g, expected.g, 2);
+    EXPECT_NEAR(actual.b, expected.b, 2);
+  }
+
+  const long before = window->framesDrawn();
+  window->attachToMainRunLoop();
+  auto program = showWindow();
+  clock.advance(0.05);
+  EXPECT_EQ(window->framesDrawn(), before + 1);
+}
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "CoreTestSupport.h"
 #include "foundation/NSNotificationCenter.h"
+#include "graphics/ScaledImageCache.h"
+#include "graphics/UIImage.h"
 #include "ui/UIWindow.h"
 
 namespace {
@@ -148,6 +150,32 @@ TEST_F(CoreApplication, LifeCycleWindowsAndURLs) {
   EXPECT_EQ(app->openedURLs().size(), 2u);
   EXPECT_TRUE(app->handleIncomingURL(*NSURL::URLWithString("kolulumeta://open?id=3")));
   EXPECT_EQ(delegate->calls.back(), "url kolulumeta://open?id=3");
+}
+
+TEST_F(CoreApplication, AMemoryWarningEmptiesThePlatformsImageCachesAfterTheProgramsOwn) {
+  auto app = UIApplication::sharedApplication();
+  UIImage::clearNamedImageCache();
+  // A bitmap drawn small keeps its scaled copy; two named images are cached,
+  // one of them still shown.
+  const auto page = CGImage::createFilled(400, 600, 0xFF808080u);
+  ASSERT_TRUE(ScaledImageCache::shared().scaled(page, 100, 150));
+  ASSERT_GT(ScaledImageCache::shared().byteCount(), 0u);
+  auto shown = UIImage::imageNamedIfPresent("Default.png");
+  std::weak_ptr<UIImage> unused = UIImage::imageNamedIfPresent("badge_icon");
+  ASSERT_TRUE(shown);
+  ASSERT_FALSE(unused.expired());
+
+  // The program's observers hear the warning while the caches are still full.
+  std::size_t scaledBytesSeenByObserver = 0;
+  auto token = NSNotificationCenter::defaultCenter().addObserver(
+      UIApplicationDidReceiveMemoryWarningNotification,
+      [&](const NSNotification&) { scaledBytesSeenByObserver = ScaledImageCache::shared().byteCount(); });
+  app->receiveMemoryWarning();
+  EXPECT_GT(scaledBytesSeenByObserver, 0u);
+  EXPECT_EQ(ScaledImageCache::shared().byteCount(), 0u);
+  EXPECT_TRUE(unused.expired());
+  // The image still shown stays cached: a later lookup shares it.
+  EXPECT_EQ(UIImage::imageNamedIfPresent("Default.png"), shown);
 }
 
 TEST_F(CoreApplication, OrientationScreenAndDevice) {
