@@ -20,6 +20,9 @@ std::string ServiceOptions::usage() {
          "  --cache DIR          generated images (default: $XDG_CACHE_HOME/kolulumeta-service)\n"
          "  --settings-out FILE  write the client's build-setting overrides (JSON) there\n"
          "  --no-warm            draw images only when first asked for\n"
+         "  --state FILE         keep accounts, shelves and histories in this SQLite file\n"
+         "                       (created when missing) so that they survive a restart;\n"
+         "                       without it they last for the run\n"
          "  --help               print this help\n";
 }
 
@@ -72,6 +75,8 @@ std::optional<ServiceOptions> ServiceOptions::parse(int argc, char** argv, std::
       if (!value(options.cacheDir)) return std::nullopt;
     } else if (arg == "--settings-out") {
       if (!value(options.settingsOut)) return std::nullopt;
+    } else if (arg == "--state") {
+      if (!value(options.stateFile)) return std::nullopt;
     } else if (arg == "--no-warm") {
       options.warmImages = false;
     } else {

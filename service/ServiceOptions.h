@@ -12,6 +12,7 @@ struct ServiceOptions {
   std::string dataDir;
   std::string cacheDir;
   std::string settingsOut;
+  std::string stateFile;  // empty: state in memory only
   bool warmImages = true;
 
   // nullopt with `message` set on a usage error or --help.
