@@ -15,7 +15,8 @@ trap cleanup EXIT
 if [[ -x "$build/service/kolulumeta-service" ]]; then
   settings="$out/demo-settings.json"
   rm -f "$settings"
-  "$build/service/kolulumeta-service" --data "$root/service/data" --settings-out "$settings" &
+  "$build/service/kolulumeta-service" --data "$root/service/data" --settings-out "$settings" \
+    --state "$out/demo-state.sqlite" &
   service_pid=$!
   for _ in $(seq 1 100); do [[ -s "$settings" ]] && break; sleep 0.1; done
   [[ -s "$settings" ]] && client_args+=(--settings "$settings")

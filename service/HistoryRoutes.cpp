@@ -124,6 +124,8 @@ ServiceJson prepare(const ServiceContext& context, ServiceJson entry) {
 // The demo account's sample: the first chapters of the catalogue's comics,
 // one reading a day apart, newest first.
 void seedSample(ServiceContext& context) {
+  // Once per state: a kept history is the user's, not to be written over.
+  if (!context.store.seedOnce("history")) return;
   const auto& comics = context.catalogue.comics();
   const std::size_t count = std::min<std::size_t>(comics.size(), 6);
   for (std::size_t i = count; i-- > 0;) {

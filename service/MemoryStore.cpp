@@ -1,24 +1,135 @@
 #include "MemoryStore.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <random>
+
+namespace {
+
+std::string sha256Hex(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr)) return "";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+// Document names in the state file.
+const std::string kAccountsDocument = "accounts";
+const std::string kCountersDocument = "counters";
+const std::string kSeededDocument = "seeded";
+const std::string kOfflineDocument = "offline";
+const std::string kShelfPrefix = "shelf/";
+const std::string kHistoryPrefix = "history/";
+
+}  // namespace
+
+bool MemoryStore::attachStateFile(const std::string& path, std::string& error) {
+  auto file = StateFile::open(path, error);
+  if (!file) return false;
+  std::lock_guard lock(mutex_);
+  for (auto& [name, document] : file->load()) {
+    if (name == kAccountsDocument && document.is_array()) {
+      for (const auto& account : document) {
+        if (!account.is_object()) continue;
+        StoredAccount stored{account.value("uid", ""), account.value("token_sha256", ""), account.value("name", "")};
+        if (!stored.uid.empty()) accounts_[stored.uid] = stored;
+      }
+    } else if (name == kCountersDocument && document.is_object()) {
+      nextToken_ = document.value("next_token", nextToken_);
+      nextShelfRecord_ = document.value("next_shelf_record", nextShelfRecord_);
+    } else if (name == kSeededDocument && document.is_object()) {
+      for (const auto& [what, done] : document.items()) seeded_[what] = done.is_boolean() && done.get<bool>();
+    } else if (name == kOfflineDocument && document.is_array()) {
+      offlineData_.assign(document.begin(), document.end());
+    } else if (name.starts_with(kShelfPrefix) && document.is_array()) {
+      const std::string uid = name.substr(kShelfPrefix.size());
+      auto& shelf = shelves_[uid];
+      auto& records = shelfRecords_[uid];
+      for (const auto& record : document) {
+        if (!record.is_object() || !record.contains("comic_id")) continue;
+        const std::string comicId = record.value("comic_id", "");
+        shelf.push_back(comicId);
+        records[comicId] = ShelfRecord{record.value("id", ""), comicId, record.value("create_time", 0LL)};
+      }
+    } else if (name.starts_with(kHistoryPrefix) && document.is_array()) {
+      histories_[name.substr(kHistoryPrefix.size())].assign(document.begin(), document.end());
+    }
+  }
+  stateFile_ = std::move(file);
+  return true;
+}
+
+bool MemoryStore::seedOnce(const std::string& what) {
+  std::lock_guard lock(mutex_);
+  if (seeded_[what]) return false;
+  seeded_[what] = true;
+  if (stateFile_) {
+    ServiceJson document = ServiceJson::object();
+    for (const auto& [name, done] : seeded_) document[name] = done;
+    stateFile_->put(kSeededDocument, document);
+  }
+  return true;
+}
+
+void MemoryStore::persistAccounts() {
+  if (!stateFile_) return;
+  ServiceJson accounts = ServiceJson::array();
+  for (const auto& [uid, account] : accounts_)
+    accounts.push_back({{"uid", uid}, {"token_sha256", account.tokenDigest}, {"name", account.name}});
+  stateFile_->put(kAccountsDocument, accounts);
+  stateFile_->put(kCountersDocument, {{"next_token", nextToken_}, {"next_shelf_record", nextShelfRecord_}});
+}
+
+void MemoryStore::persistShelf(const std::string& uid) {
+  if (!stateFile_) return;
+  ServiceJson shelf = ServiceJson::array();
+  const auto& records = shelfRecords_[uid];
+  for (const auto& comicId : shelves_[uid]) {
+    auto found = records.find(comicId);
+    const ShelfRecord record = found == records.end() ? ShelfRecord{"", comicId, 0} : found->second;
+    shelf.push_back({{"comic_id", comicId}, {"id", record.recordId}, {"create_time", record.createTime}});
+  }
+  stateFile_->put(kShelfPrefix + uid, shelf);
+  stateFile_->put(kCountersDocument, {{"next_token", nextToken_}, {"next_shelf_record", nextShelfRecord_}});
+}
+
+void MemoryStore::persistHistory(const std::string& uid) {
+  if (!stateFile_) return;
+  ServiceJson list = ServiceJson::array();
+  for (const auto& entry : histories_[uid]) list.push_back(entry);
+  stateFile_->put(kHistoryPrefix + uid, list);
+}
+
+void MemoryStore::persistOfflineData() {
+  if (!stateFile_) return;
+  ServiceJson batches = ServiceJson::array();
+  for (const auto& batch : offlineData_) batches.push_back(batch);
+  stateFile_->put(kOfflineDocument, batches);
+}
 
 ServiceAccount MemoryStore::signIn(const std::string& uid, const std::string& name) {
   std::lock_guard lock(mutex_);
   static std::mt19937_64 random{std::random_device{}()};
-  ServiceAccount& account = accounts_[uid];
-  account.uid = uid;
-  account.name = name;
-  account.token = std::to_string(random()) + std::to_string(nextToken_++);
+  const ServiceAccount account{uid, std::to_string(random()) + std::to_string(nextToken_++), name};
+  accounts_[uid] = StoredAccount{uid, sha256Hex(account.token), name};
+  persistAccounts();
   return account;
 }
 
 std::optional<ServiceAccount> MemoryStore::account(const std::string& uid, const std::string& token) const {
   std::lock_guard lock(mutex_);
   auto found = accounts_.find(uid);
-  if (found == accounts_.end() || token.empty() || found->second.token != token) return std::nullopt;
-  return found->second;
+  if (found == accounts_.end() || token.empty() || found->second.tokenDigest != sha256Hex(token)) return std::nullopt;
+  return ServiceAccount{uid, token, found->second.name};
 }
 
 std::vector<std::string> MemoryStore::shelf(const std::string& uid) const {
@@ -40,6 +151,7 @@ bool MemoryStore::setOnShelf(const std::string& uid, const std::string& comicId,
     shelf.erase(found);
     shelfRecords_[uid].erase(comicId);
   }
+  persistShelf(uid);
   return true;
 }
 
@@ -80,6 +192,7 @@ std::optional<ComicUpdate> MemoryStore::comicUpdate(const std::string& comicId) 
 void MemoryStore::recordOfflineData(ServiceJson batch) {
   std::lock_guard lock(mutex_);
   offlineData_.push_back(std::move(batch));
+  persistOfflineData();
 }
 
 ServiceJson MemoryStore::offlineData() const {
@@ -115,6 +228,7 @@ void MemoryStore::recordHistory(const std::string& uid, ServiceJson entry) {
   const std::string comicId = historyComicId(entry);
   std::erase_if(list, [&](const ServiceJson& other) { return historyComicId(other) == comicId; });
   list.insert(list.begin(), std::move(entry));
+  persistHistory(uid);
 }
 
 ServiceJson MemoryStore::history(const std::string& uid) const {
@@ -131,7 +245,9 @@ int MemoryStore::removeHistory(const std::string& uid, const std::vector<std::st
   std::lock_guard lock(mutex_);
   auto found = histories_.find(uid);
   if (found == histories_.end()) return 0;
-  return static_cast<int>(std::erase_if(found->second, [&](const ServiceJson& entry) {
+  const auto removed = std::erase_if(found->second, [&](const ServiceJson& entry) {
     return std::find(comicIds.begin(), comicIds.end(), historyComicId(entry)) != comicIds.end();
-  }));
+  });
+  if (removed > 0) persistHistory(uid);
+  return static_cast<int>(removed);
 }

@@ -1,14 +1,18 @@
 #pragma once
-// Accounts, shelves and reading histories, kept in memory for the run so
-// that the client's actions show their effect. Thread-safe.
+// Accounts, shelves and reading histories, kept in memory so that the
+// client's actions show their effect, and with a state file also on disk,
+// written as each change is made, so that they survive a restart. Test
+// switches and overrides stay in memory. Thread-safe.
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Catalogue.h"
+#include "StateFile.h"
 
 // One comic on a shelf: the shelf record's id and when it was added.
 struct ShelfRecord {
@@ -31,6 +35,14 @@ struct ServiceAccount {
 
 class MemoryStore {
  public:
+  // Loads the state kept in the file at `path` (creating it when missing)
+  // and keeps every later change there too; false with `error` set when the
+  // file cannot be used.
+  bool attachStateFile(const std::string& path, std::string& error);
+  // True the first time it is asked for `what` in this state (the state
+  // file's lifetime, else the run's): sample data is seeded once.
+  bool seedOnce(const std::string& what);
+
   // Creates the account or gives it a new token.
   ServiceAccount signIn(const std::string& uid, const std::string& name);
   // The account whose uid and token match, if any.
@@ -61,8 +73,22 @@ class MemoryStore {
   int removeHistory(const std::string& uid, const std::vector<std::string>& comicIds);
 
  private:
+  // An account as kept: the token only as its SHA-256 digest.
+  struct StoredAccount {
+    std::string uid;
+    std::string tokenDigest;
+    std::string name;
+  };
+  // Writes the documents a change touched (under the lock).
+  void persistAccounts();
+  void persistShelf(const std::string& uid);
+  void persistHistory(const std::string& uid);
+  void persistOfflineData();
+
   mutable std::mutex mutex_;
-  std::map<std::string, ServiceAccount> accounts_;
+  std::unique_ptr<StateFile> stateFile_;
+  std::map<std::string, StoredAccount> accounts_;
+  std::map<std::string, bool> seeded_;
   std::map<std::string, std::vector<std::string>> shelves_;
   std::map<std::string, std::vector<ServiceJson>> histories_;
   unsigned long long nextToken_ = 1;

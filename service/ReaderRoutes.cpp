@@ -22,6 +22,7 @@
 // /test/reader_requests lists them, /test/reader_requests/clear forgets them.
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,8 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
                         {"chapter_id", chapterId},
                         {"history_path", "/comic/" + comicId + "/" + chapterId},
                         {"JsonUrl", chapterDescriptionUrl(context, comicId, chapterId)},
-                        {"currentpage", std::atoi(req.get_param_value("current_page").c_str())}};
+                        {"currentpage", std::atoi(req.get_param_value("current_page").c_str())},
+                        {"history_time", static_cast<long long>(std::time(nullptr))}};
       context.store.recordHistory(req.get_param_value("userid"), entry);
       sendJson(res, ServiceJson{{"sta", 1}});
     });

@@ -21,6 +21,9 @@ std::string ServiceOptions::usage() {
          "  --settings-out FILE  write the client's build-setting overrides (JSON) there\n"
          "  --no-warm            draw images only when first asked for\n"
          "  --request-timeout-ms N  time a connection has to send a whole request (default 3000)\n"
+         "  --state FILE         keep accounts, shelves and histories in this SQLite file\n"
+         "                       (created when missing) so that they survive a restart;\n"
+         "                       without it they last for the run\n"
          "  --help               print this help\n";
 }
 
@@ -83,6 +86,8 @@ std::optional<ServiceOptions> ServiceOptions::parse(int argc, char** argv, std::
         return std::nullopt;
       }
       options.requestTimeoutMs = static_cast<int>(ms);
+    } else if (arg == "--state") {
+      if (!value(options.stateFile)) return std::nullopt;
     } else if (arg == "--no-warm") {
       options.warmImages = false;
     } else {

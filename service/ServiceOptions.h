@@ -12,6 +12,7 @@ struct ServiceOptions {
   std::string dataDir;
   std::string cacheDir;
   std::string settingsOut;
+  std::string stateFile;  // empty: state in memory only
   bool warmImages = true;
   int requestTimeoutMs = 3000;  // time a connection has to send a whole request
 

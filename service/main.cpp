@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   context.images.setCacheDir(options->cacheDir);
+  if (!options->stateFile.empty() && !context.store.attachStateFile(options->stateFile, message)) {
+    std::cerr << "kolulumeta-service: " << message << "\n";
+    return 1;
+  }
 
   using Setup = void (*)(RecordingServer&, ServiceContext&);
   const std::array<Setup, kServiceRoleCount> setups = {addApiRoutes, addStatisticsRoutes, addWebRoutes, addDravoRoutes,

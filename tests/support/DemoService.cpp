@@ -137,7 +137,30 @@ std::string DemoService::host(DemoRole role) const { return "127.0.0.1:" + std::
 
 void DemoService::applySettings() const { NSBundle::mainBundle().setSettingsOverrides(settings_); }
 
-Result<DemoReply> DemoService::get(DemoRole role, const std::string& pathAndQuery) const {
+std::vector<std::string> DemoService::portArguments() const {
+  static const char* const kFlags[] = {"--api-port", "--statistics-port", "--web-port", "--dravo-port",
+                                       "--analytics-port"};
+  std::vector<std::string> arguments;
+  for (int role = 0; role < 5; ++role) {
+    arguments.push_back(kFlags[role]);
+    arguments.push_back(std::to_string(ports_[role]));
+  }
+  return arguments;
+}
+
+Result<DemoReply> DemoService::get(DemoRole role, const std::string& pathAndQuery, const DemoHeaders& headers) const {
+  std::string request = "GET " + pathAndQuery + " HTTP/1.0\r\nHost: " + host(role) + "\r\n";
+  for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";
+  return exchange(role, request + "Connection: close\r\n\r\n");
+}
+
+Result<DemoReply> DemoService::postForm(DemoRole role, const std::string& path, const std::string& form) const {
+  return exchange(role, "POST " + path + " HTTP/1.0\r\nHost: " + host(role) +
+                            "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                            std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form);
+}
+
+Result<DemoReply> DemoService::exchange(DemoRole role, const std::string& request) const {
   const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (sock < 0) return launchError("no socket");
   sockaddr_in address{};
@@ -148,7 +171,6 @@ Result<DemoReply> DemoService::get(DemoRole role, const std::string& pathAndQuer
     ::close(sock);
     return launchError("cannot connect to the service");
   }
-  const std::string request = "GET " + pathAndQuery + " HTTP/1.0\r\nHost: " + host(role) + "\r\nConnection: close\r\n\r\n";
   if (::send(sock, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
     ::close(sock);
     return launchError("cannot send to the service");
@@ -167,6 +189,7 @@ Result<DemoReply> DemoService::get(DemoRole role, const std::string& pathAndQuer
   if (reply.rfind("HTTP/", 0) != 0 || headEnd == std::string::npos) return launchError("no HTTP answer");
   DemoReply answer;
   answer.status = std::stoi(reply.substr(reply.find(' ') + 1, 3));
+  answer.head = reply.substr(0, headEnd);
   answer.body = reply.substr(headEnd + 4);
   return answer;
 }

@@ -21,8 +21,11 @@ enum class DemoRole { Api = 0, Statistics, Web, DravoOpenApi, Analytics };
 
 struct DemoReply {
   int status = 0;
+  std::string head;  // the status line and headers as received
   std::string body;
 };
+
+using DemoHeaders = std::vector<std::pair<std::string, std::string>>;
 
 class DemoService {
  public:
@@ -48,13 +51,20 @@ class DemoService {
 
   // A blocking GET outside the client under test (probes such as
   // "/test/held?key=K"). An error when the service cannot be reached.
-  Result<DemoReply> get(DemoRole role, const std::string& pathAndQuery) const;
+  Result<DemoReply> get(DemoRole role, const std::string& pathAndQuery, const DemoHeaders& headers = {}) const;
+  // A blocking POST of a URL-encoded form, likewise.
+  Result<DemoReply> postForm(DemoRole role, const std::string& path, const std::string& form) const;
 
   // Stops the service now (the destructor does it otherwise).
   void stop();
+  // The arguments that fix each role on this service's port: a service
+  // started with them after this one stopped takes its place for the client.
+  std::vector<std::string> portArguments() const;
 
  private:
   DemoService() = default;
+  // Sends one whole request and reads the answer until the service closes.
+  Result<DemoReply> exchange(DemoRole role, const std::string& request) const;
 
   pid_t pid_ = -1;
   int ports_[5] = {};

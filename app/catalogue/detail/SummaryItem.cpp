@@ -16,7 +16,8 @@ Json parseBody(const char* begin, const char* end) { return Json::parse(begin, e
 
 bool SummaryItem::isSummaryReply(const Data& body) {
   const char* begin = reinterpret_cast<const char*>(body.data());
-  return parseBody(begin, begin + body.size()).is_object();
+  const Json reply = parseBody(begin, begin + body.size());
+  return reply.is_object() && D::dictionaryValueForKey(reply, "comic") != nullptr;
 }
 
 void SummaryItem::parseSummaryData(const Data& body) {

@@ -32,8 +32,8 @@ class SummaryItem {
   // an object) leaves every field at its default. Call it on a fresh record.
   void parseSummaryData(const Data& body);
   void parseSummaryData(const std::string& body);
-  // Whether a body is a reply at all: a JSON object. Anything else is a
-  // failed fetch, neither held nor cached.
+  // Whether a body is a reply at all: a JSON object carrying a "comic"
+  // object. Anything else is a failed fetch, neither shown, held nor cached.
   static bool isSummaryReply(const Data& body);
 
   // The chapter the user is at: the history's chapter when there is one,

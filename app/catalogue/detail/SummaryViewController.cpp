@@ -14,6 +14,7 @@
 #include "catalogue/detail/SummaryRequest.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
+#include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSTimer.h"
 #include "graphics/NSStringDrawing.h"
@@ -229,12 +230,18 @@ void SummaryViewController::requestSummarytData(bool showHeader, bool userVisibl
     if (SummaryItem::isSummaryReply(body)) {
       self->fetchFinished(body, userVisible);
     } else {
+      Log::warn() << "comic detail " << self->bookId_ << ": the reply carries no comic (status "
+                  << done->responseStatusCode() << ", " << body.size() << " bytes)";
       self->fetchFailed(userVisible);
     }
   });
-  request->setFailedBlock([weak, userVisible, forget](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([weak, userVisible, forget](const std::shared_ptr<HttpRequest>& failed) {
     forget();
-    if (auto self = weak.lock()) self->fetchFailed(userVisible);
+    auto self = weak.lock();
+    if (!self) return;
+    Log::warn() << "comic detail " << self->bookId_ << ": the request failed ("
+                << (failed->error() ? failed->error()->message : std::string("no answer")) << ")";
+    self->fetchFailed(userVisible);
   });
   requests_.push_back(request);
   request->startAsynchronous();

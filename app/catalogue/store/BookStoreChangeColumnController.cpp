@@ -1,6 +1,7 @@
 #include "catalogue/store/BookStoreChangeColumnController.h"
 
 #include "QuoralSDK/Additions/NSString+Additions.h"
+#include "catalogue/store/ColumnManager.h"
 #include "catalogue/store/ColumnPageRequest.h"
 #include "catalogue/store/StoreItemDispatch.h"
 #include "common/Utils.h"
@@ -55,8 +56,18 @@ void BookStoreChangeColumnController::themeChanged() {
 
 void BookStoreChangeColumnController::backgroundsAfterRefresh(bool parsed) {
   hideBackground(StoreErrorBackgroundTag);
-  if (parsed) hideBackground(StoreEmptyBackgroundTag);
-  else showBackground(StoreEmptyBackgroundTag, "empty_data_prompt");
+  if (parsed) {
+    hideBackground(StoreEmptyBackgroundTag);
+  } else if (!ColumnManager::sharedManager()->isRequestSuccess()) {
+    // Nothing under the default category while the column list never came:
+    // the column's own category is unknown, so this is a failure, not an
+    // empty column.
+    hideBackground(StoreEmptyBackgroundTag);
+    showBackground(StoreErrorBackgroundTag, "data_loading_error");
+    Utils::notifyNetworkConnectFailed();
+  } else {
+    showBackground(StoreEmptyBackgroundTag, "empty_data_prompt");
+  }
 }
 
 void BookStoreChangeColumnController::backgroundsBeforeFailure() { hideBackground(StoreEmptyBackgroundTag); }

@@ -206,6 +206,7 @@ void BookStoreViewController::onProcessRightSwipeEvent(const std::shared_ptr<UIG
 
 void BookStoreViewController::performRefreshContent() {
   ++refreshCount_;
+  if (askForMissingColumnList()) return;
   if (curViewPos_ == 2) seniorColumn()->requestCurrentView();
   else if (auto page = std::dynamic_pointer_cast<BookStoreChangeColumnController>(columnAt(curViewPos_)))
     page->requestData(true);
@@ -250,8 +251,16 @@ void BookStoreViewController::columnRequestSuccessEvent() {
   }
 }
 
+bool BookStoreViewController::askForMissingColumnList() {
+  auto manager = ColumnManager::sharedManager();
+  if (manager->isRequestSuccess()) return false;
+  manager->requestColumnUnlessAnswered();
+  return true;
+}
+
 void BookStoreViewController::witchResquest() {
   refreshTimer_.reset();
+  if (askForMissingColumnList()) return;
   if (curViewPos_ == 2) {
     seniorColumn()->setNeedRefresh();
     seniorColumn()->requestCurrentView();

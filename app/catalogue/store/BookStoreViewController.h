@@ -67,6 +67,9 @@ class BookStoreViewController : public StatisticsViewController, public ContentR
   void columnRequestSuccessEvent();
   // The 300 s refresh.
   void witchResquest();
+  // Without a column list in force: asks for it again (its arrival reloads
+  // the columns) and answers true; the columns' own requests wait for it.
+  bool askForMissingColumnList();
 
   // What the root screen sent (its tests read them).
   int leftSwipes() const { return leftSwipes_; }

@@ -77,16 +77,23 @@ void ColumnManager::requestColumn() {
       self->requestFailed();
     }
   });
-  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
     auto self = weak.lock();
     if (!self) return;
     --self->runningRequests_;
+    Log::warn() << "column list: the request failed ("
+                << (failed->error() ? failed->error()->message : std::string("no answer")) << ")";
     self->requestFailed();
   });
   std::erase_if(requests_, [](const std::weak_ptr<HttpRequest>& old) { return old.expired(); });
   requests_.push_back(request);
   ++runningRequests_;
   request->startAsynchronous();
+}
+
+void ColumnManager::requestColumnUnlessAnswered() {
+  if (isRequestSuccess_ || runningRequests_ > 0) return;
+  requestColumn();
 }
 
 void ColumnManager::requestFailed() { isRequestSuccess_ = false; }

@@ -45,6 +45,11 @@ class ColumnManager : public std::enable_shared_from_this<ColumnManager> {
   // Starts a column-list request and returns at once. A running one is not
   // cancelled: both answers are applied in the order they arrive.
   void requestColumn();
+  // While no column list is in force (none arrived, or the last request
+  // failed), asks for it again unless a request already runs: the store's
+  // pull-to-refresh, tab re-tap and timed refresh call it, so that a service
+  // that comes back fills the store without a restart.
+  void requestColumnUnlessAnswered();
   // The network-status change notice: any status but not reachable asks again.
   void networkAvailable(const NSNotification& notification);
   // Applies one reply body; false when it is not a column list (a failure).

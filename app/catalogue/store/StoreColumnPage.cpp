@@ -357,9 +357,12 @@ void StoreColumnPage::scrollViewDidEndDecelerating(UIScrollView&) {
 void StoreColumnPage::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView& header) {
   if (!waitsForColumnList() || ColumnManager::sharedManager()->isRequestSuccess()) {
     requestData(true);
-  } else if (tableView_) {
-    header.notifyDataSourceDidFinishedLoading(*tableView_);
+    return;
   }
+  // Without a column list the page waits for one: ask for it again; its
+  // arrival reloads the page shown.
+  ColumnManager::sharedManager()->requestColumnUnlessAnswered();
+  if (tableView_) header.notifyDataSourceDidFinishedLoading(*tableView_);
 }
 
 bool StoreColumnPage::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) { return isRequesting_; }

@@ -10,6 +10,7 @@
 #include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
+#include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "library/shelf/BookshelfViewController.h"
@@ -221,7 +222,9 @@ void RecentlyReadViewController::requestRecentlyReadData(bool fromFirstPage) {
   request->setCompletionBlock([weak](const std::shared_ptr<HttpRequest>& done) {
     if (auto self = weak.lock()) self->historyAnswered(done->responseString());
   });
-  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    Log::warn() << "reading history: the request failed ("
+                << (failed->error() ? failed->error()->message : std::string("no answer")) << ")";
     if (auto self = weak.lock()) self->historyFailed();
   });
   historyDataReq_ = request;
@@ -236,6 +239,8 @@ void RecentlyReadViewController::historyAnswered(const std::string& body) {
   }
   const Json answer = Json::parse(body, nullptr, false);
   const bool isObject = answer.is_object();
+  if (!isObject || !NSDictionaryAdditions::arrayValueForKey(answer, "lists"))
+    Log::warn() << "reading history: the reply is not a history list (" << body.size() << " bytes)";
   long earlier = 0;
   long added = 0;
   if (isRefresh_) {

@@ -178,10 +178,13 @@ TEST_F(SummaryItemTest, FirstIdIsTheHistoryElseTheFirstChapterElseNil) {
   }
 }
 
-TEST_F(SummaryItemTest, OnlyJsonObjectsAreReplies) {
+// A reply is a JSON object that carries its comic; anything else would
+// blank a page that had content.
+TEST_F(SummaryItemTest, OnlyJsonObjectsCarryingTheComicAreReplies) {
   const std::pair<std::string, bool> cases[] = {
-      {"{}", true}, {kFullReply, true}, {"[]", false}, {"\"text\"", false}, {"", false}, {"<html>", false},
-      {R"({"comic": )", false}};
+      {kFullReply, true},       {R"({"comic": {}})", true}, {"{}", false},       {R"({"comic": null})", false},
+      {R"({"comic": []})", false}, {"[]", false},           {"\"text\"", false}, {"", false},
+      {"<html>", false},        {R"({"comic": )", false}};
   for (const auto& [body, reply] : cases) {
     EXPECT_EQ(SummaryItem::isSummaryReply(Data(body.begin(), body.end())), reply) << body;
   }

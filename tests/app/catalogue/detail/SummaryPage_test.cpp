@@ -17,7 +17,6 @@ class SummaryPageFetchTest : public SummaryPageTest {
   bool noticeShown() {
     clock.advance(NetworkFailedNotice::kShowDelay + 0.1);
     const bool shown = NetworkFailedNotice::shared().isShowing();
-    NetworkFailedNotice::shared().resetForTesting();
     return shown;
   }
   static Data bytes(const Json& reply) {
@@ -57,15 +56,20 @@ TEST_F(SummaryPageFetchTest, AFailedFirstFetchShowsTheErrorBackgroundUntilARetry
   EXPECT_EQ(page->refreshHeader()->state(), RefreshTableHeaderView::Normal);
   EXPECT_EQ(page->tableView()->contentOffset().y, 0);  // the header went with its inset
 
-  // A later fetch that fails leaves what is shown, held and cached alone.
+  // A later fetch that fails, or answers an object without the comic,
+  // leaves what is shown and held alone and shows the notice.
   const Data held = *page->summaryData();
-  setSwitch("comic_mode", "garbage");
-  page->requestSummarytData(true, true);
-  waitForFetch();
-  EXPECT_EQ(page->manager()->chaptersArray().size(), 40u);
-  EXPECT_EQ(page->summaryData(), held);
-  EXPECT_FALSE(errorBackgroundShown());
-  EXPECT_TRUE(noticeShown());
+  for (const char* mode : {"garbage", "empty"}) {
+    clock.advance(5);  // an earlier notice has come and gone
+    setSwitch("comic_mode", mode);
+    page->requestSummarytData(true, true);
+    waitForFetch();
+    EXPECT_EQ(page->manager()->chaptersArray().size(), 40u) << mode;
+    EXPECT_EQ(page->manager()->bookId(), "2001") << mode;
+    EXPECT_EQ(page->summaryData(), held) << mode;
+    EXPECT_FALSE(errorBackgroundShown()) << mode;
+    EXPECT_TRUE(noticeShown()) << mode;
+  }
 }
 
 TEST_F(SummaryPageFetchTest, ACachedReplyShowsAtOnceAndTheFetchedOneReplacesIt) {

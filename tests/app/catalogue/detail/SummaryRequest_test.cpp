@@ -89,9 +89,10 @@ TEST_F(SummaryRequestTest, TheSampleComicsReadAsTheirDetailPagesNeed) {
   const int before = std::stoi(*fetchItem("2005").readCount());
   EXPECT_EQ(std::stoi(*fetchItem("2005").readCount()), before + 1);
 
-  // An unknown comic: a reply without "comic".
-  const SummaryItem unknown = fetchItem("9999");
-  EXPECT_EQ(unknown.bookId(), std::nullopt);
+  // An unknown comic: a reply without "comic" is a failed request.
+  const Outcome unknown = fetch("9999");
+  EXPECT_FALSE(unknown.body.has_value());
+  EXPECT_TRUE(unknown.error.has_value());
 }
 
 TEST_F(SummaryRequestTest, ShelfStateAndHistoryFollowTheAccount) {
@@ -112,20 +113,14 @@ TEST_F(SummaryRequestTest, ShelfStateAndHistoryFollowTheAccount) {
   EXPECT_EQ(loggedOut.firstId(), "200601");
 }
 
-TEST_F(SummaryRequestTest, OnlyAJsonObjectIsAReply) {
-  setSwitch("comic_mode", "garbage");
-  const Outcome garbage = fetch("2001");
-  EXPECT_FALSE(garbage.body.has_value());
-  ASSERT_TRUE(garbage.error.has_value());
-  EXPECT_EQ(garbage.error->domain, SummaryRequestErrorDomain);
-
-  setSwitch("comic_mode", "empty");
-  const Outcome empty = fetch("2001");
-  ASSERT_TRUE(empty.body.has_value());
-  SummaryItem item;
-  item.parseSummaryData(*empty.body);
-  EXPECT_EQ(item.bookId(), std::nullopt);
-  EXPECT_EQ(item.commentCount(), "0");
+TEST_F(SummaryRequestTest, OnlyAJsonObjectCarryingTheComicIsAReply) {
+  for (const char* mode : {"garbage", "empty"}) {
+    setSwitch("comic_mode", mode);
+    const Outcome outcome = fetch("2001");
+    EXPECT_FALSE(outcome.body.has_value()) << mode;
+    ASSERT_TRUE(outcome.error.has_value()) << mode;
+    EXPECT_EQ(outcome.error->domain, SummaryRequestErrorDomain) << mode;
+  }
 }
 
 TEST_F(SummaryRequestTest, AnUnreachableServiceIsAFailure) {

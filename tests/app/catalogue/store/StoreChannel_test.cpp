@@ -65,10 +65,16 @@ TEST_F(StoreChannelTest, AClickTypeBeforeTheFirstAppearanceBuildsTheMenu) {
   fresh->cancelTimingSyncRequest();
   fresh->locatedTabByClickType(7);
   EXPECT_FALSE(fresh->isTimingSyncArmed());
-  // Swipes and refreshes before the first appearance work as well.
+  // Swipes and refreshes before the first appearance work as well; without
+  // a column list a refresh asks for the list, not for a column.
   fresh->onProcessLeftSwipeEvent(nullptr);
   UIDriver::finishAnimations();
   EXPECT_EQ(fresh->curViewPos(), 2);
+  fresh->performRefreshContent();
+  EXPECT_EQ(fresh->seniorColumn()->currentViewRequests(), 0);
+  EXPECT_EQ(ColumnManager::sharedManager()->runningRequestCount(), 1);
+  ASSERT_TRUE(waitFor([] { return ColumnManager::sharedManager()->runningRequestCount() == 0; }));
+  ASSERT_TRUE(ColumnManager::sharedManager()->isRequestSuccess());
   fresh->performRefreshContent();
   EXPECT_EQ(fresh->seniorColumn()->currentViewRequests(), 1);
 }
