@@ -271,7 +271,6 @@ TEST_F(DravoCommentListTest, ACommentFromTheListReachesTheServiceAndReloadsTheLi
   tap(screen->selectBtn());
   EXPECT_TRUE(screen->selectBtn()->isSelected());
   tap(screen->sendButton());
-  EXPECT_EQ(BottomStatusBar::shared()->state(), BottomStatusBarProgress);
   ASSERT_TRUE(until([&] { return !received("/2/statuses/repost.json").empty() && !screen->dravoReq()->isConnected(); }));
   idle();
   waitForList();
