@@ -1336,6 +1336,67 @@ PLAIN = {
 }
 
 
+# ---- Dravo post comments, repost and comment screens ----
+def share_ok(p):
+    c = Canvas(30, 30)
+    c.circle(15, 15, 11, p["accent"])
+    c.line(9.5, 15.5, 13.5, 19.5, 2.6, (255, 255, 255, 255))
+    c.line(13.5, 19.5, 21, 11, 2.6, (255, 255, 255, 255))
+    return c
+
+
+def comment_write_box(checked):
+    def draw(p):
+        c = Canvas(20, 20)
+        c.round_rect(2, 2, 16, 16, 3, p["glyph"])
+        c.round_rect(3.5, 3.5, 13, 13, 2, (255, 255, 255, 255))
+        if checked:
+            c.line(5.5, 10.5, 8.5, 13.5, 2.2, p["accent"])
+            c.line(8.5, 13.5, 14.5, 6.5, 2.2, p["accent"])
+        return c
+    return draw
+
+
+def vip_status(fill):
+    def draw(p):
+        c = Canvas(16, 16)
+        c.circle(8, 8, 7, (255, 255, 255, 255))
+        c.circle(8, 8, 6, fill)
+        c.line(5, 5.5, 8, 11, 1.6, (255, 255, 255, 255))
+        c.line(8, 11, 11, 5.5, 1.6, (255, 255, 255, 255))
+        return c
+    return draw
+
+
+def user_icon_bg(p):
+    c = Canvas(40, 40)
+    c.round_rect(0, 0, 40, 40, 4, p["strip_line"])
+    c.circle(20, 15, 7, p["glyph_off"])
+    c.round_rect(8, 25, 24, 15, 7, p["glyph_off"])
+    return c
+
+
+def dravo_comment_empty(p):
+    c = Canvas(140, 140)
+    c.round_rect(20, 30, 100, 66, 14, p["glyph_off"])
+    c.polygon([(42, 94), (40, 116), (62, 94)], p["glyph_off"])
+    for x in (48, 70, 92):
+        c.circle(x, 63, 6, p["bg"])
+    return c
+
+
+COMMUNITY_DRAVO = {
+    "share_ok": share_ok,
+    "comment_write_unchecked": comment_write_box(False),
+    "comment_write_checked": comment_write_box(True),
+    "vip_status_blue": vip_status((40, 120, 220, 255)),
+    "vip_status_yellow": vip_status((240, 170, 20, 255)),
+    "user_icon_bg": user_icon_bg,
+    "dravo_comment_empty": dravo_comment_empty,
+}
+THEMED.update(COMMUNITY_DRAVO)
+
+
 def file_name(name):
     stem, ext = os.path.splitext(name)
     return stem + "@2x" + (ext or ".png")

@@ -1,5 +1,17 @@
 // The Dravo open API (under /2/): the OAuth 2 authorization page and token
-// exchange, and the comment and repost endpoints of the boutique feed.
+// exchange, and the comment and repost endpoints of the boutique feed; also
+// the network's avatars (/avatar/<uid>.jpg) and plain user pages (/u/<id>).
+//
+// Sample posts: kPostWith25Comments, kPostWith2Comments and
+// kPostWithoutComments (any other post starts with the two sample comments).
+// The commenters' names carry HTML entities and some are verified (type 0:
+// the yellow badge, any other type: the blue one).
+//
+// Test routes: /test/dravo_grant?uid=U&token=T makes T a valid access token
+// of U; /test/dravo_requests (and /clear) lists the open-API, avatar and
+// user-page requests with their headers and query pairs in wire order. The
+// switch "dravo_next" (/test/switch on the API role) makes the next open-API
+// answer an error reply ("error") or a body that is not JSON ("garbage").
 //
 // The authorization page signs in the demo reader at once: it redirects to
 // the redirect URI with a one-time code and the "state" it was given. The
@@ -14,6 +26,8 @@
 #include <random>
 #include <vector>
 
+#include "FormDecoding.h"
+#include "RequestLog.h"
 #include "Routes.h"
 
 namespace {
@@ -21,6 +35,25 @@ namespace {
 constexpr char kDemoUid[] = "2001000001";
 constexpr char kDemoName[] = "KoluReader";
 constexpr char kCreatedAt[] = "Sat Mar 02 20:30:00 +0800 2013";
+constexpr char kPostWith25Comments[] = "3551000000000025";
+constexpr char kPostWith2Comments[] = "3551000000000002";
+constexpr char kPostWithoutComments[] = "3551000000000000";
+
+// Commenters of the long sample thread: names with entities, both kinds of
+// verified users and plain ones.
+struct SampleUser {
+  const char* uid;
+  const char* name;
+  bool verified;
+  int verifiedType;
+};
+constexpr SampleUser kSampleUsers[] = {
+    {"2001000101", "漫画迷", false, -1},
+    {"2001000102", "追更小队", true, 0},
+    {"2001000103", "Tom &amp; Jerry", true, 220},
+    {"2001000104", "&lt;画师&gt;小林", false, -1},
+    {"2001000105", "&quot;夜猫子&quot;", true, 2},
+};
 
 struct Grant {
   std::string clientId;
@@ -63,7 +96,8 @@ class DravoState {
   ServiceJson addComment(const std::string& statusId, const std::string& text, const std::string& uid) {
     std::lock_guard lock(mutex_);
     auto& list = commentsLocked(statusId);
-    ServiceJson comment = makeComment(nextId_++, text, uid, uid == kDemoUid ? kDemoName : "Reader " + uid, statusId);
+    ServiceJson comment =
+        makeComment(nextId_++, text, userLocked(uid, uid == kDemoUid ? kDemoName : "Reader " + uid), statusId);
     list.insert(list.begin(), comment);
     return comment;
   }
@@ -72,31 +106,57 @@ class DravoState {
     return nextId_++;
   }
 
-  static ServiceJson user(const std::string& uid, const std::string& name) {
-    return ServiceJson{{"id", std::stoll(uid)},
-                       {"idstr", uid},
-                       {"screen_name", name},
-                       {"name", name},
-                       {"profile_image_url", "http://tp.dravo.example/" + uid + "/50"}};
+  // Avatars are served by this role itself ("http://HOST/avatar/<uid>.jpg");
+  // its port is known only once the servers are bound.
+  explicit DravoState(const ServiceContext& context) : context_(context) {}
+  ServiceJson user(const std::string& uid, const std::string& name, bool verified = false, int verifiedType = -1) {
+    std::lock_guard lock(mutex_);
+    return userLocked(uid, name, verified, verifiedType);
   }
 
  private:
-  static ServiceJson makeComment(long long id, const std::string& text, const std::string& uid,
-                                 const std::string& name, const std::string& statusId) {
+  ServiceJson userLocked(const std::string& uid, const std::string& name, bool verified = false,
+                         int verifiedType = -1) const {
+    ServiceJson user{{"id", std::stoll(uid)},
+                     {"idstr", uid},
+                     {"screen_name", name},
+                     {"name", name},
+                     {"profile_image_url", context_.baseUrlOf(ServiceRole::DravoOpenApi) + "/avatar/" + uid + ".jpg"},
+                     {"verified", verified}};
+    if (verified) user["verified_type"] = verifiedType;
+    return user;
+  }
+  static ServiceJson makeComment(long long id, const std::string& text, ServiceJson user,
+                                 const std::string& statusId) {
     return ServiceJson{{"created_at", kCreatedAt},
                        {"id", id},
                        {"idstr", std::to_string(id)},
                        {"text", text},
                        {"source", "KoluLumeta"},
-                       {"user", user(uid, name)},
+                       {"user", std::move(user)},
                        {"status", {{"id", statusId}, {"idstr", statusId}}}};
+  }
+  ServiceJson sampleComment(std::size_t index, const std::string& text, const std::string& statusId) {
+    const SampleUser& who = kSampleUsers[index % std::size(kSampleUsers)];
+    return makeComment(nextId_++, text, userLocked(who.uid, who.name, who.verified, who.verifiedType), statusId);
   }
   std::vector<ServiceJson>& commentsLocked(const std::string& statusId) {
     auto found = comments_.find(statusId);
     if (found != comments_.end()) return found->second;
     auto& list = comments_[statusId];
-    list.push_back(makeComment(nextId_++, "这一话太好看了！", "2001000101", "漫画迷", statusId));
-    list.push_back(makeComment(nextId_++, "坐等更新", "2001000102", "追更小队", statusId));
+    if (statusId == kPostWithoutComments) return list;
+    if (statusId == kPostWith25Comments) {
+      // Newest first: "第25楼" heads the thread, "第1楼" ends it.
+      static const char* kTexts[] = {"这一话太好看了！", "坐等更新", "画风越来越好了",
+                                     "<b>加粗</b>不会变粗 &amp; 实体照原样", "前排围观"};
+      for (int floor = 25; floor >= 1; --floor) {
+        list.push_back(sampleComment(static_cast<std::size_t>(floor),
+                                     "第" + std::to_string(floor) + "楼：" + kTexts[floor % 5], statusId));
+      }
+      return list;
+    }
+    list.push_back(sampleComment(0, "这一话太好看了！", statusId));
+    list.push_back(sampleComment(1, "坐等更新", statusId));
     return list;
   }
   static std::string randomHex() {
@@ -112,7 +172,54 @@ class DravoState {
   std::map<std::string, std::string> tokens_;
   std::map<std::string, std::vector<ServiceJson>> comments_;
   long long nextId_ = 3550000000000001;
+  const ServiceContext& context_;
 };
+
+// What the Dravo role received, for the tests.
+RequestLog& dravoLog() {
+  static RequestLog* log = new RequestLog();
+  return *log;
+}
+
+void logRequest(const httplib::Request& req) {
+  ServiceJson entry = RequestLog::entryOf(req);
+  const std::string& target = RecordingServer::requestTarget();
+  entry["target"] = target;
+  const auto question = target.find('?');
+  entry["query"] = FormDecoding::pairs(question == std::string::npos ? "" : target.substr(question + 1));
+  dravoLog().add(std::move(entry));
+}
+
+// The test switch "dravo_next": answers the request in its place (once) and
+// says so.
+bool answeredBySwitch(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
+  const std::string mode = context.store.switchValue("dravo_next");
+  if (mode.empty()) return false;
+  context.store.setSwitch("dravo_next", "");
+  if (mode == "error") {
+    res.status = 400;
+    res.set_content(ServiceJson{{"request", req.path}, {"error_code", 20019}, {"error", "repeat content!"}}.dump(),
+                    "application/json");
+  } else {
+    res.set_content("<html><body>service busy</body></html>", "text/html");
+  }
+  return true;
+}
+
+// Text safe inside an HTML page.
+std::string escapeHtml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
 
 void sendJson(httplib::Response& res, const ServiceJson& body, int status = 200) {
   res.status = status;
@@ -157,7 +264,39 @@ std::optional<std::string> authorizedUid(DravoState& state, const httplib::Reque
 }  // namespace
 
 void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
-  auto state = std::make_shared<DravoState>();
+  auto state = std::make_shared<DravoState>(context);
+
+  // /avatar/<uid>.jpg: a small picture per user.
+  server.Get(R"(/avatar/([0-9]{1,20})\.jpg)", [](const httplib::Request& req, httplib::Response& res) {
+    logRequest(req);
+    const auto jpeg = ImageFactory::drawJpeg(100, 100, static_cast<unsigned>(std::stoull(req.matches[1]) % 9973), 2, 80);
+    if (!jpeg) {
+      res.status = 500;
+      return;
+    }
+    res.set_content(*jpeg, "image/jpeg");
+  });
+
+  // /u/<id>: the user's page, whatever the id (it is only shown back).
+  server.Get(R"(/u/(.+))", [](const httplib::Request& req, httplib::Response& res) {
+    logRequest(req);
+    const std::string id = escapeHtml(req.matches[1]);
+    res.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>用户 " + id +
+                        " 的主页</title></head>\n<body><p>Dravo 用户 " + id + "</p></body></html>\n",
+                    "text/html; charset=utf-8");
+  });
+
+  server.Get("/test/dravo_grant", [state](const httplib::Request& req, httplib::Response& res) {
+    state->addToken(req.get_param_value("token"), req.get_param_value("uid"));
+    res.set_content(R"({"ok":true})", "application/json");
+  });
+  server.Get("/test/dravo_requests", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(dravoLog().entries().dump(), "application/json");
+  });
+  server.Get("/test/dravo_requests/clear", [](const httplib::Request&, httplib::Response& res) {
+    dravoLog().clear();
+    res.set_content(R"({"ok":true})", "application/json");
+  });
 
   server.Get("/2/ping", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"result":true})", "application/json");
@@ -217,8 +356,9 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
   });
 
   // /2/comments/show.json?access_token&id=STATUS[&page=P&count=C]
-  server.Get("/2/comments/show.json", [state](const httplib::Request& req, httplib::Response& res) {
-    if (!authorizedUid(*state, req, res)) return;
+  server.Get("/2/comments/show.json", [state, &context](const httplib::Request& req, httplib::Response& res) {
+    logRequest(req);
+    if (answeredBySwitch(context, req, res) || !authorizedUid(*state, req, res)) return;
     const std::string statusId = req.get_param_value("id");
     if (statusId.empty()) {
       sendError(res, req, 400, "miss required parameter (id)", 10016);
@@ -244,7 +384,9 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
   });
 
   // POST /2/comments/create.json?access_token&id=STATUS&comment=TEXT
-  server.Post("/2/comments/create.json", [state](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/2/comments/create.json", [state, &context](const httplib::Request& req, httplib::Response& res) {
+    logRequest(req);
+    if (answeredBySwitch(context, req, res)) return;
     auto uid = authorizedUid(*state, req, res);
     if (!uid) return;
     const std::string statusId = req.get_param_value("id");
@@ -257,7 +399,9 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
   });
 
   // POST /2/statuses/repost.json?access_token&id=STATUS[&status=TEXT][&is_comment=0|1|2|3]
-  server.Post("/2/statuses/repost.json", [state](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/2/statuses/repost.json", [state, &context](const httplib::Request& req, httplib::Response& res) {
+    logRequest(req);
+    if (answeredBySwitch(context, req, res)) return;
     auto uid = authorizedUid(*state, req, res);
     if (!uid) return;
     const std::string statusId = req.get_param_value("id");
@@ -275,7 +419,7 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
                               {"idstr", std::to_string(id)},
                               {"text", text},
                               {"source", "KoluLumeta"},
-                              {"user", DravoState::user(*uid, *uid == kDemoUid ? kDemoName : "Reader " + *uid)},
+                              {"user", state->user(*uid, *uid == kDemoUid ? kDemoName : "Reader " + *uid)},
                               {"retweeted_status", {{"id", statusId}, {"idstr", statusId}}}});
   });
 }

@@ -1,0 +1,233 @@
+#include "community/microblog/DravoWritingViewController.h"
+
+#include "common/ThemeManager.h"
+#include "common/Utils.h"
+#include "foundation/DelayedPerform.h"
+#include "foundation/NSBundle.h"
+#include "foundation/TextEncoding.h"
+#include "shell/AppContext.h"
+#include "ui/UIBarButtonItem.h"
+#include "ui/UIDevice.h"
+#include "ui/UINavigationController.h"
+#include "ui/UINavigationItem.h"
+#include "ui/UITextInput.h"
+#include "widgets/BottomStatusBar.h"
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// White space and line breaks, the Unicode ones included.
+bool isSpaceCodePoint(char32_t c) {
+  return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// True when the text holds nothing but white space and line breaks.
+bool isBlank(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + length > text.size()) return false;
+    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (!isSpaceCodePoint(c)) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+DravoWritingViewController::DravoWritingViewController(std::string nibName)
+    : StatisticsViewController(std::move(nibName)) {}
+
+DravoWritingViewController::~DravoWritingViewController() {
+  DelayedPerform::cancelPreviousPerformRequests(this);
+  clearRequestDelegates();
+  if (textView_) textView_->setDelegate({});
+}
+
+void DravoWritingViewController::clearRequestDelegates() {
+  if (dravoReq_) dravoReq_->setDelegate({});
+}
+
+std::weak_ptr<DravoWritingViewController> DravoWritingViewController::weakWriter() {
+  return std::static_pointer_cast<DravoWritingViewController>(sharedController());
+}
+
+int DravoWritingViewController::textLength(const std::string& text) {
+  return static_cast<int>(TextEncoding::utf16Length(text));
+}
+
+bool DravoWritingViewController::isClosePending() const { return DelayedPerform::hasPending(this, kClosePerformName); }
+
+std::map<std::string, LayoutOwner::OutletSetter> DravoWritingViewController::outletBindings() {
+  auto bindings = StatisticsViewController::outletBindings();
+  bindings["textView"] = bind(textView_);
+  bindings["selectBtn"] = bind(selectBtn_);
+  bindings["countBtn"] = bind(countBtn_);
+  bindings["backButton"] = bind(backButton_);
+  bindings["sendButton"] = bind(sendButton_);
+  return bindings;
+}
+
+std::map<std::string, LayoutOwner::ActionCallback> DravoWritingViewController::actionBindings() {
+  auto weak = weakWriter();
+  auto action = [weak](void (DravoWritingViewController::*method)()) {
+    return [weak, method](const std::shared_ptr<UIView>&, const std::shared_ptr<UIEvent>&) {
+      if (auto self = weak.lock()) ((*self).*method)();
+    };
+  };
+  return {
+      {"selectBtnEvent:", action(&DravoWritingViewController::selectBtnEvent)},
+      {"backeBtnEvent:", action(&DravoWritingViewController::backeBtnEvent)},
+      {"sendBtnEvent:", action(&DravoWritingViewController::sendBtnEvent)},
+  };
+}
+
+// ---------------------------------------------------------------- opening
+
+void DravoWritingViewController::viewDidLoad() {
+  StatisticsViewController::viewDidLoad();
+  auto weak = weakWriter();
+  auto& center = NSNotificationCenter::defaultCenter();
+  themeObserver_ = center.addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
+    if (auto self = weak.lock()) self->setThemeInfo();
+  });
+  if (backButton_) navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backButton_));
+  if (sendButton_) navigationItem()->setRightBarButtonItem(UIBarButtonItem::createWithCustomView(sendButton_));
+  keyboardObserver_ = center.addObserver(UIKeyboardWillShowNotification, [weak](const NSNotification& note) {
+    if (auto self = weak.lock()) self->keyboardWillShow(note);
+  });
+  if (textView_) {
+    textView_->setDelegate(std::static_pointer_cast<UITextViewDelegate>(weak.lock()));
+    textView_->setReturnKeyType(UIReturnKeyDefault);
+    textView_->becomeFirstResponder();
+  }
+  setThemeInfo();
+  didLoadWritingView();
+}
+
+void DravoWritingViewController::viewDidAppear(bool animated) {
+  StatisticsViewController::viewDidAppear(animated);
+  // The view was not in a window yet when it loaded: the keyboard comes up
+  // now that it is.
+  if (textView_ && !textView_->isFirstResponder()) textView_->becomeFirstResponder();
+}
+
+void DravoWritingViewController::setThemeInfo() {
+  auto& theme = ThemeManager::sharedInstance();
+  navigationItem()->setTitleView(theme.navigationTitleLabel(NSLocalizedString(titleKey())));
+  if (backButton_) backButton_->setImage(theme.imageNamed("share_cacel"), UIControlStateNormal);
+  if (sendButton_) sendButton_->setImage(theme.imageNamed("share_ok"), UIControlStateNormal);
+  if (selectBtn_) {
+    selectBtn_->setImage(theme.imageNamed("comment_write_unchecked"), UIControlStateNormal);
+    selectBtn_->setImage(theme.imageNamed("comment_write_checked.png"), UIControlStateSelected);
+    selectBtn_->setTitleColor(theme.buttonColor(), UIControlStateNormal);
+    if (auto box = selectBtn_->superview()) {
+      box->setBackgroundColor(theme.isDayTheme() ? UIColor::colorWithRGBA(216 / 255.0, 216 / 255.0, 216 / 255.0, 1)
+                                                 : UIColor::blackColor());
+    }
+  }
+  if (countBtn_) countBtn_->setTitleColor(theme.titleColor(), UIControlStateNormal);
+  if (auto image = Utils::backgroundImage()) view()->setBackgroundColor(UIColor::colorWithPatternImage(image));
+  if (textView_) textView_->setTextColor(theme.titleColor());
+}
+
+void DravoWritingViewController::keyboardWillShow(const NSNotification& notification) {
+  if (UIDevice::currentDevice().userInterfaceIdiom() != UIUserInterfaceIdiomPhone) return;
+  auto bar = view()->viewWithTag(kKeyboardBarTag);
+  auto end = UIKeyboard::frameFromUserInfo(notification.userInfo, UIKeyboardFrameEndUserInfoKey);
+  if (!bar || !end) return;
+  const double duration = notification.userInfo.value(UIKeyboardAnimationDurationUserInfoKey, UIKeyboard::kAnimationDuration);
+  const int curve = notification.userInfo.value(UIKeyboardAnimationCurveUserInfoKey, 0);
+  CGRect frame = bar->frame();
+  frame.origin.y = view()->bounds().size.height - end->size.height - frame.size.height;
+  std::weak_ptr<UIView> weakBar = bar;
+  UIView::animateWithDuration(duration, 0, static_cast<unsigned>(curve) << 16, [weakBar, frame] {
+    if (auto b = weakBar.lock()) b->setFrame(frame);
+  }, nullptr);
+}
+
+// ---------------------------------------------------------------- editing
+
+void DravoWritingViewController::updateCounter() {
+  const std::string text = textView_ ? textView_->text() : "";
+  const int length = textLength(text);
+  if (countBtn_) countBtn_->setTitle(std::to_string(kMaxLength - length), UIControlStateNormal);
+  if (sendButton_) sendButton_->setEnabled(!isBlank(text) && length <= kMaxLength);
+}
+
+void DravoWritingViewController::textViewDidChange(UITextView&) { updateCounter(); }
+
+void DravoWritingViewController::selectBtnEvent() {
+  if (selectBtn_) selectBtn_->setSelected(!selectBtn_->isSelected());
+}
+
+void DravoWritingViewController::backeBtnEvent() {
+  if (auto nav = navigationController()) nav->dismissModalViewControllerAnimated(true);
+}
+
+// ---------------------------------------------------------------- sending
+
+void DravoWritingViewController::sendBtnEvent() {
+  auto weak = weakWriter();
+  AppContext::sharedContext()->userLoginWithBlock([weak](bool loggedIn) {
+    auto self = weak.lock();
+    if (!self || !loggedIn) return;
+    BottomStatusBar::shared()->showProgress(NSLocalizedString("Sending"));
+    const std::string text = (self->textView_ ? self->textView_->text() : "") + NSLocalizedString("From");
+    self->sendText(text);
+  });
+}
+
+std::shared_ptr<KoluDravoRequest> DravoWritingViewController::send(const std::string& path,
+                                                                   const KoluDravoParams& params) {
+  auto dravo = AppContext::sharedContext()->koludravo();
+  if (!dravo) return nullptr;
+  return dravo->requestWithURL(path, params, "POST",
+                               std::static_pointer_cast<KoluDravoRequestDelegate>(weakWriter().lock()));
+}
+
+void DravoWritingViewController::requestDidReceiveRawData(const std::shared_ptr<KoluDravoRequest>&, const Data& data) {
+  reqData_ = data;
+}
+
+void DravoWritingViewController::requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request,
+                                                                   const Json& result) {
+  if (!request || !endsWith(request->url(), mainPath())) {
+    // The comment screen's additional repost reports nothing of its own.
+    BottomStatusBar::shared()->dismiss();
+    return;
+  }
+  Json answer = Json::parse(reqData_.begin(), reqData_.end(), nullptr, false);
+  if (answer.is_discarded()) answer = result;
+  if (answer.is_object() && !answer.contains("error")) {
+    BottomStatusBar::shared()->showSuccess(NSLocalizedString(successKey()), kNoticeSeconds);
+    didSucceed();
+  } else {
+    BottomStatusBar::shared()->showError(NSLocalizedString(failureKey()), kNoticeSeconds);
+  }
+  closeLater();
+}
+
+void DravoWritingViewController::requestDidFailWithError(const std::shared_ptr<KoluDravoRequest>& request,
+                                                         const KoluDravoError&) {
+  if (request && endsWith(request->url(), mainPath())) {
+    // The text stays for another try.
+    BottomStatusBar::shared()->showError(NSLocalizedString(failureKey()), kNoticeSeconds);
+  } else {
+    BottomStatusBar::shared()->dismiss();
+  }
+}
+
+void DravoWritingViewController::closeLater() {
+  auto weak = weakWriter();
+  DelayedPerform::perform(this, kClosePerformName, kCloseDelaySeconds, [weak] {
+    if (auto self = weak.lock()) self->backeBtnEvent();
+  });
+}
