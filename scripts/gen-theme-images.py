@@ -1273,7 +1273,8 @@ def ps_edit_bg(p):
     # The search field's frame, stretched with caps of 10 points.
     c = Canvas(30, 28)
     c.round_rect(0, 0, 30, 28, 8, p["strip_line"])
-    c.round_rect(1, 1, 28, 26, 7, (255, 255, 255, 255) if p is DAY else (58, 58, 62, 255))
+    # Light in both themes: the field's text is dark grey.
+    c.round_rect(1, 1, 28, 26, 7, (255, 255, 255, 255) if p is DAY else (196, 196, 200, 255))
     return c
 
 

@@ -53,7 +53,7 @@ void answerSearch(ServiceContext& context, const httplib::Request& req, httplib:
   if (mode == "array") return res.set_content("[1,2,3]", "application/json");
 
   const auto segments = rawSegments(req);
-  if (segments.size() != 8 || !isNumber(segments[2]) || !isNumber(segments[3])) {
+  if (segments.size() != 7 || !isNumber(segments[2]) || !isNumber(segments[3])) {
     return sendJson(res, ServiceJson{{"code", "bad path"}}, 404);
   }
   const std::string keyword = FormDecoding::percentDecode(FormDecoding::percentDecode(segments[0]));

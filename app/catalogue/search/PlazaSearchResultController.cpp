@@ -144,7 +144,7 @@ void PlazaSearchResultController::firstPageAnswered(const Json& reply) {
   isRequesting_ = false;
   manager_ = std::make_shared<SearchResult>();
   rowCount_ = 0;
-  const bool found = manager_->parseSearchResultData(reply);
+  const bool found = manager_->parseSearchResultObject(reply);
   removeBackground(kErrorBackgroundTag);
   if (found) {
     removeBackground(kNotFoundBackgroundTag);
@@ -165,7 +165,7 @@ void PlazaSearchResultController::firstPageAnswered(const Json& reply) {
 void PlazaSearchResultController::nextPageAnswered(const Json& reply) {
   isRequesting_ = false;
   const int shown = rowCount_;
-  manager_->parseSearchResultData(reply);
+  manager_->parseSearchResultObject(reply);
   const int now = static_cast<int>(manager_->itemArray().size());
   if (tableView_ && now > shown) {
     std::vector<NSIndexPath> added;

@@ -7,10 +7,10 @@
 namespace D = NSDictionaryAdditions;
 
 bool SearchResult::parseSearchResultData(const std::string& reply) {
-  return parseSearchResultData(Json::parse(reply, nullptr, false));
+  return parseSearchResultObject(Json::parse(reply, nullptr, false));
 }
 
-bool SearchResult::parseSearchResultData(const Json& reply) {
+bool SearchResult::parseSearchResultObject(const Json& reply) {
   if (!reply.is_object()) return false;
   totalCount_ = D::intValueForKey(reply, "total", 0);
   if (totalCount_ == 0) return false;

@@ -20,7 +20,7 @@ class SearchResult {
   // that are not objects are skipped. True when the page added comics;
   // false when "total" is 0 or "comics" is missing, not an object or empty.
   bool parseSearchResultData(const std::string& reply);
-  bool parseSearchResultData(const Json& reply);
+  bool parseSearchResultObject(const Json& reply);
 
   int totalCount() const { return totalCount_; }
   const std::vector<SearchResultItem>& itemArray() const { return itemArray_; }
