@@ -1268,6 +1268,56 @@ THEMED.update(STORE)
 
 
 
+# ---- plaza search bar, word panels and search results ----
+def ps_edit_bg(p):
+    # The search field's frame, stretched with caps of 10 points.
+    c = Canvas(30, 28)
+    c.round_rect(0, 0, 30, 28, 8, p["strip_line"])
+    # Light in both themes: the field's text is dark grey.
+    c.round_rect(1, 1, 28, 26, 7, (255, 255, 255, 255) if p is DAY else (196, 196, 200, 255))
+    return c
+
+
+def ps_cancel_bg(fill_key):
+    def draw(p):
+        c = Canvas(50, 35)
+        c.round_rect(0, 0, 50, 35, 6, p["nav_line"])
+        c.round_rect(1, 1, 48, 33, 5, p[fill_key])
+        return c
+    return draw
+
+
+def ps_custom_bg(p):
+    # Wider than the 260-point column the word buttons fill, with room on
+    # both sides; stretched downwards with caps of 6 points.
+    c = Canvas(300, 40)
+    c.round_rect(0, 0, 300, 40, 6, p["strip_line"])
+    c.round_rect(1, 1, 298, 38, 5, p["strip"])
+    return c
+
+
+def ps_results_empty(p):
+    c = Canvas(120, 120)
+    c.arc(52, 52, 26, 6, 0, 2 * math.pi - 0.001, p["glyph_off"])
+    c.line(71, 71, 96, 96, 9, p["glyph_off"])
+    c.line(42, 42, 62, 62, 4, p["glyph_off"])
+    c.line(62, 42, 42, 62, 4, p["glyph_off"])
+    return c
+
+
+SEARCH = {
+    "plaza_search_edit_bg": ps_edit_bg,
+    "bottom_nav_store_item_highlight_bg": ps_cancel_bg("nav_bottom"),
+    "bottom_nav_store_item_selected_bg": ps_cancel_bg("nav_top"),
+    "plaza_search_custom_bg": ps_custom_bg,
+    "seach_results_empty": ps_results_empty,
+}
+for _name in SEARCH:
+    assert _name not in THEMED, _name
+THEMED.update(SEARCH)
+
+
+
 # ---- import guide pages (guide.bundle/1.png to 3.png) ----
 def guide_page(number):
     def draw():

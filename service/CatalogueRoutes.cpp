@@ -5,6 +5,7 @@
 //   POST /qz/get_title      the column list
 //   GET  /qz/men/<cate>/<size>/<offset>/<uid>/<device mark>/<source>: a column page
 //   POST /qz/getSearchHot   the hot words, one member each, in order
+//   GET  /qz/s_c/...        the catalogue search (SearchRoutes.h)
 //
 // Counts (read clicks) and reading histories are kept in memory. Test
 // controls: /test/set_history?uid=U&comic_id=C&chapter_id=X[&currentpage=N]
@@ -22,6 +23,7 @@
 #include "FormDecoding.h"
 #include "RequestLog.h"
 #include "Routes.h"
+#include "SearchRoutes.h"
 #include "StoreRoutes.h"
 
 namespace {
@@ -233,6 +235,11 @@ void addCatalogueRoutes(RecordingServer& server, ServiceContext& context) {
     state->log.add(RequestLog::entryOf(req));
     if (answeredBySwitch(context, "hot_mode", res)) return;
     sendJson(res, state->store.value("hot_words", ServiceJson::object()));
+  });
+
+  server.Get(R"(/qz/s_c/.*)", [&context, state](const httplib::Request& req, httplib::Response& res) {
+    state->log.add(RequestLog::entryOf(req));
+    answerSearch(context, req, res);
   });
 
   server.Get("/test/set_history", [&context](const httplib::Request& req, httplib::Response& res) {

@@ -1,0 +1,240 @@
+#include "catalogue/search/PlazaSearchResultController.h"
+
+#include <algorithm>
+
+#include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "catalogue/search/SearchResultRequest.h"
+#include "common/ThemeImageView.h"
+#include "common/ThemeManager.h"
+#include "common/UIViewController+DataRequesting.h"
+#include "common/Utils.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+#include "graphics/UIColor.h"
+#include "net/HttpRequest.h"
+#include "shell/AppContext.h"
+#include "ui/UIBarButtonItem.h"
+#include "ui/UINavigationController.h"
+#include "ui/UINavigationItem.h"
+#include "widgets/BottomStatusBar.h"
+
+namespace DR = UIViewControllerDataRequesting;
+
+namespace {
+constexpr double kBackButtonShift = -4;
+}
+
+PlazaSearchResultController::PlazaSearchResultController(std::string nibName, std::string searchResultStr)
+    : StatisticsViewController(std::move(nibName)),
+      searchResultStr_(std::move(searchResultStr)),
+      manager_(std::make_shared<SearchResult>()) {
+  ThemeImageView::registerWithLayoutLoader();
+}
+
+PlazaSearchResultController::Ptr PlazaSearchResultController::initWithNibName(const std::string& nibName,
+                                                                             const std::string& searchResultStr) {
+  return std::make_shared<PlazaSearchResultController>(nibName, searchResultStr);
+}
+
+PlazaSearchResultController::~PlazaSearchResultController() {
+  if (request_) request_->cancel();
+}
+
+std::weak_ptr<PlazaSearchResultController> PlazaSearchResultController::weakSelf() {
+  return std::static_pointer_cast<PlazaSearchResultController>(sharedController());
+}
+
+std::map<std::string, LayoutOwner::OutletSetter> PlazaSearchResultController::outletBindings() {
+  auto bindings = StatisticsViewController::outletBindings();
+  bindings["tableView"] = bind(tableView_);
+  bindings["backBtn"] = bind(backBtn_);
+  return bindings;
+}
+
+std::map<std::string, LayoutOwner::ActionCallback> PlazaSearchResultController::actionBindings() {
+  auto weak = weakSelf();
+  return {{"backBtnEvent:", [weak](const std::shared_ptr<UIView>&, const std::shared_ptr<UIEvent>&) {
+             if (auto self = weak.lock()) self->backBtnEvent();
+           }}};
+}
+
+RefreshTableHeaderView::Ptr PlazaSearchResultController::refreshHeader() const {
+  if (!tableView_) return nullptr;
+  return std::dynamic_pointer_cast<RefreshTableHeaderView>(tableView_->viewWithTag(RefreshTableHeaderViewTag));
+}
+
+void PlazaSearchResultController::viewDidLoad() {
+  StatisticsViewController::viewDidLoad();
+  auto weak = weakSelf();
+  themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
+    if (auto self = weak.lock()) self->setThemeInfo();
+  });
+  if (backBtn_) {
+    navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backBtn_));
+    backBtn_->layer()->setAffineTransform(CGAffineTransformMakeTranslation(kBackButtonShift, 0));
+  }
+  if (tableView_) {
+    auto self = weak.lock();
+    const double height = tableView_->bounds().size.height;
+    auto header = RefreshTableHeaderView::create(CGRectMake(0, -height, view()->bounds().size.width, height));
+    header->setTag(RefreshTableHeaderViewTag);
+    header->setDelegate(std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
+    tableView_->addSubview(header);
+    tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
+    tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
+  }
+  requestSearchResultData(true);
+  setThemeInfo();
+}
+
+void PlazaSearchResultController::setThemeInfo() {
+  auto& theme = ThemeManager::sharedInstance();
+  navigationItem()->setTitleView(theme.navigationTitleLabel(NSLocalizedString("SearchResult")));
+  if (backBtn_) backBtn_->setImage(theme.imageNamed("navitem_back_btn_icon"), UIControlStateNormal);
+  view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
+  if (tableView_) tableView_->reloadData();
+}
+
+void PlazaSearchResultController::backBtnEvent() {
+  if (searchResultDelegate_) searchResultDelegate_();
+  if (auto nav = navigationController()) nav->dismissModalViewControllerAnimated(true);
+  else if (auto presenter = presentingViewController()) presenter->dismissModalViewControllerAnimated(true);
+}
+
+// ---- Requests ----
+
+void PlazaSearchResultController::requestSearchResultData(bool firstPage) {
+  if (isRequesting_) return;
+  isRequesting_ = true;
+  if (firstPage) {
+    pageOffset_ = 0;
+    if (auto header = refreshHeader()) header->becomeRefreshState(*tableView_);
+  } else {
+    pageOffset_ += SearchResultRequest::kPageSize;
+    DR::displayBannerInTableViewFooter(sharedController(), tableView_);
+  }
+  request_ = SearchResultRequest::requestWithKeyword(searchResultStr_, pageOffset_);
+  auto weak = weakSelf();
+  request_->setCompletionBlock([weak, firstPage](const std::shared_ptr<HttpRequest>& done) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->request_.reset();
+    const Json reply = Json::parse(done->responseString(), nullptr, false);
+    if (!reply.is_object()) {
+      Log::warn() << "search: the reply is not a JSON object (status " << done->responseStatusCode() << ")";
+      return self->requestFailed(firstPage);
+    }
+    if (firstPage) self->firstPageAnswered(reply);
+    else self->nextPageAnswered(reply);
+  });
+  request_->setFailedBlock([weak, firstPage](const std::shared_ptr<HttpRequest>&) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->request_.reset();
+    self->requestFailed(firstPage);
+  });
+  request_->startAsynchronous();
+}
+
+void PlazaSearchResultController::endHeaderLoading() {
+  if (auto header = refreshHeader()) header->notifyDataSourceDidFinishedLoading(*tableView_);
+}
+
+void PlazaSearchResultController::firstPageAnswered(const Json& reply) {
+  isRequesting_ = false;
+  manager_ = std::make_shared<SearchResult>();
+  rowCount_ = 0;
+  const bool found = manager_->parseSearchResultObject(reply);
+  removeBackground(kErrorBackgroundTag);
+  if (found) {
+    removeBackground(kNotFoundBackgroundTag);
+    rowCount_ = static_cast<int>(manager_->itemArray().size());
+    if (tableView_) tableView_->reloadData();
+    endHeaderLoading();
+    return;
+  }
+  // The rows of an earlier result go with it.
+  if (tableView_) tableView_->reloadData();
+  std::string text = NSDictionaryAdditions::stringValueForKey(reply, "code", "");
+  if (text.empty()) text = NSLocalizedString("SearchNull");
+  BottomStatusBar::shared()->showError(text, kNoticeSeconds);
+  endHeaderLoading();
+  showBackground(kNotFoundBackgroundTag, "seach_results_empty");
+}
+
+void PlazaSearchResultController::nextPageAnswered(const Json& reply) {
+  isRequesting_ = false;
+  const int shown = rowCount_;
+  manager_->parseSearchResultObject(reply);
+  const int now = static_cast<int>(manager_->itemArray().size());
+  if (tableView_ && now > shown) {
+    std::vector<NSIndexPath> added;
+    for (int row = shown; row < now; ++row) added.push_back(NSIndexPath::indexPathForRow(row, 0));
+    rowCount_ = now;
+    tableView_->beginUpdates();
+    tableView_->insertRowsAtIndexPaths(added, UITableViewRowAnimationFade);
+    tableView_->endUpdates();
+  }
+  rowCount_ = now;
+  DR::hideBanner(sharedController());
+}
+
+void PlazaSearchResultController::requestFailed(bool firstPage) {
+  removeBackground(kNotFoundBackgroundTag);
+  isRequesting_ = false;
+  if (firstPage) {
+    endHeaderLoading();
+  } else {
+    pageOffset_ = std::max(0, pageOffset_ - SearchResultRequest::kPageSize);
+    DR::hideBanner(sharedController());
+  }
+  if (manager_->itemArray().empty()) showBackground(kErrorBackgroundTag, "data_loading_error");
+  Utils::notifyNetworkConnectFailed();
+}
+
+// ---- Backgrounds ----
+
+void PlazaSearchResultController::showBackground(int tag, const std::string& imageName) {
+  if (!tableView_) return;
+  removeBackground(tag);
+  auto background = ThemeImageView::initWithNamed(imageName);
+  if (!background) return;
+  background->setTag(tag);
+  const CGRect b = view()->bounds();
+  background->setCenter(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)));
+  tableView_->addSubview(background);
+}
+
+void PlazaSearchResultController::removeBackground(int tag) {
+  if (!tableView_) return;
+  for (;;) {
+    auto found = tableView_->viewWithTag(tag);
+    if (!found || found == tableView_) return;
+    found->removeFromSuperview();
+  }
+}
+
+// ---- Scrolling and pull-to-refresh ----
+
+void PlazaSearchResultController::scrollViewDidScroll(UIScrollView& scrollView) {
+  const double tableHeight = scrollView.bounds().size.height;
+  const double contentHeight = scrollView.contentSize().height;
+  if (!isRequesting_ && static_cast<int>(manager_->itemArray().size()) < manager_->totalCount() &&
+      contentHeight > tableHeight && contentHeight - scrollView.contentOffset().y < kPagingReach * tableHeight &&
+      AppContext::sharedContext()->isNetAvailable()) {
+    requestSearchResultData(false);
+  }
+  if (auto header = refreshHeader()) header->notifyScrollViewDidScroll(scrollView);
+}
+
+void PlazaSearchResultController::scrollViewDidEndDragging(UIScrollView& scrollView, bool) {
+  if (auto header = refreshHeader()) header->notifyScrollViewDidEndDragging(scrollView);
+}
+
+void PlazaSearchResultController::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView&) {
+  requestSearchResultData(true);
+}
+
+bool PlazaSearchResultController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) {
+  return isRequesting_;
+}
