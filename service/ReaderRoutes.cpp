@@ -9,7 +9,8 @@
 //        "score" (switch "chapterend_score", default 5).
 //   GET  /qz/comment_count/<comic>/<uid>/<device mark>/<source> (API): the
 //        comic's comment count {"count": N} (switch "comment_count_mode":
-//        "garbage" not JSON, "error" a 500; "missing" answers without count).
+//        "garbage" not JSON, "error" a 500; "missing" answers without count;
+//        "fraction" a count of 2.5, "huge" a count of 1e30).
 //   POST /index.php/phclient/index (statistics)  "userid", "chapterid",
 //        "comicid", "read_num", "current_page", "status", "type",
 //        "phone_mark", "source": a reading-progress report, recorded into the
@@ -100,6 +101,8 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
       const std::string mode = context.store.switchValue("comment_count_mode");
       if (answeredAsFailure(mode, res)) return;
       if (mode == "missing") return sendJson(res, ServiceJson::object());
+      if (mode == "fraction") return sendJson(res, ServiceJson{{"count", 2.5}});
+      if (mode == "huge") return sendJson(res, ServiceJson{{"count", 1e30}});
       const CatalogueComic* comic = context.catalogue.comic(FormDecoding::percentDecode(segments[0]));
       sendJson(res, ServiceJson{{"count", comic ? 12 + static_cast<int>(comic->chapters.size()) : 0}});
     });

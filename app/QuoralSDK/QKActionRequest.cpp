@@ -101,6 +101,7 @@ void QKActionRequest::execute(bool busy) {
     connection_.reset();
   }
   isCancel_ = false;
+  ++run_;
   if (!domain_) {
     // A request string alone is no URL: nothing goes out, the caller hears why.
     std::weak_ptr<QKActionRequest> weak = weak_from_this();
@@ -131,12 +132,15 @@ void QKActionRequest::asynRequest(const std::string& path, const Json& params) {
 }
 
 void QKActionRequest::cancel() {
+  auto keep = weak_from_this().lock();  // unlisting may drop the last reference
   stopBusyHUD();
   isCancel_ = true;
   if (connection_) {
     connection_->disConnect();
     connection_.reset();
   }
+  // A cancelled request never ends by itself: the list lets go of it now.
+  unlist(this);
 }
 
 QKActionParser::Ptr QKActionRequest::parseResult(const std::optional<std::string>& text) {
@@ -161,9 +165,11 @@ void QKActionRequest::actionString(const std::string& text) {
     if (onCompleteBlock_) onCompleteBlock_(parser);
   }
   if (isListed(this)) {
+    // Only the run that ended leaves the list: a request executed again in
+    // the meantime stays listed until its new run ends.
     std::weak_ptr<QKActionRequest> weak = keep;
-    Dispatch::afterMain(kUnlistDelay, [weak] {
-      if (auto self = weak.lock()) unlist(self.get());
+    Dispatch::afterMain(kUnlistDelay, [weak, run = run_] {
+      if (auto self = weak.lock(); self && self->run_ == run) unlist(self.get());
     });
   }
 }

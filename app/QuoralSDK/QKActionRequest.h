@@ -73,7 +73,8 @@ class QKActionRequest : public std::enable_shared_from_this<QKActionRequest>, pu
   // Sends to domain/path with the parameters as query, outside the running
   // list and without the overlay.
   void asynRequest(const std::string& path, const Json& params);
-  // Hides the overlay and drops the transport; nothing is reported after it.
+  // Hides the overlay, drops the transport and leaves the running list;
+  // nothing is reported after it.
   void cancel();
   QKActionParser::Ptr parseResult(const std::optional<std::string>& text);
   void toAddQueue(HttpClient& queue);
@@ -111,6 +112,7 @@ class QKActionRequest : public std::enable_shared_from_this<QKActionRequest>, pu
   ErrorBlock onErrorBlock_;
   HttpRequestWrapper::Ptr connection_;
   bool isCancel_ = true;
+  unsigned run_ = 0;  // counts execute() calls, so a late unlisting knows its run
   std::string reqParam_;
   Data buffer_;
   std::optional<std::string> domain_;

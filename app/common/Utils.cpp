@@ -117,7 +117,11 @@ bool Utils::isComicServiceHost(const std::string& url) {
 
 std::string Utils::uriWithLoginInfo(const std::string& url) {
   if (!isWebHost(url)) return url;
-  std::string result = url;
+  // The query ends where a fragment begins; the fragment never reaches the
+  // server, so the login query goes in front of it.
+  const auto hash = url.find('#');
+  std::string result = url.substr(0, hash);
+  const std::string fragment = hash == std::string::npos ? "" : url.substr(hash);
   auto userID = LoginState::userID();
   if (!userID.empty()) {
     // Escaped as query values: an id or token holding "?", "&", "#" or a
@@ -129,7 +133,7 @@ std::string Utils::uriWithLoginInfo(const std::string& url) {
     result += (urlHasQuery(result) ? "&" : "?") + login;
   }
   result += (urlHasQuery(result) ? "&" : "?") + std::string("skin=") + skinValue();
-  return result;
+  return result + fragment;
 }
 
 std::string Utils::checkIsValidWebUrl(const std::string& url) {

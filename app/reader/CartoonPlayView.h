@@ -250,6 +250,9 @@ class CartoonPlayView : public UIView,
   // The slider jump to a page counted from 1.
   void jumpPage(int pageNumber);
   void resetCartoonWithPageNum(int pageNumber);
+  // The page on display is not on disk: shows the waiting view and fetches
+  // it, true; or, when it can never come, ends in the quit alert, false.
+  bool fetchDisplayedPage();
 
   // ---- Chapters ----
   const std::vector<SummaryChapterItem>& chapterArray() const { return chapterArray_; }

@@ -181,7 +181,8 @@ void CartoonPlayView::playNextChapter() {
   chapterId_ = next.chapterId();
   if (auto target = delegate()) target->setParentChapId(chapterId_);
   addWaitingView(kLoadingNextText);
-  if (auto target = delegate()) target->addEndRecommentView();
+  // The opening in the set-up prepares the end page for the new chapter:
+  // once per chapter shown.
   setUpChapter(next, true);
 }
 

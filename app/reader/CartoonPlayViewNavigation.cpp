@@ -218,10 +218,9 @@ void CartoonPlayView::loadNextPage() {
   PageInfo* page = displayedPage();
   if (!page) return;
   if (!pageFileOnDisk(displayPageIndex_)) {
-    addWaitingView("");
-    downloadPageIndex_ = displayPageIndex_;
-    parseP2fxImg();
-    if (auto target = delegate()) target->setCurrPage(displayPageIndex_ + 1);
+    if (fetchDisplayedPage()) {
+      if (auto target = delegate()) target->setCurrPage(displayPageIndex_ + 1);
+    }
     return;
   }
   currtImage_ = decodedPageOnDisk(displayPageIndex_);
@@ -253,9 +252,7 @@ void CartoonPlayView::loadPrevPage() {
   PageInfo* page = displayedPage();
   if (!page) return;
   if (!pageFileOnDisk(displayPageIndex_)) {
-    addWaitingView("");
-    downloadPageIndex_ = displayPageIndex_;
-    parseP2fxImg();
+    if (!fetchDisplayedPage()) return;
   } else {
     currtImage_ = decodedPageOnDisk(displayPageIndex_);
     resetMyImageView();
@@ -316,15 +313,35 @@ void CartoonPlayView::resetCartoonWithPageNum(int pageNumber) {
   pageFlag_ = true;
   currtImage_.reset();
   downloadPageIndex_ = pageNumber - 1;
-  if (readType_ == ReadTypeOnline) {
-    addWaitingView("");
-    sendDownLoadImageRequest(getPageUrl(displayPageIndex_).value_or(""));
-  } else if (readType_ == ReadTypeImported) {
+  if (readType_ == ReadTypeImported) {
     fetchImportedPage();
     isPageJumpRequesting_ = false;
-  } else {
+    return;
+  }
+  (void)fetchDisplayedPage();
+}
+
+bool CartoonPlayView::fetchDisplayedPage() {
+  downloadPageIndex_ = displayPageIndex_;
+  // A page that can never come ends in the quit alert: the waiting view
+  // covers the window and would take every touch, the back button's too.
+  if (readType_ == ReadTypeDownloaded) {
     // A download folder that lacks the page cannot fetch it.
     isPageJumpRequesting_ = false;
+    removeWaitingView();
     showQuitAlert(ChapterMissingText);
+    return false;
   }
+  if (readType_ == ReadTypeOnline) {
+    const auto url = getPageUrl(displayPageIndex_);
+    if (!url || url->empty()) {
+      // No image URL to ask for: the chapter fails as its opening would.
+      isPageJumpRequesting_ = false;
+      descriptionFailed();
+      return false;
+    }
+  }
+  addWaitingView("");
+  parseP2fxImg();
+  return true;
 }

@@ -114,6 +114,19 @@ class AppContext : public KoluDravoDelegate,
   bool isRateButtonTapped() const { return isRateButtonTapped_; }
   void setRateButtonTapped(bool value) { isRateButtonTapped_ = value; }
 
+  // ---- Usage-time rating alert ----
+  static constexpr double kTimeCounterSeconds = 180;
+  static constexpr int kRateNoLongerIndex = 0;
+  static constexpr int kRate5StarIndex = 1;
+  static constexpr int kRateNextTimeIndex = 2;
+  // Starts, once per context, the tick that counts the seconds of use; the
+  // first tick comes at once. Nothing in the program starts it.
+  void scheduledTimeCounter();
+  int timeCounter() const { return timeCounter_; }
+  bool isTimeCounterRunning() const { return rateTimer_ != nullptr; }
+  // The rating alert on screen, if any.
+  UIAlertView::Ptr rateAlert() const { return rateAlert_.lock(); }
+
   // Where notices go (the bottom status bar unless replaced).
   void setNoticePresenter(NoticePresenter presenter) { noticePresenter_ = std::move(presenter); }
 
@@ -176,6 +189,12 @@ class AppContext : public KoluDravoDelegate,
   void finishWaitingLogin(bool loggedIn);
   void showNotice(NoticeKind kind, const std::string& localizedKey);
   void scheduleGradePrompt();
+  // Shows the after-update prompt when a window can hold it; the visits
+  // are forgotten only then.
+  bool showUpdateGradePrompt();
+  void timeCounterTick();
+  void stopTimeCounter();
+  void rateAlertAnswered(int index);
   // A POST to `url` with the common headers; `answer` gets the reply's JSON
   // object from a 2xx answer, `failed` runs for anything else.
   void post(const std::string& url, bool referer, const std::vector<std::pair<std::string, std::string>>& fields,
@@ -192,5 +211,10 @@ class AppContext : public KoluDravoDelegate,
   std::string updateOpenUrl_;
   std::shared_ptr<NSTimer> loopCheckFeedBackTimer_;
   std::weak_ptr<UIAlertView> updateAlert_;
+  std::shared_ptr<NSTimer> rateTimer_;
+  bool timeCounterStarted_ = false;
+  bool timeCounterTicked_ = false;
+  int timeCounter_ = 0;
+  std::weak_ptr<UIAlertView> rateAlert_;
   std::vector<std::shared_ptr<HttpRequest>> requests_;
 };

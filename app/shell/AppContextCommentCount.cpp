@@ -1,6 +1,7 @@
 // The app context's comment-count report.
 #include <cstdlib>
 
+#include "common/JsonNumbers.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSNotificationCenter.h"
@@ -31,7 +32,8 @@ void AppContext::updateCommentCountByComicId(const std::string& comicId, int def
     if (!reply.is_object()) return;
     long long count = 0;
     if (auto it = reply.find("count"); it != reply.end()) {
-      if (it->is_number()) count = it->get<long long>();
+      // A fraction or a number out of range counts as missing.
+      if (it->is_number()) count = JsonNumbers::wholeNumber(*it).value_or(0);
       if (it->is_string()) count = std::atoll(it->get<std::string>().c_str());
     }
     NSNotificationCenter::defaultCenter().postNotificationName(NotifyUpdateCommentCountKey, nullptr,

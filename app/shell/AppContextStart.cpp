@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "QuoralSDK/QKConfig.h"
+#include "common/JsonNumbers.h"
 #include "common/StatusBarNotificationManager.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
@@ -42,14 +43,17 @@ std::string jsonText(const Json& reply, const char* key) {
   auto found = reply.find(key);
   if (found == reply.end()) return "";
   if (found->is_string()) return found->get<std::string>();
-  if (found->is_number_integer()) return std::to_string(found->get<long long>());
+  if (found->is_number_integer()) {
+    if (auto whole = JsonNumbers::wholeNumber(*found)) return std::to_string(*whole);
+  }
   return "";
 }
 
 long long jsonInt(const Json& reply, const char* key) {
   auto found = reply.find(key);
   if (found == reply.end()) return 0;
-  if (found->is_number()) return found->get<long long>();
+  // A fraction or a number out of range counts as missing.
+  if (found->is_number()) return JsonNumbers::wholeNumber(*found).value_or(0);
   if (found->is_string()) return std::atoll(found->get<std::string>().c_str());
   if (found->is_boolean()) return found->get<bool>() ? 1 : 0;
   return 0;
@@ -68,6 +72,7 @@ AppContext::~AppContext() {
   DelayedPerform::cancelPreviousPerformRequests(this);
   if (loopCheckAppUpdateTimer_) loopCheckAppUpdateTimer_->invalidate();
   if (loopCheckFeedBackTimer_) loopCheckFeedBackTimer_->invalidate();
+  if (rateTimer_) rateTimer_->invalidate();
   for (auto& request : requests_) request->cancel();
 }
 
@@ -193,6 +198,11 @@ void AppContext::willPresentAlertView(UIAlertView&) {
 
 void AppContext::clickedButtonAtIndex(UIAlertView& alert, int index) {
   isRateButtonTapped_ = true;
+  if (rateAlert_.lock().get() == &alert) {
+    rateAlert_.reset();
+    rateAlertAnswered(index);
+    return;
+  }
   if (updateAlert_.lock().get() != &alert) return;
   updateAlert_.reset();
   switch (index) {
@@ -325,10 +335,13 @@ void AppContext::scheduleGradePrompt() {
   auto& defaults = NSUserDefaults::standardUserDefaults();
   if (defaults.hasKey(AwardStarControlKey)) {
     const Json visited = defaults.jsonForKey(AwardStarControlKey);
-    if (visited.is_object() && visited.size() > 4) {
-      AwardStarViewController::displayVCWithType(1);
-      defaults.removeObjectForKey(AwardStarControlKey);
-      (void)defaults.synchronize();
+    if (visited.is_object() && visited.size() > 4 && !showUpdateGradePrompt()) {
+      // At launch the window does not exist yet: show it once the launch
+      // has made the window, on the next turn of the run loop.
+      std::weak_ptr<AppContext> weak = weak_from_this();
+      Dispatch::asyncMain([weak] {
+        if (auto self = weak.lock()) self->showUpdateGradePrompt();
+      });
     }
     return;
   }
@@ -336,6 +349,14 @@ void AppContext::scheduleGradePrompt() {
   DelayedPerform::perform(this, kGradePerform, kGradePromptDelay, [weak] {
     if (auto self = weak.lock()) self->showGradeAlert();
   });
+}
+
+bool AppContext::showUpdateGradePrompt() {
+  if (!AwardStarViewController::displayVCWithType(1)) return false;
+  auto& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.removeObjectForKey(AwardStarControlKey);
+  (void)defaults.synchronize();
+  return true;
 }
 
 void AppContext::showGradeAlert() { AwardStarViewController::displayVCWithType(0); }
@@ -346,11 +367,9 @@ void AppContext::processawardStarByKey(const std::string& key) {
   Json visited = defaults.jsonForKey(AwardStarControlKey);
   if (!visited.is_object()) visited = Json::object();
   if (defaults.hasKey(AppNewSkinCountKey) && defaults.integerForKey(AppNewSkinCountKey) == 0) visited[key] = true;
-  if (visited.size() < 5) {
-    defaults.setJson(visited, AwardStarControlKey);
-  } else {
-    AwardStarViewController::displayVCWithType(1);
-    defaults.removeObjectForKey(AwardStarControlKey);
-  }
+  // Kept with its five visits when the prompt cannot show: the next start
+  // shows it.
+  defaults.setJson(visited, AwardStarControlKey);
+  if (visited.size() >= 5) (void)showUpdateGradePrompt();
   (void)defaults.synchronize();
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/JsonNumbers.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "common/WebViewController.h"
@@ -28,12 +29,8 @@ std::string textOf(const Json& object, const char* key) {
   auto found = object.find(key);
   if (found == object.end()) return "";
   if (found->is_string()) return found->get<std::string>();
-  if (found->is_number_integer()) return std::to_string(found->get<long long>());
-  if (found->is_number()) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.0f", found->get<double>());
-    return buffer;
-  }
+  // A fraction or a number past the range of long long is no id.
+  if (auto whole = JsonNumbers::wholeNumber(*found)) return std::to_string(*whole);
   return "";
 }
 
@@ -57,7 +54,7 @@ int intOf(const Json& object, const char* key, int fallback) {
   if (!object.is_object()) return fallback;
   auto found = object.find(key);
   if (found == object.end() || found->is_null()) return fallback;
-  if (found->is_number()) return static_cast<int>(found->get<double>());
+  if (found->is_number()) return JsonNumbers::intNumber(*found).value_or(fallback);
   if (found->is_string()) return leadingInt(found->get<std::string>());
   if (found->is_boolean()) return found->get<bool>() ? 1 : 0;
   return fallback;
@@ -453,7 +450,16 @@ void AppDelegate::loginSuccess() {
 
 // ---- Messaging app ----
 
+bool AppDelegate::sendMessagingShare(const MessagingSendMessageRequest& request) {
+  shareWithPYQ_ = request.scene == MessagingSceneTimeline;
+  if (!MessagingShare::sendReq(request)) return false;
+  messagingSharePending_ = true;
+  return true;
+}
+
 void AppDelegate::onResp(const MessagingResponse& response) {
+  if (!messagingSharePending_) return;
+  messagingSharePending_ = false;
   if (response.errCode != MessagingSuccess) return;
   post("/apis/client/shareTodo", {{"share_type", shareWithPYQ_ ? "2" : "1"}}, false,
        [](const Json& reply) {

@@ -56,6 +56,10 @@ class AppDelegate : public UIApplicationDelegate,
   const std::string& clickName() const { return clickName_; }
   bool shareWithPYQ() const { return shareWithPYQ_; }
   void setShareWithPYQ(bool timeline) { shareWithPYQ_ = timeline; }
+  // Sends a share to the messaging app (its scene sets shareWithPYQ) and
+  // waits for its answer; false, and nothing waits, when the app refused it.
+  bool sendMessagingShare(const MessagingSendMessageRequest& request);
+  bool isMessagingSharePending() const { return messagingSharePending_; }
 
   // ---- UIApplicationDelegate ----
   bool didFinishLaunchingWithOptions(UIApplication& app, const Json& launchOptions) override;
@@ -81,6 +85,8 @@ class AppDelegate : public UIApplicationDelegate,
   static std::string deviceTokenText(const Data& token);
 
   // ---- MessagingShareDelegate ----
+  // Only the answer to a share this program started counts, once: a link
+  // of the messaging app's scheme that anyone can open earns nothing.
   void onResp(const MessagingResponse& response) override;
   // ---- ProgressHUDDelegate ----
   void hudWasHidden(const std::shared_ptr<ProgressHUD>& hud) override;
@@ -115,6 +121,7 @@ class AppDelegate : public UIApplicationDelegate,
   int clickOrder_ = 1;
   std::string clickName_;
   bool shareWithPYQ_ = false;
+  bool messagingSharePending_ = false;
   ObserverToken themeObserver_;
   ObserverToken loginObserver_;
   std::shared_ptr<HttpRequest> clickInfoRequest_;

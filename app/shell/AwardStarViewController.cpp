@@ -77,13 +77,27 @@ std::map<std::string, LayoutOwner::ActionCallback> AwardStarViewController::acti
            }}};
 }
 
-void AwardStarViewController::displayVCWithType(int type) {
+bool AwardStarViewController::displayVCWithType(int type) {
+  if (!UIApplicationAdditions::mainWindow()) {
+    Log::info() << "rating prompt of type " << type << " waits for a window";
+    return false;
+  }
   Log::info() << "rating prompt of type " << type;
   displayed().push_back(type);
   auto& shown = overlay();
   if (!shown) shown = std::make_shared<AwardStarViewController>();
   shown->setShowType(type);
   shown->show();
+  return true;
+}
+
+bool AwardStarViewController::openStoreReviewPage() {
+  std::string url = NSBundle::mainBundle().buildSetting("KLStoreReviewURLFormat");
+  if (auto at = url.find("%@"); at != std::string::npos) url.replace(at, 2, NSBundle::mainBundle().buildSetting("KLStoreAppId"));
+  auto parsed = NSURL::URLWithString(url);
+  if (parsed && UIApplication::sharedApplication()->openURL(*parsed)) return true;
+  UIAlertView::create(NSLocalizedString("Tips"), NSLocalizedString("RateMeError"), {}, NSLocalizedString("Back"))->show();
+  return false;
 }
 
 void AwardStarViewController::viewDidLoad() {
@@ -169,16 +183,7 @@ void AwardStarViewController::positionAlert(bool firstShowing, const Json& userI
 
 void AwardStarViewController::buttonAction(const UIView& button) {
   QKConfig::setIntegerValue(kNeverPromptAgain, BaseCounterKey);
-  if (button.tag() == kRateButtonTag || button.tag() == kRateButtonTag2) {
-    std::string url = NSBundle::mainBundle().buildSetting("KLStoreReviewURLFormat");
-    if (auto at = url.find("%@"); at != std::string::npos)
-      url.replace(at, 2, NSBundle::mainBundle().buildSetting("KLStoreAppId"));
-    auto parsed = NSURL::URLWithString(url);
-    if (!parsed || !UIApplication::sharedApplication()->openURL(*parsed)) {
-      UIAlertView::create(NSLocalizedString("Tips"), NSLocalizedString("RateMeError"), {}, NSLocalizedString("Back"))
-          ->show();
-    }
-  }
+  if (button.tag() == kRateButtonTag || button.tag() == kRateButtonTag2) (void)openStoreReviewPage();
   auto portrait = view()->viewWithTag(kPortraitPanelTag);
   auto landscape = view()->viewWithTag(kLandscapePanelTag);
   UIView::Ptr panel = portrait && !portrait->isHidden() ? portrait : landscape && !landscape->isHidden() ? landscape : nullptr;

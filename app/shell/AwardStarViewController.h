@@ -30,10 +30,15 @@ class AwardStarViewController : public StatisticsViewController {
   std::string className() const override { return "AwardStarViewController"; }
   void viewDidLoad() override;
 
-  static void displayVCWithType(int type);
+  // Shows the overlay on the main window; false, with nothing made, while
+  // there is no window to show it on.
+  static bool displayVCWithType(int type);
+  // Opens the store's review page; when the system refuses, says so in a
+  // "Tips" alert and answers false.
+  static bool openStoreReviewPage();
   // The overlay while it exists, else null.
   static Ptr current();
-  // The types asked for so far in this process, oldest first.
+  // The types shown so far in this process, oldest first.
   static const std::vector<int>& displayedTypes();
   static void resetForTesting();
 

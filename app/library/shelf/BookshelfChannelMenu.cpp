@@ -63,6 +63,15 @@ void BookshelfViewController::stretchUpMenuAnimated() {
   if (navTitleImageVw_) navTitleImageVw_->setImageName("navitem_more_corner");
 }
 
+void BookshelfViewController::closeMenuAtOnce() {
+  if (!isNavPopup_) return;
+  isNavPopup_ = false;
+  setBottomBarTouches(true);
+  if (isViewLoaded()) view()->setUserInteractionEnabled(true);
+  if (navPopupVw_) navPopupVw_->removeFromSuperview();
+  if (navTitleImageVw_) navTitleImageVw_->setImageName("navitem_more_corner");
+}
+
 bool BookshelfViewController::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
   if (!isNavPopup_ || !navPopupVw_) return false;
   auto window = gestureWindow_.lock();

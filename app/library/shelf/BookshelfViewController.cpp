@@ -35,6 +35,7 @@ BookshelfViewController::BookshelfViewController() : StatisticsViewController("B
 }
 
 BookshelfViewController::~BookshelfViewController() {
+  closeMenuAtOnce();
   if (navTitleVw_ && navItemTapGesture_) navTitleVw_->removeGestureRecognizer(navItemTapGesture_);
   auto window = gestureWindow_.lock();
   auto recogniser = gestureInMainWindow_.lock();
@@ -186,6 +187,11 @@ void BookshelfViewController::viewWillAppear(bool animated) {
   } else {
     recentlyReadVC()->viewWillAppear(animated);
   }
+}
+
+void BookshelfViewController::viewWillDisappear(bool animated) {
+  StatisticsViewController::viewWillDisappear(animated);
+  closeMenuAtOnce();
 }
 
 void BookshelfViewController::viewDidAppear(bool animated) {

@@ -51,6 +51,9 @@ class BookshelfViewController : public StatisticsViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  // A channel that goes with its menu open closes the menu at once, so the
+  // bottom bar takes touches again.
+  void viewWillDisappear(bool animated) override;
   bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) override {
     return orientation == UIInterfaceOrientationPortrait;
   }
@@ -84,6 +87,8 @@ class BookshelfViewController : public StatisticsViewController,
   void onNavItemTitleTap();
   void dropDownMenuAnimated();
   void stretchUpMenuAnimated();
+  // Closes an open menu without animation and gives the touches back.
+  void closeMenuAtOnce();
   void onMyBookshelfButtonTap();
   void onRecentlyReadButtonTap();
   void onWindowTap();

@@ -156,8 +156,13 @@ void MyBookshelfViewController::onBookshelfItemsRequestingNotify() {
 void MyBookshelfViewController::onBookshelfItemsRequestedNotify(bool answered) {
   if (!isBookshelfSyncing_) return;
   isBookshelfSyncing_ = false;
-  if (!isViewActived() || !isUserLogined()) return;
   auto bar = BottomStatusBar::shared();
+  if (!isViewActived() || !isUserLogined()) {
+    // The progress has no duration: it must end with the sync whatever
+    // shows now, unless another notice has taken its place.
+    if (bar->state() == BottomStatusBarProgress && bar->text() == NSLocalizedString("BookshelfSyncing")) bar->dismiss();
+    return;
+  }
   if (answered) {
     if (StatusBarNotificationManager::readValueWithKey(StatusBarNotificationSyncBookshelfKey)) {
       if (auto hook = notices()) hook->showSuccess(NSLocalizedString("BookshelfSyncComplete"), kNoticeSeconds);
@@ -275,16 +280,20 @@ void MyBookshelfViewController::bookshelfViewOnBookshelfItemDeleted(BookshelfVie
   Utils::addCommonHeaderWithRequest(*request);
   std::weak_ptr<MyBookshelfViewController> weak =
       std::static_pointer_cast<MyBookshelfViewController>(shared_from_this());
+  // The answer ends the removal even when the page has gone by then: the
+  // comic is deleted, or shown again, as if the page had stayed.
   auto refused = [weak, comicId] {
-    auto self = weak.lock();
-    if (!self) return;
     if (auto bar = notices()) bar->showError(NSLocalizedString("BookDeleteFailed"), kNoticeSeconds);
     auto shelf = BookshelfManager::sharedManager();
     if (auto entry = shelf->queryItemByComicId(comicId, shelf->mainThreadMOC())) entry.setIsHidden(false);
-    self->relayoutAndKeepBookState();
+    if (auto self = weak.lock()) {
+      self->relayoutAndKeepBookState();
+    } else {
+      NSNotificationCenter::defaultCenter().postNotificationName(BookshelfChangedNotification, nullptr,
+                                                                 Json{{BookshelfChangedKeepBookStateKey, true}});
+    }
   };
-  request->setCompletionBlock([weak, comicId, refused](const std::shared_ptr<HttpRequest>& done) {
-    if (!weak.lock()) return;
+  request->setCompletionBlock([comicId, refused](const std::shared_ptr<HttpRequest>& done) {
     const Json reply = Json::parse(done->responseString(), nullptr, false);
     const int sta = reply.is_object() ? NSDictionaryAdditions::intValueForKey(reply, "sta", 0) : 0;
     if (sta != 2 && sta != 5) {

@@ -227,11 +227,15 @@ void RecentlyReadViewController::deleteEntry(const Json& entry) {
   request->addPostValue("comic_id", ids.dump());
   Utils::addDefalutPostDataRequest(*request);
   auto weak = weakSelf();
+  // The notice ends with the answer even when the page has gone by then.
   request->setCompletionBlock([weak, entry](const std::shared_ptr<HttpRequest>& done) {
-    if (auto self = weak.lock()) self->deleteAnswered(entry, done->responseString());
+    if (auto self = weak.lock()) {
+      self->deleteAnswered(entry, done->responseString());
+    } else {
+      showDeleteNotice(isDeleteAnswer(done->responseString()));
+    }
   });
-  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>&) {
-    if (!weak.lock()) return;
+  request->setFailedBlock([](const std::shared_ptr<HttpRequest>&) {
     BottomStatusBar::shared()->dismiss();
     Utils::notifyNetworkConnectFailed();
   });
@@ -239,10 +243,22 @@ void RecentlyReadViewController::deleteEntry(const Json& entry) {
   BottomStatusBar::shared()->showProgress(NSLocalizedString("RecentlyReadDeleting"));
 }
 
-void RecentlyReadViewController::deleteAnswered(const Json& entry, const std::string& body) {
+bool RecentlyReadViewController::isDeleteAnswer(const std::string& body) {
   const Json answer = Json::parse(body, nullptr, false);
-  if (!answer.is_object() || !answer.contains("result")) {
+  return answer.is_object() && answer.contains("result");
+}
+
+void RecentlyReadViewController::showDeleteNotice(bool deleted) {
+  if (deleted) {
+    BottomStatusBar::shared()->showSuccess(NSLocalizedString("RecentlyReadDeletedSuccessed"), kNoticeSeconds);
+  } else {
     BottomStatusBar::shared()->showError(NSLocalizedString("RecentlyReadDeletedFaild"), kNoticeSeconds);
+  }
+}
+
+void RecentlyReadViewController::deleteAnswered(const Json& entry, const std::string& body) {
+  if (!isDeleteAnswer(body)) {
+    showDeleteNotice(false);
     return;
   }
   // The row is found again by its comic: the list may have been reloaded
@@ -257,7 +273,7 @@ void RecentlyReadViewController::deleteAnswered(const Json& entry, const std::st
     break;
   }
   if (list.empty()) showEmptyHint("recently_read_empty_img");
-  BottomStatusBar::shared()->showSuccess(NSLocalizedString("RecentlyReadDeletedSuccessed"), kNoticeSeconds);
+  showDeleteNotice(true);
   isRequesting_ = false;
   requestRecentlyReadData(true);
 }

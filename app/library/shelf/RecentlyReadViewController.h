@@ -134,6 +134,10 @@ class RecentlyReadViewController : public StatisticsViewController,
   void askChannelForEditButton();
   void deleteEntry(const Json& entry);
   void deleteAnswered(const Json& entry, const std::string& body);
+  // A delete answer is a JSON object with "result", whatever its value.
+  static bool isDeleteAnswer(const std::string& body);
+  // Replaces the "deleting" progress with the outcome.
+  static void showDeleteNotice(bool deleted);
   Json& mutableLists();
 
   std::weak_ptr<BookshelfViewController> parentVC_;

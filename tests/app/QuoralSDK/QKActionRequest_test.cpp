@@ -214,6 +214,45 @@ TEST_F(QKActionRequestTest, TheRunningListKeepsALetGoRequestUntilItEnds) {
   EXPECT_TRUE(failing.expired());
 }
 
+TEST_F(QKActionRequestTest, ACancelledRequestLeavesTheListAndIsFreed) {
+  auto reports = std::make_shared<Reports>();
+  std::weak_ptr<QKActionRequest> weak;
+  {
+    auto request = makeRequest("/test/hold?key=cancelled", reports);
+    weak = request;
+    request->execute(false);
+    ASSERT_TRUE(runUntil([&] { return held("cancelled") == 1; }));
+    request->cancel();
+    EXPECT_FALSE(listed(request));
+  }
+  EXPECT_TRUE(weak.expired());  // nothing keeps a cancelled request any more
+  release("cancelled");
+  clock.advance(0.1);
+  EXPECT_FALSE(reports->any());
+}
+
+TEST_F(QKActionRequestTest, ARequestRunAgainSoonAfterItsReplyKeepsItsSecondRun) {
+  auto reports = std::make_shared<Reports>();
+  std::weak_ptr<QKActionRequest> weak;
+  {
+    auto request = makeRequest("/test/echo", reports);
+    weak = request;
+    request->execute(false);
+    ASSERT_TRUE(runUntil([&] { return reports->completed == 1; }));
+    // Within the unlisting delay of the first run, the creator runs it again and lets go.
+    request->setReqParam("/test/hold?key=again");
+    request->execute(false);
+  }
+  ASSERT_TRUE(runUntil([&] { return held("again") == 1; }));
+  clock.advance(0.1);  // the first run's unlisting is due
+  ASSERT_FALSE(weak.expired());
+  EXPECT_TRUE(listed(weak.lock()));
+  release("again");
+  ASSERT_TRUE(runUntil([&] { return reports->completed == 2; }));  // the second reply is heard
+  clock.advance(0.1);
+  EXPECT_TRUE(weak.expired());
+}
+
 TEST_F(QKActionRequestTest, TheTransportPostsPartsInOrderAndTalksOnlyToALiveSender) {
   auto sender = std::make_shared<int>(0);
   auto wrapper = HttpRequestWrapper::create();

@@ -135,6 +135,11 @@ TEST_F(UtilsTest, LoginQueryOnTheWebHostOnly) {
             "http://WEB.test/u/page?lumeta_uid=42&lumeta_token=tok&skin=1");
   EXPECT_EQ(Utils::uriWithLoginInfo("http://web.test/u/page?a=1"),
             "http://web.test/u/page?a=1&lumeta_uid=42&lumeta_token=tok&skin=1");
+  // The login query belongs to the query, before any fragment.
+  EXPECT_EQ(Utils::uriWithLoginInfo("http://web.test/u/page#top"),
+            "http://web.test/u/page?lumeta_uid=42&lumeta_token=tok&skin=1#top");
+  EXPECT_EQ(Utils::uriWithLoginInfo("http://web.test/u/page?a=1#x?y"),
+            "http://web.test/u/page?a=1&lumeta_uid=42&lumeta_token=tok&skin=1#x?y");
   setNight();
   logIn("42", "");
   EXPECT_EQ(Utils::uriWithLoginInfo("http://web.test/p"), "http://web.test/p?lumeta_uid=42&skin=2");

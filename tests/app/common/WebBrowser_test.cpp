@@ -6,6 +6,7 @@
 
 #include "CommonScreenTest.h"
 #include "DemoService.h"
+#include "common/LoginState.h"
 #include "common/NetworkFailedNotice.h"
 #include "common/ThemeManager.h"
 #include "common/UIAnimatedViewController.h"
@@ -129,6 +130,19 @@ TEST_F(WebBrowserTest, UrlGivenBeforeTheViewLoadsIsLoadedOnceWithTheLoginQuery) 
   EXPECT_EQ(*browser->url(), "http://localhost:9/other?x=1");
   (void)service->get(DemoRole::Web, "/test/release?key=once");
   browser->onStopBtnTap();
+}
+
+TEST_F(WebBrowserTest, TheLoginQueryGoesBeforeAFragmentAndReachesTheService) {
+  LoginState::setProvider(std::make_shared<FixedLoginState>("42", "tok"));
+  auto browser = present("Tips", service->url(DemoRole::Web, "/test/echo?a=1#part"));
+  ASSERT_TRUE(waitFor([&] { return browser->finishes == 1; }));
+  EXPECT_EQ(*browser->url(), service->url(DemoRole::Web, "/test/echo?a=1&lumeta_uid=42&lumeta_token=tok&skin=1#part"));
+  // The service's echo of the query it received is the page's text.
+  const std::string& seen = browser->webVw()->document().text;
+  EXPECT_NE(seen.find(R"(["lumeta_uid","42"])"), std::string::npos) << seen;
+  EXPECT_NE(seen.find(R"(["skin","1"])"), std::string::npos) << seen;
+  LoginState::setProvider(nullptr);
+  root->dismissModalViewControllerAnimated(false);
 }
 
 TEST_F(WebBrowserTest, ButtonsWhileAHeldPageLoadsAndStopBringsNoNotice) {

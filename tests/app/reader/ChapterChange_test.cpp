@@ -38,7 +38,7 @@ TEST_F(ChapterChangeTest, ForwardChangeReportsTheOldChapterThenStartsTheNextAtIt
   view->moveNext();
   EXPECT_LT(indexOf("sendRecentReadReq:100101"), indexOf("setParentChapId:100102"))
       << "the progress report goes before the id changes";
-  EXPECT_TRUE(recorder->has("addEndRecommentView"));
+  EXPECT_EQ(recorder->named("addEndRecommentView").size(), 1u) << "the end page is built once per chapter";
   EXPECT_TRUE(recorder->has("setCurrPage:1"));
   EXPECT_TRUE(recorder->has("setTitle:第2话 废弃港口"));
   EXPECT_EQ(view->chapterId(), "100102");
@@ -96,8 +96,10 @@ TEST_F(ChapterChangeTest, CompletelyDownloadedNextChapterOpensFromItsFolder) {
   StatusBarNotificationManager::writeValue(false, StatusBarNotificationIntegralKey);
   openOnline("100101", 9);
   view->setChapterArray(chaptersOf1001());
+  recorder->clear();
   view->moveNext();
   UIDriver::finishAnimations();
+  EXPECT_EQ(recorder->named("addEndRecommentView").size(), 1u);
   EXPECT_EQ(view->readType(), ReadTypeDownloaded);
   EXPECT_EQ(view->locationFilePath(), folder);
   EXPECT_EQ(view->maxPage(), 2);

@@ -152,6 +152,40 @@ TEST_F(OnlineLoadingTest, DescriptionsThatCannotBeShownTakeTheFailurePath) {
   }
 }
 
+TEST_F(OnlineLoadingTest, APageWithoutAnImageUrlReachedLaterTakesTheFailurePath) {
+  // Page index 2 of the chapter has a number where its image URL belongs.
+  struct Case {
+    const char* name;
+    int startPage;
+    std::function<void(CartoonPlayView&)> reach;
+  };
+  const std::vector<Case> cases = {
+      {"forward moves", 0,
+       [](CartoonPlayView& v) {
+         for (int i = 0; i < 2; ++i) v.moveNext();
+       }},
+      {"a backward move", 3, [](CartoonPlayView& v) { v.movePrevious(); }},
+      {"a slider jump", 0, [](CartoonPlayView& v) { v.jumpPage(3); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open("100102", c.startPage, "?noUrlPage=2");
+    ASSERT_TRUE(waitFor([&] { return view->currtImage() != nullptr && !view->isLoading(); }));
+    settle();
+    view->setReadMode(0);  // one move, one page
+    c.reach(*view);
+    EXPECT_EQ(view->displayPageIndex(), 2);
+    auto alert = UIAlertView::topVisibleAlert();
+    ASSERT_NE(alert, nullptr) << "no waiting on a page that never comes";
+    EXPECT_EQ(alert->message(), netFailedText());
+    EXPECT_EQ(view->myHud(), nullptr);
+    EXPECT_FALSE(view->isPageJumpRequesting());
+    EXPECT_FALSE(view->isLoading());
+    alert->dismissAnimated(false);
+    view->removeFromSuperview();
+  }
+}
+
 TEST_F(OnlineLoadingTest, StartPagePastTheEndShowsTheLastPage) {
   open("100201", 25, "", "1002");  // eight pages
   ASSERT_TRUE(waitFor([&] { return view->currtImage() != nullptr; }));
@@ -219,6 +253,44 @@ TEST_F(FolderLoadingTest, FoldersThatCannotBeShownGiveTheChapterMissingAlert) {
       EXPECT_TRUE(recorder->has("disappearLoadingView"));
       EXPECT_FALSE(fs::exists(cacheFolder() + "/local_local_0"));  // nothing copied
     }
+    view->removeFromSuperview();
+  }
+}
+
+TEST_F(FolderLoadingTest, APageFileMissingPastTheOpeningPageGivesTheChapterMissingAlert) {
+  const Json pages = Json::array({Json{{"frameNum", 0}}, Json{{"frameNum", 0}}, Json{{"frameNum", 0}}});
+  struct Case {
+    const char* name;
+    int startPage;
+    int presentPage;  // the one page file the folder holds
+    std::function<void(CartoonPlayView&)> reach;
+  };
+  const std::vector<Case> cases = {
+      {"a forward move", 0, 0, [](CartoonPlayView& v) { v.moveNext(); }},
+      {"a backward move", 2, 2, [](CartoonPlayView& v) { v.movePrevious(); }},
+      {"a slider jump", 0, 0, [](CartoonPlayView& v) { v.jumpPage(2); }},
+  };
+  int made = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder->calls.clear();
+    const std::string folder = writeChapterFolder(pages, {}, "gap" + std::to_string(++made));
+    writeFile(fs::path(folder) / ChapterDownloadItem::pageFileName(c.presentPage), pagePng(64, 96));
+    makeView(c.startPage);
+    view->showLocalComicContent(folder);
+    ASSERT_NE(view->currtImage(), nullptr);
+    ASSERT_EQ(UIAlertView::topVisibleAlert(), nullptr);
+    view->setReadMode(0);
+    c.reach(*view);
+    EXPECT_EQ(view->displayPageIndex(), 1);
+    auto alert = UIAlertView::topVisibleAlert();
+    ASSERT_NE(alert, nullptr) << "no waiting on a page that never comes";
+    EXPECT_EQ(alert->message(), "下载的章节丢失");
+    EXPECT_EQ(view->myHud(), nullptr) << "the waiting view would take every touch";
+    EXPECT_FALSE(view->isPageJumpRequesting());
+    // Its button leaves the reader.
+    alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_TRUE(recorder->has("myDirBtnPress"));
     view->removeFromSuperview();
   }
 }

@@ -54,6 +54,10 @@ TEST_F(CommentCountTest, AnswersPostTheCountAndFailuresPostNothing) {
        Json{{"bookId", "a/b c?d"}, {"newCount", 0}}},
       {"an answer without a count", "1001", "missing", "/qz/comment_count/1001/0/",
        Json{{"bookId", "1001"}, {"newCount", 0}}},
+      {"a fractional count counts as missing", "1001", "fraction", "/qz/comment_count/1001/0/",
+       Json{{"bookId", "1001"}, {"newCount", 0}}},
+      {"a count past any integer counts as missing", "1001", "huge", "/qz/comment_count/1001/0/",
+       Json{{"bookId", "1001"}, {"newCount", 0}}},
       {"a reply that is not JSON", "1001", "garbage", "/qz/comment_count/1001/0/", nullptr},
       {"an error status", "1001", "error", "/qz/comment_count/1001/0/", nullptr},
   };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ShellTestSupport.h"
 #include "catalogue/detail/SummaryViewController.h"
 #include "catalogue/store/BookStoreCustomColumnController.h"
@@ -11,6 +13,7 @@
 #include "common/WebViewController.h"
 #include "community/microblog/DravoBoutiqueViewController.h"
 #include "reader/CartoonViewController.h"
+#include "ui/UIImageView.h"
 #include "widgets/ProgressHUD.h"
 
 namespace {
@@ -53,9 +56,22 @@ class LaunchTest : public ShellTest {
 };
 
 TEST_F(LaunchTest, LaunchShowsTheStoreChannelAloneWithItsButtonSelected) {
-  launch();
+  launch(Json::object(), false);
   auto main = root();
   ASSERT_TRUE(main);
+  // The launch image covers the whole window, in front of the root screen, while it fades.
+  auto launchImage = std::dynamic_pointer_cast<UIImageView>(main->launchImageView());
+  ASSERT_TRUE(launchImage) << "the launch image showed";
+  EXPECT_EQ(launchImage->superview(), delegate->window());
+  EXPECT_EQ(launchImage->frame(), delegate->window()->bounds());
+  EXPECT_FALSE(launchImage->isHidden());
+  ASSERT_TRUE(launchImage->image());
+  EXPECT_EQ(launchImage->image()->size(), UIImage::imageNamed("Default.png")->size());
+  const auto& shown = delegate->window()->subviews();
+  EXPECT_GT(std::find(shown.begin(), shown.end(), launchImage), std::find(shown.begin(), shown.end(), delegate->navController()->view()));
+  UIDriver::finishAnimations();
+  EXPECT_FALSE(launchImage->superview()) << "it left the window when it had faded";
+  launchImage.reset();
   EXPECT_EQ(UIApplication::sharedApplication()->keyWindow(), delegate->window());
   EXPECT_TRUE(delegate->navController()->isNavigationBarHidden());
   EXPECT_EQ(selectedChannel(), 2);
@@ -90,6 +106,8 @@ TEST_F(LaunchTest, PushesOfChannelTypesSelectTheirChannelAndOthersTheShelf) {
       {{{"ct", 6}}, 0, -1},  {{{"ct", 7}}, 1, -1},  {{{"ct", 8}}, 3, -1}, {{{"ct", 9}}, 2, -1},
       {{{"ct", 10}}, 2, 0},  {{{"ct", 11}}, 2, 1},  {{{"ct", 12}}, 2, 3}, {{{"ct", 13}}, 2, 2},
       {{{"ct", 14}}, 0, -1}, {Json::object(), 0, -1}, {{{"ct", 0}}, 0, -1},
+      // A click type that is no whole int counts as missing.
+      {{{"ct", 7.5}}, 0, -1}, {{{"ct", 1e300}}, 0, -1}, {{{"ct", 4294967303.0}}, 0, -1},
   };
   launch();
   UIApplication::sharedApplication()->enterBackground();
@@ -110,6 +128,13 @@ TEST_F(LaunchTest, PushesOfChannelTypesSelectTheirChannelAndOthersTheShelf) {
   EXPECT_EQ(delegate->clickOrder(), 1);
   EXPECT_EQ(delegate->clickName(), "");
   EXPECT_EQ(delegate->clickId(), "12");
+  // An id or order that is a fraction or out of range counts as missing.
+  push({{"ct", 6}, {"id", 12.5}, {"od", 3e10}});
+  EXPECT_EQ(delegate->clickId(), "");
+  EXPECT_EQ(delegate->clickOrder(), 1);
+  push({{"ct", 6}, {"id", 1e20}, {"od", 2.5}});
+  EXPECT_EQ(delegate->clickId(), "");
+  EXPECT_EQ(delegate->clickOrder(), 1);
 }
 
 TEST_F(LaunchTest, APushWhileActiveIsIgnored) {

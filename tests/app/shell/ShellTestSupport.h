@@ -51,13 +51,14 @@ class ShellTest : public KLTest {
     AwardStarViewController::resetForTesting();
   }
 
-  // Launches the program as the host does, then lets the first screen settle.
-  void launch(const Json& options = Json::object()) {
+  // Launches the program as the host does, then (unless told not to) lets
+  // the first screen's animations end.
+  void launch(const Json& options = Json::object(), bool finishAnimations = true) {
     delegate = AppDelegate::create();
     auto app = UIApplication::sharedApplication();
     app->setDelegate(delegate);
     ASSERT_TRUE(app->launch(options));
-    UIDriver::finishAnimations();
+    if (finishAnimations) UIDriver::finishAnimations();
   }
   MainViewController::Ptr root() const { return delegate ? delegate->viewController() : nullptr; }
   int selectedChannel() const { return root()->bottomNavBarVC()->selectedIndex(); }

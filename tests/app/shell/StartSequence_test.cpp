@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../library/import/ImportTestSupport.h"
 #include "QuoralSDK/QKConfig.h"
 #include "ShellTestSupport.h"
@@ -15,6 +17,7 @@
 #include "library/shelf/LocalBookManager.h"
 #include "services/MessagingShare.h"
 #include "services/PushService.h"
+#include "ui/UIWindow.h"
 
 namespace {
 
@@ -177,6 +180,18 @@ TEST_F(StartSequenceTest, VersionMigrationByCase) {
 
 TEST_F(StartSequenceTest, AfterAnUpgradeFiveVisitedScreensOnceTheHintWasSeenShowTheUpdatePrompt) {
   auto& defaults = NSUserDefaults::standardUserDefaults();
+  // Without a window the prompt cannot show: the five visits are kept for it.
+  defaults.setJson(Json::object(), AwardStarControlKey);
+  defaults.setInteger(0, AppNewSkinCountKey);
+  for (const char* key : {AwardStarBookStoreKey, AwardStarDravoBoutiqueKey, AwardStarBookShelfKey,
+                          AwardStarSummaryViewKey, AwardStarReadComicKey}) {
+    context()->processawardStarByKey(key);
+  }
+  EXPECT_TRUE(AwardStarViewController::displayedTypes().empty());
+  EXPECT_EQ(defaults.jsonForKey(AwardStarControlKey).size(), 5u);
+
+  auto window = UIWindow::create(UIScreen::mainScreen().bounds());
+  window->makeKeyAndVisible();
   defaults.setJson(Json::object(), AwardStarControlKey);
   defaults.setInteger(1, AppNewSkinCountKey);
   context()->processawardStarByKey(AwardStarBookStoreKey);  // hint not seen: not counted
@@ -190,7 +205,116 @@ TEST_F(StartSequenceTest, AfterAnUpgradeFiveVisitedScreensOnceTheHintWasSeenShow
   EXPECT_TRUE(AwardStarViewController::displayedTypes().empty());
   context()->processawardStarByKey(AwardStarReadComicKey);
   EXPECT_EQ(AwardStarViewController::displayedTypes(), std::vector<int>{1});
+  EXPECT_EQ(AwardStarViewController::current()->view()->superview(), window);
   EXPECT_FALSE(defaults.hasKey(AwardStarControlKey));
+}
+
+TEST_F(StartSequenceTest, AnUpdatePromptDueAtLaunchShowsOnceTheWindowExists) {
+  auto& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.setString(NSBundle::mainBundle().bundleVersion(), AppInnerVersionKey);  // no migration
+  Json visited = Json::object();
+  for (const char* key : {AwardStarBookStoreKey, AwardStarDravoBoutiqueKey, AwardStarBookShelfKey,
+                          AwardStarSummaryViewKey, AwardStarReadComicKey})
+    visited[key] = true;
+  defaults.setJson(visited, AwardStarControlKey);
+  launch();
+  clock.drain();
+  EXPECT_EQ(AwardStarViewController::displayedTypes(), std::vector<int>{1});
+  auto overlay = AwardStarViewController::current();
+  ASSERT_TRUE(overlay);
+  EXPECT_EQ(overlay->view()->superview(), delegate->window());
+  EXPECT_FALSE(defaults.hasKey(AwardStarControlKey));
+  // The visits stood in for the first-run prompt: none comes 600 s later.
+  UIDriver::wait(AppContext::kGradePromptDelay + 1);
+  EXPECT_EQ(AwardStarViewController::displayedTypes(), std::vector<int>{1});
+}
+
+TEST_F(StartSequenceTest, UsageTimeRatingAlertComesAfterBaseCounterMinutesAndDoublesItsWait) {
+  auto window = UIWindow::create(UIScreen::mainScreen().bounds());
+  window->makeKeyAndVisible();
+  auto subject = AppContext::create();
+  auto alertShown = [&] {
+    auto alert = subject->rateAlert();
+    return alert && alert->isVisible();
+  };
+  auto pressRateButton = [&](int index) {
+    ASSERT_TRUE(alertShown());
+    subject->rateAlert()->dismissWithClickedButtonIndex(index, false);
+    UIDriver::finishAnimations();
+  };
+  QKConfig::setIntegerValue(1, BaseCounterKey);  // raised to the least wait, 3 minutes
+  subject->scheduledTimeCounter();
+  subject->scheduledTimeCounter();  // starts once only
+  clock.drain();                    // the first tick comes at once
+  EXPECT_EQ(subject->timeCounter(), 0);
+  EXPECT_EQ(QKConfig::readIntegerWithKey(BaseCounterKey, -1), 3);
+
+  // 3, then 6, then 12 minutes of use; "next time" answers keep it going.
+  for (const int minutes : {3, 6, 12}) {
+    SCOPED_TRACE(minutes);
+    UIDriver::wait(minutes * 60 - 1);
+    EXPECT_FALSE(alertShown());
+    EXPECT_EQ(subject->timeCounter(), minutes * 60 - 180);  // seconds counted by whole ticks
+    UIDriver::wait(1);
+    ASSERT_TRUE(alertShown());
+    EXPECT_EQ(subject->timeCounter(), 0);
+    EXPECT_FALSE(subject->isRateButtonTapped());
+    EXPECT_EQ(QKConfig::readIntegerWithKey(BaseCounterKey, -1), minutes * 2);
+    pressRateButton(AppContext::kRateNextTimeIndex);
+    EXPECT_TRUE(subject->isRateButtonTapped());
+  }
+  auto alert = subject->rateAlert();
+  EXPECT_FALSE(alert);
+
+  // 24 minutes is the longest wait; while an alert waits for its answer no second one comes.
+  UIDriver::wait(24 * 60);
+  ASSERT_TRUE(alertShown());
+  alert = subject->rateAlert();
+  EXPECT_EQ(alert->title(), NSLocalizedString("RateMETips"));
+  EXPECT_EQ(alert->message(), NSLocalizedString("RateMEText"));
+  EXPECT_EQ(alert->buttonTitleAtIndex(0), NSLocalizedString("RateMENoLonger"));
+  EXPECT_EQ(alert->buttonTitleAtIndex(1), NSLocalizedString("RateME5Star"));
+  EXPECT_EQ(alert->buttonTitleAtIndex(2), NSLocalizedString("RateMENextTime"));
+  EXPECT_EQ(QKConfig::readIntegerWithKey(BaseCounterKey, -1), 24);
+  UIDriver::wait(24 * 60);
+  EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+  EXPECT_EQ(subject->rateAlert(), alert);
+
+  // "Five stars": never again, the timer stops, and the store page that cannot open says so.
+  pressRateButton(AppContext::kRate5StarIndex);
+  EXPECT_EQ(QKConfig::readIntegerWithKey(BaseCounterKey, -1), kNeverPromptAgain);
+  EXPECT_FALSE(subject->isTimeCounterRunning());
+  ASSERT_TRUE(UIAlertView::topVisibleAlert());
+  EXPECT_EQ(UIAlertView::topVisibleAlert()->message(), NSLocalizedString("RateMeError"));
+  UIDriver::pressAlertButton(0);
+  EXPECT_NE(std::find_if(UIApplication::sharedApplication()->openedURLs().begin(),
+                         UIApplication::sharedApplication()->openedURLs().end(),
+                         [](const std::string& url) { return url.rfind("itms-apps:", 0) == 0; }),
+            UIApplication::sharedApplication()->openedURLs().end());
+  subject->scheduledTimeCounter();
+  EXPECT_FALSE(subject->isTimeCounterRunning()) << "stopped for good";
+}
+
+TEST_F(StartSequenceTest, UsageTimeRatingStopsAtNeverAgainAndOnNoLonger) {
+  auto window = UIWindow::create(UIScreen::mainScreen().bounds());
+  window->makeKeyAndVisible();
+  // "Never again" stored before: the first tick stops the count.
+  QKConfig::setIntegerValue(kNeverPromptAgain, BaseCounterKey);
+  auto stopped = AppContext::create();
+  stopped->scheduledTimeCounter();
+  clock.drain();
+  EXPECT_FALSE(stopped->isTimeCounterRunning());
+
+  // "No longer" stores never again and stops the count.
+  QKConfig::setIntegerValue(3, BaseCounterKey);
+  auto subject = AppContext::create();
+  subject->scheduledTimeCounter();
+  UIDriver::wait(180);
+  ASSERT_TRUE(subject->rateAlert());
+  subject->rateAlert()->dismissWithClickedButtonIndex(AppContext::kRateNoLongerIndex, false);
+  EXPECT_EQ(QKConfig::readIntegerWithKey(BaseCounterKey, -1), kNeverPromptAgain);
+  EXPECT_FALSE(subject->isTimeCounterRunning());
+  EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
 }
 
 TEST_F(StartSequenceTest, FiveActivationsWithAPendingFeedbackKeepOnePollTimer) {
@@ -269,15 +393,38 @@ TEST_F(StartSequenceTest, ShareReportsAndPointsAfterLoginShowTheServicesMessage)
   launch();
   ASSERT_TRUE(waitForRequests("/qz/registe_credit_add", 1));
   settle();
+  const std::string appId = NSBundle::mainBundle().buildSetting("KLMessagingAppId");
+  auto messagingReturn = [&](int code) {
+    auto url = NSURL::URLWithString(appId + "://response?errCode=" + std::to_string(code) + "&type=send");
+    EXPECT_TRUE(UIApplication::sharedApplication()->handleIncomingURL(*url, "com.example.other"));
+  };
+  auto share = [&](int scene, int answerCode) {
+    Json overrides = service->settings();
+    overrides["KLMessagingAnswerCode"] = std::to_string(answerCode);
+    NSBundle::mainBundle().setSettingsOverrides(overrides);
+    MessagingSendMessageRequest request;
+    request.scene = scene;
+    request.message = {"星河旅人", "第1话", {}, "http://example.com/comic/1001"};
+    EXPECT_TRUE(delegate->sendMessagingShare(request));
+    EXPECT_TRUE(delegate->isMessagingSharePending());
+    UIDriver::wait(MessagingShare::kAnswerDelay);  // the messaging app answers
+    EXPECT_FALSE(delegate->isMessagingSharePending());
+  };
+  // A return that no share of the program started earns nothing, whatever it says.
+  messagingReturn(0);
+  settle();
+  EXPECT_TRUE(requestsTo("/apis/client/shareTodo").empty());
   // A failed share sends nothing; a share to the timeline reports type 2, to a chat 1.
-  delegate->onResp(MessagingResponse{-2, "cancelled", 0});
-  delegate->setShareWithPYQ(true);
-  delegate->onResp(MessagingResponse{});
+  share(MessagingSceneSession, -2);
+  share(MessagingSceneTimeline, 0);
   ASSERT_TRUE(waitForRequests("/apis/client/shareTodo", 1));
-  delegate->setShareWithPYQ(false);
-  delegate->onResp(MessagingResponse{});
+  EXPECT_TRUE(delegate->shareWithPYQ());
+  messagingReturn(0);  // the same answer again is not a second share
+  share(MessagingSceneSession, 0);
   ASSERT_TRUE(waitForRequests("/apis/client/shareTodo", 2));
+  settle();
   const Json shares = requestsTo("/apis/client/shareTodo");
+  ASSERT_EQ(shares.size(), 2u);
   EXPECT_EQ(formNames(shares[0]), (std::vector<std::string>{"phone_mark", "uid", "source", "share_type"}));
   EXPECT_EQ(formField(shares[0], "share_type"), "2");
   EXPECT_EQ(formField(shares[1], "share_type"), "1");

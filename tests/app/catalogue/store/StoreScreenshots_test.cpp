@@ -17,6 +17,7 @@
 #include "catalogue/store/StorePreviewTile.h"
 #include "common/ThemeImageView.h"
 #include "host/HostRenderer.h"
+#include "ui/UILabel.h"
 
 namespace {
 
@@ -65,17 +66,35 @@ TEST_F(StoreScreenshotsTest, StoreChannelColumns) {
 
 TEST_F(StoreScreenshotsTest, CustomColumnPage) {
   launch();
+  RGBA8 navBar[2];
   for (int style : {ThemeManager::Day, ThemeManager::Night}) {
+    SCOPED_TRACE(themeName(style));
     ThemeManager::sharedInstance().setTheme(style);
     auto page = BookStoreCustomColumnController::initWithTitle("少女专题", "12");
-    delegate->navController()->presentModalViewController(UIBGNavigationController::initWithRootViewController(page),
-                                                          false);
+    auto nav = UIBGNavigationController::initWithRootViewController(page);
+    delegate->navController()->presentModalViewController(nav, false);
     settleColumn(page);
+    // The shot is of this page: on top, under its title, with the column's tiles and their covers.
+    ASSERT_EQ(delegate->navController()->presentedViewController(), nav);
+    auto title = std::dynamic_pointer_cast<UILabel>(page->navigationItem()->titleView());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "少女专题");
+    std::vector<std::shared_ptr<StorePreviewTile>> tiles;
+    for (const auto& cell : page->tableView()->visibleCells())
+      for (const auto& sub : cell->contentView()->subviews())
+        if (auto tile = std::dynamic_pointer_cast<StorePreviewTile>(sub)) tiles.push_back(tile);
+    ASSERT_FALSE(tiles.empty()) << "the column's comics are listed";
     auto image = shoot(std::string("store-custom-column-") + themeName(style), page);
     ASSERT_NE(image, nullptr);
+    for (const auto& tile : tiles) EXPECT_FALSE(tile->placeholderName()) << "a cover, not its placeholder";
+    // The first cover is drawn where its tile stands: its middle differs from the page's margin.
+    const CGRect cover = tiles.front()->coverButton()->convertRectToView(tiles.front()->coverButton()->bounds(), nullptr);
+    EXPECT_GT(distance(at(image, CGRectGetMidX(cover), CGRectGetMidY(cover)), at(image, 2, CGRectGetMidY(cover))), 30);
+    navBar[style] = at(image, 300, 42);
     delegate->navController()->dismissModalViewControllerAnimated(false);
     UIDriver::finishAnimations();
   }
+  EXPECT_GT(distance(navBar[0], navBar[1]), 60) << "the navigation bar follows the theme";
 }
 
 }  // namespace

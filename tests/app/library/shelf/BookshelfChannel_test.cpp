@@ -72,6 +72,31 @@ TEST_F(BookshelfChannelTest, TheTitleOpensTheMenuWhichOnlyATapOutsideItCloses) {
   EXPECT_FALSE(screen->isNavPopup());
 }
 
+TEST_F(BookshelfChannelTest, AChannelLeftWithItsMenuOpenGivesTheBottomBarItsTouchesBack) {
+  launch();
+  auto root = delegate->viewController();
+  auto bar = root->bottomNavBarVC();
+  UIDriver::tap(screen->navTitleVw());
+  UIDriver::finishAnimations();
+  ASSERT_TRUE(screen->isNavPopup());
+  ASSERT_FALSE(bar->view()->isUserInteractionEnabled());
+  // A link opened from elsewhere shows the store while the menu is open.
+  auto link = NSURL::URLWithString("kl-invoke://open?clicktype=9");
+  ASSERT_TRUE(UIApplication::sharedApplication()->handleIncomingURL(*link, "com.example.page"));
+  UIDriver::finishAnimations();
+  ASSERT_EQ(bar->selectedIndex(), 2);
+  EXPECT_FALSE(screen->isNavPopup());
+  EXPECT_FALSE(screen->navPopupVw()->superview());
+  EXPECT_TRUE(bar->view()->isUserInteractionEnabled());
+  // The shelf's button answers a finger again, and so does its menu.
+  UIDriver::tap(bar->bookshelfBtn());
+  UIDriver::finishAnimations();
+  EXPECT_EQ(bar->selectedIndex(), 0);
+  UIDriver::tap(screen->navTitleVw());
+  UIDriver::finishAnimations();
+  EXPECT_TRUE(screen->isNavPopup());
+}
+
 TEST_F(BookshelfChannelTest, RecentlyReadWhileLoggedOutAsksForALoginAfterTheMenuClosedAndSwitchesOnlyAfterOne) {
   launch();
   auto openEntry = [&] {

@@ -161,6 +161,21 @@ TEST_F(MyShelfLaunchedTest, SyncNoticesOnlyWhileMyShelfIsShownAndServerComicsOpe
   delegate->viewController()->bottomNavBarVC()->setSelectedIndex(0);
   UIDriver::finishAnimations();
 
+  // A sync that ends while another channel shows still takes its progress
+  // notice off the live bar.
+  ShelfScreenHooks::setStatusNotices({});
+  shelf()->requestRemoteData();
+  ASSERT_EQ(BottomStatusBar::shared()->state(), BottomStatusBarProgress);
+  ASSERT_EQ(BottomStatusBar::shared()->text(), NSLocalizedString("BookshelfSyncing"));
+  delegate->viewController()->bottomNavBarVC()->setSelectedIndex(2);
+  UIDriver::finishAnimations();
+  ASSERT_TRUE(clock.runUntil([&] { return !shelf()->isSyncing(); }));
+  UIDriver::finishAnimations();
+  EXPECT_EQ(BottomStatusBar::shared()->state(), BottomStatusBarHidden);
+  delegate->viewController()->bottomNavBarVC()->setSelectedIndex(0);
+  UIDriver::finishAnimations();
+  ShelfScreenHooks::setStatusNotices(notices);
+
   // An imported comic next to the synchronised ones, then the screenshot.
   addLocal("本地漫画.zip", 2);
   ASSERT_TRUE(clock.runUntil([&] {

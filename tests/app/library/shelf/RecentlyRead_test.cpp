@@ -183,4 +183,26 @@ TEST_F(RecentlyReadTest, DeletingPostsTheComicAsJsonTextAndReadsAnyResultAsSucce
   EXPECT_EQ(askedOffsets(), (std::vector<int>{0})) << "a successful delete reloads from the first page";
 }
 
+TEST_F(RecentlyReadTest, ADeleteAnsweredAfterThePageWentStillEndsItsNotice) {
+  logIn("u12");
+  addHistory("u12", Json::array({entry("d1", "x1"), entry("d2", "x2")}));
+  for (const char* mode : {"", "garbage"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(service_->get(DemoRole::Api, std::string("/test/switch?name=del_history_mode&value=") + mode).ok());
+    showRecentlyRead();
+    ASSERT_TRUE(waitForAnswer());
+    recent->beginEditingMode();
+    recent->commitEditingStyle(*recent->tableView(), UITableViewCellEditingStyleDelete, NSIndexPath{0, 0});
+    EXPECT_EQ(BottomStatusBar::shared()->text(), NSLocalizedString("RecentlyReadDeleting"));
+    // The page goes before the answer comes.
+    std::weak_ptr<RecentlyReadViewController> gone = recent;
+    window->setRootViewController(nullptr);
+    recent.reset();
+    ASSERT_TRUE(gone.expired());
+    ASSERT_TRUE(clock.runUntil([&] { return BottomStatusBar::shared()->state() != BottomStatusBarProgress; }));
+    EXPECT_EQ(BottomStatusBar::shared()->text(),
+              NSLocalizedString(*mode ? "RecentlyReadDeletedFaild" : "RecentlyReadDeletedSuccessed"));
+  }
+}
+
 }  // namespace

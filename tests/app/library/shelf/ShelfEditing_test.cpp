@@ -237,6 +237,40 @@ TEST_F(ShelfEditingTest, ServerComicIsHiddenThenRemovedOrBroughtBackByTheAnswer)
   }
 }
 
+TEST_F(ShelfEditingTest, AServerComicsRemovalEndsAsIfThePageHadStayedWhenItGoesBeforeTheAnswer) {
+  logIn("64");
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "removed" : "refused");
+    const std::string id = removed ? "6102" : "6100";
+    addServer("7777", "Other", "");
+    addServer(id, "Going", "");
+    setRemoveAnswer(removed ? "2" : "0");
+    showPage();
+    pressAndHold(coverOf(id));
+    notices->notices.clear();
+    deleteThroughSheet(coverOf(id), true);
+    // My Shelf goes before the answer is handled.
+    std::weak_ptr<MyBookshelfViewController> gone = page;
+    window->setRootViewController(nullptr);
+    page.reset();
+    UIDriver::finishAnimations();
+    ASSERT_TRUE(gone.expired());
+    ASSERT_TRUE(clock.runUntil([&] { return !notices->notices.empty(); }));
+    EXPECT_EQ(notices->notices.back().text, NSLocalizedString(removed ? "BookDeleteSucessed" : "BookDeleteFailed"));
+    auto item = shelf()->queryItemByComicId(id);
+    EXPECT_EQ(static_cast<bool>(item), !removed);
+    if (item) {
+      EXPECT_FALSE(item.isHidden()) << "a refused removal shows the comic again";
+    }
+    // A new My Shelf shows the same.
+    showPage();
+    EXPECT_EQ(coverOf(id) != nullptr, !removed);
+    page.reset();
+    window->setRootViewController(nullptr);
+    shelf()->deleteAllItemsAndNotifyChanged(false);
+  }
+}
+
 TEST_F(ShelfEditingTest, EntriesGoneFromTheStoreAreNeitherOpenedDeletedNorSwapped) {
   logIn("65");
   addServer("7201", "A", "");
