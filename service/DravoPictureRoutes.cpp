@@ -84,7 +84,8 @@ std::string drawGif(int width, int height, int frames, unsigned seed) {
   out += '\0';
   out += '\0';
   for (int i = 0; i < 256; ++i) {
-    const int r = (i * 37 + static_cast<int>(seed) * 50) % 256, g = (i * 91) % 256, b = 255 - i;
+    // A smooth ramp, so that neighbouring indices are neighbouring colours.
+    const int r = (i + static_cast<int>(seed) * 60) % 256, g = 96 + i / 3, b = 255 - i / 2;
     out += static_cast<char>(r);
     out += static_cast<char>(g);
     out += static_cast<char>(b);
