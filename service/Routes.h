@@ -11,6 +11,8 @@ void addStatisticsRoutes(RecordingServer& server, ServiceContext& context);
 void addWebRoutes(RecordingServer& server, ServiceContext& context);
 void addDravoRoutes(RecordingServer& server, ServiceContext& context);
 void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context);
+// Pictures of Dravo posts and their test switches (on the Dravo role).
+void addDravoPictureRoutes(RecordingServer& server, ServiceContext& context);
 // Covers and page images (on the web role).
 void addImageRoutes(RecordingServer& server, ServiceContext& context);
 // The store and detail endpoints (/qz/comic, /qz/get_title, /qz/men, /qz/getSearchHot).

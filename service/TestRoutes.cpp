@@ -159,8 +159,9 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
   server.Delete("/test/echo", echo);
   server.Patch("/test/echo", echoRaw);
 
-  // /test/file?size=N[&range=ignore][&hold=KEY&holdAfter=BYTES]
+  // /test/file?size=N[&range=ignore][&hold=KEY&holdAfter=BYTES][&chunked=1]
   // Honours "Range: bytes=S-" with 206, or 416 when S is past the end.
+  // With chunked=1 the body comes without an announced length.
   server.Get("/test/file", [&context](const httplib::Request& req, httplib::Response& res) {
     // Ranges are answered here, not by httplib, so that tests can ask for a
     // server that ignores them.
@@ -184,16 +185,28 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
       res.set_header("Content-Range",
                      "bytes " + std::to_string(start) + "-" + std::to_string(size - 1) + "/" + std::to_string(size));
     }
-    res.set_content_provider(size - start, "application/octet-stream",
-                             [start, holdKey, holdAfter, &context](size_t offset, size_t length, httplib::DataSink& sink) {
-                               const size_t from = start + offset;
-                               size_t count = std::min<size_t>(length, 64 * 1024);
-                               if (!holdKey.empty() && from < holdAfter) count = std::min(count, holdAfter - from);
-                               if (!holdKey.empty() && from == holdAfter) holds().wait(holdKey, context.stopping);
-                               std::string chunk(count, '\0');
-                               for (size_t i = 0; i < count; ++i) chunk[i] = static_cast<char>(patternByte(from + i));
-                               return sink.write(chunk.data(), chunk.size());
-                             });
+    auto provide = [start, holdKey, holdAfter, &context](size_t offset, size_t length, httplib::DataSink& sink) {
+      const size_t from = start + offset;
+      size_t count = std::min<size_t>(length, 64 * 1024);
+      if (!holdKey.empty() && from < holdAfter) count = std::min(count, holdAfter - from);
+      if (!holdKey.empty() && from == holdAfter) holds().wait(holdKey, context.stopping);
+      std::string chunk(count, '\0');
+      for (size_t i = 0; i < count; ++i) chunk[i] = static_cast<char>(patternByte(from + i));
+      return sink.write(chunk.data(), chunk.size());
+    };
+    if (req.get_param_value("chunked") == "1") {
+      const size_t total = size - start;
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [provide, total](size_t offset, httplib::DataSink& sink) {
+                                         if (offset >= total) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         return provide(offset, total - offset, sink);
+                                       });
+      return;
+    }
+    res.set_content_provider(size - start, "application/octet-stream", provide);
   });
 
   // /test/slow?seconds=S: answers after S seconds.

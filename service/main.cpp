@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     addTestRoutes(*server, context);
     setups[role](*server, context);
     if (static_cast<ServiceRole>(role) == ServiceRole::Web) addImageRoutes(*server, context);
+    if (static_cast<ServiceRole>(role) == ServiceRole::DravoOpenApi) addDravoPictureRoutes(*server, context);
     addDownloadRoutes(*server, context, static_cast<ServiceRole>(role));
     addReaderRoutes(*server, context, static_cast<ServiceRole>(role));
     const int wanted = options->ports[role];

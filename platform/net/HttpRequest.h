@@ -37,6 +37,7 @@ enum class HttpErrorCode : int {
   BadStatus = 6,       // a download answered with a status outside 2xx
   FileWrite = 7,       // the download could not be written or moved in place
   InvalidRequest = 8,  // unusable URL or request
+  BodyTooLarge = 9,    // the body is longer than the request's maximum body size
 };
 inline constexpr char HttpRequestErrorDomain[] = "HttpRequest";
 
@@ -148,6 +149,13 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // drops the temporary file and asks again from the start.
   bool allowResumeForFileDownloads() const { return allowResume_; }
   void setAllowResumeForFileDownloads(bool value) { allowResume_ = value; }
+  // Most bytes of body accepted (0, the default: no limit). For a resumed
+  // download it bounds the whole file, the kept part included. An announced
+  // length past it fails the request before any byte is stored, and so does
+  // the first byte past it; the request then fails with BodyTooLarge and a
+  // download leaves neither its destination nor its temporary file.
+  std::int64_t maxBodySize() const { return maxBodySize_; }
+  void setMaxBodySize(std::int64_t bytes) { maxBodySize_ = bytes > 0 ? bytes : 0; }
 
   // --- Handlers (run on the main run loop) ---
   void setCompletionBlock(Block block) { completionBlock_ = std::move(block); }
@@ -211,6 +219,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   std::string destinationPath_;
   std::string temporaryPath_;
   bool allowResume_ = false;
+  std::int64_t maxBodySize_ = 0;
 
   Block completionBlock_;
   Block failedBlock_;

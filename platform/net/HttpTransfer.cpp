@@ -28,6 +28,7 @@ HttpRequestSnapshot HttpRequestSnapshot::of(const HttpRequest& request) {
   s.destinationPath = request.downloadDestinationPath();
   s.temporaryPath = request.temporaryFileDownloadPath();
   s.allowResume = request.allowResumeForFileDownloads();
+  s.maxBodySize = request.maxBodySize();
   s.useCookies = request.useCookiePersistence();
   s.followRedirects = request.followRedirects();
   s.accountHeaderNames = request.accountHeaderNames();
@@ -204,10 +205,26 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
   return length;
 }
 
+bool HttpTransfer::withinMaxBodySize(std::int64_t bodyBytes) {
+  if (snapshot_.maxBodySize <= 0 || resumedFrom_ + bodyBytes <= snapshot_.maxBodySize) return true;
+  tooLarge_ = true;
+  error_ = makeError(HttpErrorCode::BodyTooLarge,
+                     "the body is longer than the limit of " + std::to_string(snapshot_.maxBodySize) + " bytes");
+  return false;
+}
+
 bool HttpTransfer::beginBody() {
   bodyStarted_ = true;
   long status = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+  if (snapshot_.maxBodySize > 0) {
+    // The announced length of this answer, plus the part a 206 continues.
+    curl_off_t announced = -1;
+    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    const bool continues = snapshot_.isDownload() && status == 206 && partialSize_ > 0;
+    resumedFrom_ = continues ? partialSize_ : 0;
+    if (announced > 0 && !withinMaxBodySize(static_cast<std::int64_t>(announced))) return false;
+  }
   if (!snapshot_.isDownload() || status < 200 || status >= 300) return true;  // body kept in memory
 
   // A 206 continues the partial file; any other 2xx starts from zero.
@@ -241,6 +258,7 @@ std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count
   const std::size_t length = size * count;
   transfer->lastActivity_ = std::chrono::steady_clock::now();
   if (!transfer->bodyStarted_ && !transfer->beginBody()) return 0;  // aborts the transfer
+  if (!transfer->withinMaxBodySize(transfer->bodyBytes_ + static_cast<std::int64_t>(length))) return 0;
   if (transfer->bodyToFile_) {
     if (std::fwrite(data, 1, length, transfer->file_) != length) {
       transfer->writeFailed_ = true;
@@ -299,8 +317,10 @@ void HttpTransfer::closeFile() {
 }
 
 void HttpTransfer::removeTemporaryIfOurs() {
-  // A resumable partial file stays for the next attempt.
-  if (!snapshot_.isDownload() || snapshot_.allowResume || !fileOpenedByUs_) return;
+  // A resumable partial file stays for the next attempt, unless it grew
+  // past the limit: resuming it could only fail again.
+  if (!snapshot_.isDownload()) return;
+  if (!tooLarge_ && (snapshot_.allowResume || !fileOpenedByUs_)) return;
   std::error_code ec;
   fs::remove(snapshot_.temporaryPath, ec);
 }

@@ -29,6 +29,7 @@ struct HttpRequestSnapshot {
   std::string destinationPath;
   std::string temporaryPath;
   bool allowResume = false;
+  std::int64_t maxBodySize = 0;  // 0: no limit
   bool useCookies = true;
   bool followRedirects = true;
   int redirectsLeft = 10;
@@ -75,6 +76,8 @@ class HttpTransfer {
   static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
 
   bool beginBody();
+  // False (with the BodyTooLarge error) once the body would pass the limit.
+  bool withinMaxBodySize(std::int64_t bodyBytes);
   void closeFile();
   void removeTemporaryIfOurs();
   Status moveIntoPlace();
@@ -102,6 +105,7 @@ class HttpTransfer {
   bool bodyStarted_ = false;
   bool bodyToFile_ = false;
   bool writeFailed_ = false;
+  bool tooLarge_ = false;
   std::int64_t bodyBytes_ = 0;
   curl_off_t lastUploaded_ = 0;
   std::chrono::steady_clock::time_point lastActivity_;

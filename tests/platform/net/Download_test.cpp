@@ -114,3 +114,49 @@ TEST_F(NetTest, AFailedResumableDownloadKeepsItsPartialFile) {
   EXPECT_FALSE(fs::exists(destination));
   EXPECT_EQ(readFile(temporary).size(), 1000u);  // the error body was not appended
 }
+
+TEST_F(NetTest, ABodyPastTheMaximumSizeFailsAndLeavesNoFile) {
+  constexpr std::int64_t kLimit = 100000;
+  const Data whole = testFileBytes(150000);
+  struct Case {
+    std::string name;
+    std::string query;
+    std::size_t partial;  // bytes already in the temporary file
+    bool toFile;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"announced length past the limit", "size=150000", 0, true, true},
+      {"bytes past the limit, none announced", "size=150000&chunked=1", 0, true, true},
+      {"kept part and the rest past the limit", "size=150000", 60000, true, true},
+      {"a body in memory past the limit", "size=150000&chunked=1", 0, false, true},
+      {"exactly the limit", "size=100000", 0, true, false},
+      {"exactly the limit, resumed", "size=100000&chunked=1", 40000, true, false},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.name);
+    const fs::path destination = home() / "limited.bin";
+    const fs::path temporary = home() / "limited.bin.cache";
+    fs::remove(destination);
+    fs::remove(temporary);
+    if (item.partial > 0) writeFile(temporary, Data(whole.begin(), whole.begin() + item.partial));
+    auto request = HttpRequest::requestWithURL(url("/test/file?" + item.query));
+    request->setMaxBodySize(kLimit);
+    if (item.toFile) {
+      request->setDownloadDestinationPath(destination.string());
+      request->setTemporaryFileDownloadPath(temporary.string());
+      request->setAllowResumeForFileDownloads(true);
+    }
+    auto outcome = run(request);
+    if (item.fails) {
+      ASSERT_TRUE(outcome->failed);
+      EXPECT_EQ(request->error()->code, static_cast<int>(HttpErrorCode::BodyTooLarge));
+      EXPECT_FALSE(fs::exists(destination));
+      EXPECT_FALSE(fs::exists(temporary));
+      EXPECT_LE(static_cast<std::int64_t>(request->responseData().size()), kLimit);
+    } else {
+      ASSERT_TRUE(outcome->completed);
+      EXPECT_EQ(fs::file_size(destination), static_cast<std::uintmax_t>(kLimit));
+    }
+  }
+}
