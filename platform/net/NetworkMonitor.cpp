@@ -1,5 +1,6 @@
 #include "net/NetworkMonitor.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
+#include "net/RouteChangeWatcher.h"
 
 namespace {
 
@@ -19,6 +21,9 @@ std::optional<NetworkStatus> statusFromEnvironment() {
   if (text == "none") return NetworkStatus::NotReachable;
   return std::nullopt;
 }
+
+// Whether the notifier is on; read by the route watcher's thread.
+std::atomic<bool> notifierOn{false};
 
 bool isMobileLink(const std::string& name) {
   for (const char* prefix : {"wwan", "ppp", "rmnet", "ccmni"}) {
@@ -83,11 +88,22 @@ void NetworkMonitor::refresh() {
 void NetworkMonitor::startNotifier(double intervalSeconds) {
   if (!status_) status_ = override_ ? *override_ : statusFromSystem();
   if (timer_) timer_->invalidate();
-  // The monitor is a never-destroyed singleton, so the timer may call it.
+  timer_.reset();
+  notifierOn = true;
+  // The kernel tells of route and link changes, so a program at rest never
+  // wakes to read the table; the timer serves where netlink is not there.
+  // The monitor is a never-destroyed singleton, so both may call it.
+  const bool watched = RouteChangeWatcher::start([] {
+    NSRunLoop::main().post([] {
+      if (notifierOn) shared().refresh();
+    });
+  });
+  if (watched) return;
   timer_ = NSTimer::scheduledTimerWithTimeInterval(intervalSeconds, true, [](NSTimer&) { shared().refresh(); });
 }
 
 void NetworkMonitor::stopNotifier() {
+  notifierOn = false;
   if (timer_) timer_->invalidate();
   timer_.reset();
 }

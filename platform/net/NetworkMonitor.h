@@ -27,8 +27,8 @@ class NetworkMonitor {
   bool isReachableViaWiFi() { return currentStatus() == NetworkStatus::ReachableViaWiFi; }
   bool isReachableViaWWAN() { return currentStatus() == NetworkStatus::ReachableViaWWAN; }
 
-  // Re-reads the system every `intervalSeconds` on the main run loop and
-  // posts the notification when the status changes.
+  // Re-reads the system on the main run loop at each route or link change
+  // (every `intervalSeconds` without netlink); posts when the status changes.
   void startNotifier(double intervalSeconds = 2.0);
   void stopNotifier();
   // Re-reads the system now (posts on change).
