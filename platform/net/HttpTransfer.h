@@ -31,6 +31,7 @@ struct HttpRequestSnapshot {
   bool allowResume = false;
   bool useCookies = true;
   bool followRedirects = true;
+  std::int64_t maxBodyBytes = 0;
   int redirectsLeft = 10;
   std::vector<std::string> accountHeaderNames;
   std::vector<std::string> accountHosts;
@@ -92,6 +93,7 @@ class HttpTransfer {
   std::optional<Error> error_;
   std::optional<HttpRequestSnapshot> nextHop_;
   bool timedOut_ = false;
+  bool truncated_ = false;  // the body reached snapshot_.maxBodyBytes
 
   // Downloads.
   std::int64_t partialSize_ = 0;   // bytes in the temporary file before we began
