@@ -88,7 +88,7 @@ class UIWebView : public UIView {
  public:
   using Ptr = std::shared_ptr<UIWebView>;
   static constexpr int kMaxRedirects = 10;
-  static constexpr std::int64_t kDefaultMaxPageBytes = 8 << 20;
+  static constexpr std::int64_t kDefaultMaxPageBytes = 2 << 20;
 
   static Ptr create(CGRect frame = CGRectZero) { return makeView<UIWebView>(frame); }
   explicit UIWebView(CGRect frame = CGRectZero);

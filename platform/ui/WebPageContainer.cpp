@@ -14,6 +14,8 @@ namespace {
 // Words longer than this are measured and wrapped in pieces: one word of a
 // hostile page's megabytes would otherwise be one Pango layout.
 constexpr std::size_t kLongestWordBytes = 256;
+// Shaped words kept at most per page.
+constexpr std::size_t kMaxShapedWords = 20000;
 
 void setColor(cairo_t* cr, const litehtml::web_color& c) {
   cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
@@ -136,39 +138,52 @@ litehtml::uint_ptr WebPageContainer::create_font(const char* faceName, int size,
 void WebPageContainer::delete_font(litehtml::uint_ptr handle) {
   auto* font = reinterpret_cast<Font*>(handle);
   if (fonts_.erase(font)) delete font;
-  widths_.erase(handle);
+  if (auto found = shaped_.find(handle); found != shaped_.end()) {
+    shapedCount_ -= found->second.size();
+    shaped_.erase(found);
+  }
+}
+
+WebPageContainer::Shaped* WebPageContainer::shapedFor(litehtml::uint_ptr handle, const char* text) {
+  auto* font = reinterpret_cast<Font*>(handle);
+  if (!font || !text || !*text) return nullptr;
+  auto& cache = shaped_[handle];
+  if (auto found = cache.find(text); found != cache.end()) return &found->second;
+  // A bounded cache: past the limit words are shaped again each time.
+  if (shapedCount_ >= kMaxShapedWords) {
+    for (auto& [key, words] : shaped_) words.clear();
+    shapedCount_ = 0;
+  }
+  Shaped shaped;
+  shaped.layout = PangoSupport::createLayout();
+  pango_layout_set_font_description(shaped.layout.get(), font->description.get());
+  pango_layout_set_text(shaped.layout.get(), text, -1);
+  PangoRectangle logical;
+  pango_layout_get_extents(shaped.layout.get(), nullptr, &logical);
+  shaped.width = int(std::ceil(PangoSupport::fromPango(logical.width)));
+  shaped.baseline = PangoSupport::fromPango(pango_layout_get_baseline(shaped.layout.get()));
+  ++shapedCount_;
+  return &cache.emplace(text, std::move(shaped)).first->second;
 }
 
 int WebPageContainer::text_width(const char* text, litehtml::uint_ptr handle) {
-  auto* font = reinterpret_cast<Font*>(handle);
-  if (!font || !text || !*text) return 0;
-  auto& cache = widths_[handle];
-  if (auto found = cache.find(text); found != cache.end()) return found->second;
-  auto layout = PangoSupport::createLayout();
-  pango_layout_set_font_description(layout.get(), font->description.get());
-  pango_layout_set_text(layout.get(), text, -1);
-  PangoRectangle logical;
-  pango_layout_get_extents(layout.get(), nullptr, &logical);
-  const int width = int(std::ceil(PangoSupport::fromPango(logical.width)));
-  if (cache.size() < 20000) cache.emplace(text, width);
-  return width;
+  const Shaped* shaped = shapedFor(handle, text);
+  return shaped ? shaped->width : 0;
 }
 
 void WebPageContainer::draw_text(litehtml::uint_ptr, const char* text, litehtml::uint_ptr handle,
                                  litehtml::web_color color, const litehtml::position& pos) {
   auto* font = reinterpret_cast<Font*>(handle);
   if (!font || !context_ || !text) return;
+  const Shaped* shaped = shapedFor(handle, text);
+  if (!shaped) return;
   cairo_t* cr = context_->cairo();
   cairo_save(cr);
   applyClips(cr);
-  auto layout = PangoSupport::GPtr<PangoLayout>(pango_cairo_create_layout(cr));
-  pango_layout_set_font_description(layout.get(), font->description.get());
-  pango_layout_set_text(layout.get(), text, -1);
   const double baseline = pos.bottom() - font->descent;
-  const double layoutBaseline = PangoSupport::fromPango(pango_layout_get_baseline(layout.get()));
   setColor(cr, color);
-  cairo_move_to(cr, pos.x, baseline - layoutBaseline);
-  pango_cairo_show_layout(cr, layout.get());
+  cairo_move_to(cr, pos.x, baseline - shaped->baseline);
+  pango_cairo_show_layout(cr, shaped->layout.get());
   const double thickness = std::max(1.0, font->size / 14.0);
   auto line = [&](double y) {
     cairo_rectangle(cr, pos.x, y, pos.width, thickness);

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "graphics/CGContext.h"
+#include "graphics/PangoSupport.h"
 #include "graphics/UIImage.h"
 
 // What a page may use that came from the network, by absolute URL.
@@ -95,6 +96,8 @@ class WebPageContainer : public litehtml::document_container {
     litehtml::border_radiuses radius;
   };
   UIImage::Ptr imageFor(const char* src, const char* baseurl) const;
+  // The shaped text of a word in a font, made once and kept for measuring
+  // and drawing (pages repeat their words and characters).
   void applyClips(cairo_t* cr) const;
 
   WebPageResources& resources_;
@@ -105,7 +108,13 @@ class WebPageContainer : public litehtml::document_container {
   int viewportHeight_ = 480;
   std::vector<Clip> clips_;
   std::set<Font*> fonts_;
-  // Widths of words already measured, by font: pages repeat their words.
-  std::unordered_map<litehtml::uint_ptr, std::unordered_map<std::string, int>> widths_;
+  struct Shaped {
+    PangoSupport::GPtr<PangoLayout> layout;
+    int width = 0;
+    double baseline = 0;
+  };
+  std::unordered_map<litehtml::uint_ptr, std::unordered_map<std::string, Shaped>> shaped_;
+  std::size_t shapedCount_ = 0;
+  Shaped* shapedFor(litehtml::uint_ptr font, const char* text);
   CGContextRef context_;  // while drawing
 };
