@@ -13,9 +13,10 @@
 // switch "dravo_next" (/test/switch on the API role) makes the next open-API
 // answer an error reply ("error") or a body that is not JSON ("garbage").
 //
-// The authorization page signs in the demo reader at once: it redirects to
-// the redirect URI with a one-time code and the "state" it was given. The
-// code buys an access token that is also the reader's comic-service token.
+// The authorization page is a sign-in form; any account and password sign in
+// the demo reader: it redirects to the redirect URI with a one-time code and
+// the "state" it was given. The code buys an access token that is also the
+// reader's comic-service token.
 // The open-API endpoints take that token as "access_token" in the query
 // (POST parameters travel in the query too) and answer in the network's
 // shapes; error replies carry "error" and "error_code".
@@ -29,6 +30,7 @@
 #include "FormDecoding.h"
 #include "RequestLog.h"
 #include "Routes.h"
+#include "WebPages.h"
 
 namespace {
 
@@ -261,6 +263,59 @@ std::optional<std::string> authorizedUid(DravoState& state, const httplib::Reque
   return uid;
 }
 
+
+RequestLog& authorizeLog() {
+  static RequestLog log;
+  return log;
+}
+
+// Where the authorization sends the reader back: with a code, or with the
+// refusal; the "state" it was given goes back unchanged.
+std::string redirectLocation(DravoState& state, const httplib::Request& req, bool deny) {
+  const std::string redirectUri = req.get_param_value("redirect_uri");
+  std::string location = redirectUri + (redirectUri.find('?') == std::string::npos ? "?" : "&");
+  if (deny) {
+    location += "error_uri=" + escapeQueryValue("/2/oauth2/authorize") + "&error=access_denied&error_description=" +
+                escapeQueryValue("user denied your request.") + "&error_code=21330";
+  } else {
+    location += "code=" + state.issueCode(Grant{req.get_param_value("client_id"), redirectUri});
+  }
+  if (req.has_param("state")) location += "&state=" + escapeQueryValue(req.get_param_value("state"));
+  return location;
+}
+
+// The sign-in page of the open platform (its own light look, whatever the
+// client's skin).
+std::string authorizePage(const httplib::Request& req, const std::string& notice) {
+  std::string hidden;
+  std::string denyQuery = "deny=1";
+  for (const char* name : {"client_id", "response_type", "redirect_uri", "state", "display"}) {
+    if (!req.has_param(name)) continue;
+    const std::string value = req.get_param_value(name);
+    hidden += std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + WebPages::htmlEscape(value) + "\">";
+    denyQuery += std::string("&") + name + "=" + escapeQueryValue(value);
+  }
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Dravo 授权</title><style>"
+         "body { margin: 0; background: #ffffff; color: #333333; font-size: 15px }"
+         ".top { background: #e8541e; color: #ffffff; padding: 10px 16px; font-size: 18px; font-weight: bold }"
+         ".box { padding: 12px 16px } .app { margin: 4px 0 12px 0 }"
+         ".notice { color: #d32f2f; margin: 0 0 8px 0 }"
+         "label { display: block; margin: 10px 0 4px 0; color: #666666 }"
+         "input#userId, input#passwd { width: 270px; font-size: 16px; padding: 8px; border: 1px solid #cccccc;"
+         "  border-radius: 4px; background: #fafafa }"
+         "input#authorize { display: block; width: 268px; margin: 18px 0 10px 0; padding: 10px; font-size: 17px;"
+         "  color: #ffffff; background: #e8541e; border: 0; border-radius: 4px }"
+         ".deny { text-align: center } .deny a { color: #888888 }"
+         "</style></head><body><div class=\"top\">Dravo</div><div class=\"box\">"
+         "<p class=\"app\">KoluLumeta 请求访问你的 Dravo 帐号（昵称、头像、发表评论）。</p>" +
+         (notice.empty() ? "" : "<p class=\"notice\">" + WebPages::htmlEscape(notice) + "</p>") +
+         "<form method=\"post\" action=\"/2/oauth2/authorize\">" + hidden +
+         "<label for=\"userId\">帐号</label><input id=\"userId\" name=\"userId\" type=\"text\">"
+         "<label for=\"passwd\">密码</label><input id=\"passwd\" name=\"passwd\" type=\"password\">"
+         "<input id=\"authorize\" type=\"submit\" value=\"授权\"></form>"
+         "<p class=\"deny\"><a id=\"deny\" href=\"/2/oauth2/authorize?" + WebPages::htmlEscape(denyQuery) +
+         "\">取消</a></p></div></body></html>";
+}
 }  // namespace
 
 void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
@@ -302,8 +357,11 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
     res.set_content(R"({"result":true})", "application/json");
   });
 
-  // /2/oauth2/authorize?client_id=K&response_type=code&redirect_uri=U[&state=S][&deny=1]
-  // Redirects at once: with a code, or with the user's refusal (deny=1).
+  // GET /2/oauth2/authorize?client_id=K&response_type=code&redirect_uri=U[&state=S][&deny=1]
+  // The sign-in page: a form of account and password that posts to the same
+  // address, and a link that refuses. With deny=1 it redirects with the
+  // refusal at once. Test switch "dravo_authorize_mode": "link" shows a link
+  // to the granting redirect instead of the form; "instant" redirects at once.
   server.Get("/2/oauth2/authorize", [state, &context](const httplib::Request& req, httplib::Response& res) {
     const std::string clientId = req.get_param_value("client_id");
     const std::string redirectUri = req.get_param_value("redirect_uri");
@@ -311,24 +369,52 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
       sendError(res, req, 400, "invalid_request", 21323);
       return;
     }
-    std::string location = redirectUri + (redirectUri.find('?') == std::string::npos ? "?" : "&");
-    if (req.get_param_value("deny") == "1") {
-      location += "error_uri=" + escapeQueryValue(req.path) + "&error=access_denied&error_description=" +
-                  escapeQueryValue("user denied your request.") + "&error_code=21330";
-    } else {
-      location += "code=" + state->issueCode(Grant{clientId, redirectUri});
+    const std::string mode = context.store.switchValue("dravo_authorize_mode");
+    const bool deny = req.get_param_value("deny") == "1";
+    if (deny || mode == "instant" || mode == "link") {
+      const std::string location = redirectLocation(*state, req, deny);
+      if (mode == "link" && !deny) {
+        res.set_content("<html><head><title>Dravo 授权</title></head><body><p>KoluLumeta 请求访问你的 Dravo 帐号。</p>"
+                        "<a href=\"" + WebPages::htmlEscape(location) + "\">授权</a></body></html>",
+                        "text/html; charset=utf-8");
+        return;
+      }
+      res.status = 302;
+      res.set_header("Location", location);
+      return;
     }
-    if (req.has_param("state")) location += "&state=" + escapeQueryValue(req.get_param_value("state"));
-    // Test switch "dravo_authorize_mode=link": a page with a link to the
-    // redirect to follow, instead of redirecting at once.
-    if (context.store.switchValue("dravo_authorize_mode") == "link") {
-      res.set_content("<html><head><title>Dravo 授权</title></head><body><p>KoluLumeta 请求访问你的 Dravo 帐号。</p>"
-                      "<a href=\"" + location + "\">授权</a></body></html>",
-                      "text/html; charset=utf-8");
+    res.set_content(authorizePage(req, ""), "text/html; charset=utf-8");
+  });
+
+  // POST /2/oauth2/authorize (the sign-in form): account "userId" and
+  // "passwd" with the grant's fields; redirects with a code when both are
+  // given, else shows the form again with a notice. Recorded for
+  // /test/dravo_requests (fields in wire order; clear with ?clear=1).
+  server.Post("/2/oauth2/authorize", [state](const httplib::Request& request, httplib::Response& res) {
+    ServiceJson entry = RequestLog::entryOf(request, "form", false);
+    authorizeLog().add(std::move(entry));
+    // The form's fields read as parameters (the first of each name).
+    httplib::Request req = request;
+    for (const auto& pair : FormDecoding::pairs(request.body)) {
+      const std::string name = pair[0].get<std::string>();
+      if (!req.has_param(name)) req.params.emplace(name, pair[1].get<std::string>());
+    }
+    const std::string clientId = req.get_param_value("client_id");
+    const std::string redirectUri = req.get_param_value("redirect_uri");
+    if (clientId.empty() || !isHttpUrl(redirectUri) || req.get_param_value("response_type") != "code") {
+      sendError(res, req, 400, "invalid_request", 21323);
+      return;
+    }
+    if (req.get_param_value("userId").empty() || req.get_param_value("passwd").empty()) {
+      res.set_content(authorizePage(req, "请输入帐号和密码"), "text/html; charset=utf-8");
       return;
     }
     res.status = 302;
-    res.set_header("Location", location);
+    res.set_header("Location", redirectLocation(*state, req, false));
+  });
+  server.Get("/test/dravo_requests", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(authorizeLog().entries().dump(), "application/json");
+    if (req.get_param_value("clear") == "1") authorizeLog().clear();
   });
 
   // POST /2/oauth2/access_token?client_id&client_secret&grant_type=authorization_code&redirect_uri&code

@@ -6,6 +6,7 @@
 
 #include "RequestLog.h"
 #include "Routes.h"
+#include "WebPages.h"
 
 namespace {
 
@@ -21,20 +22,6 @@ void record(const httplib::Request& req) {
   for (const auto& [name, value] : req.params) query.push_back({name, value});
   entry["query"] = std::move(query);
   records().add(std::move(entry));
-}
-
-std::string htmlEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -60,8 +47,9 @@ void addSettingsWebRoutes(RecordingServer& server, ServiceContext&) {
     target = target.substr(0, target.find('?'));
     const auto split = target.find('/', 3);
     const std::string user = split == std::string::npos ? "" : httplib::detail::decode_url(target.substr(3, split - 3), false);
-    res.set_content("<html><head><title>个人中心</title></head><body><p>用户 " + htmlEscape(user) +
-                        "</p></body></html>",
+    res.set_content(WebPages::page(req, "个人中心",
+                                   "<div class=\"card\"><p>用户 " + WebPages::htmlEscape(user) +
+                                       "</p><p>书架、阅读记录和月票都在这里。</p></div>"),
                     "text/html; charset=utf-8");
   });
 }

@@ -19,6 +19,7 @@
 #include "FormDecoding.h"
 #include "RequestLog.h"
 #include "Routes.h"
+#include "WebPages.h"
 
 namespace {
 
@@ -145,8 +146,9 @@ void addShellStatisticsRoutes(RecordingServer& server, ServiceContext& context) 
 void addShellWebRoutes(RecordingServer& server, ServiceContext&) {
   // The page a notice of click type 4 or 5 points at.
   server.Get(R"(/notice/([A-Za-z0-9_-]*))", [](const httplib::Request& req, httplib::Response& res) {
-    res.set_content("<html><head><title>活动公告</title></head><body><p>公告 " + std::string(req.matches[1]) +
-                        "</p></body></html>",
+    res.set_content(WebPages::page(req, "活动公告",
+                                   "<div class=\"card\"><p>公告 " + WebPages::htmlEscape(req.matches[1]) +
+                                       "</p><p>本周更新的漫画都在书城首页。</p></div>"),
                     "text/html; charset=utf-8");
   });
 }

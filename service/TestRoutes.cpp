@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -278,6 +279,42 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
     if (req.has_param("link")) html += "<p><a href=\"" + req.get_param_value("link") + "\">next</a></p>";
     html += "</body></html>\n";
     res.set_content(html, "text/html; charset=utf-8");
+  });
+
+  // /test/raw?body=B[&type=T]: the body as given (style sheets, pages).
+  server.Get("/test/raw", [](const httplib::Request& req, httplib::Response& res) {
+    const std::string type = req.has_param("type") ? req.get_param_value("type") : "text/html; charset=utf-8";
+    res.set_content(req.get_param_value("body"), type);
+  });
+
+  // /test/big-page?mb=N: an HTML page of N megabytes of paragraphs, streamed.
+  server.Get("/test/big-page", [&context](const httplib::Request& req, httplib::Response& res) {
+    const std::size_t total = (req.has_param("mb") ? std::stoul(req.get_param_value("mb")) : 1) << 20;
+    const std::string head = "<html><head><title>big</title></head><body>";
+    const std::string line = "<p>A paragraph of a very long page, written again and again.</p>\n";
+    res.set_content_provider(total, "text/html; charset=utf-8",
+                             [total, head, line, &context](size_t offset, size_t length, httplib::DataSink& sink) {
+                               if (context.stopping) return false;
+                               std::string chunk;
+                               const size_t count = std::min<size_t>({length, total - offset, 256 * 1024});
+                               chunk.reserve(count);
+                               for (size_t at = offset; chunk.size() < count; ++at) {
+                                 chunk.push_back(at < head.size() ? head[at] : line[(at - head.size()) % line.size()]);
+                               }
+                               return sink.write(chunk.data(), chunk.size());
+                             });
+  });
+
+  // /test/huge-image: a PNG whose header announces 20000 x 20000 pixels (the
+  // pixel data is not there: decoders must refuse it from the header).
+  server.Get("/test/huge-image", [](const httplib::Request&, httplib::Response& res) {
+    static const unsigned char png[] = {
+        0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,                    // signature
+        0x00, 0x00, 0x00, 0x0D, 'I', 'H', 'D', 'R',                      // IHDR, 13 bytes
+        0x00, 0x00, 0x4E, 0x20, 0x00, 0x00, 0x4E, 0x20, 0x08, 0x06, 0x00, 0x00, 0x00,  // 20000 x 20000 RGBA
+        0x00, 0x00, 0x00, 0x00,                                          // CRC (left wrong)
+        0x00, 0x00, 0x00, 0x00, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    res.set_content(std::string(reinterpret_cast<const char*>(png), sizeof png), "image/png");
   });
 
   server.Get("/test/status", [](const httplib::Request& req, httplib::Response& res) {

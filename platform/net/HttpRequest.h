@@ -125,6 +125,11 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // Redirects are followed (http and https only, at most 10 hops) unless
   // turned off; then a 3xx answer completes the request as it stands, with
   // its Location header, so that the caller can take each hop itself.
+  // Keeps at most `bytes` of a body in memory (0: no limit): the transfer
+  // stops there and completes with the body cut (response().truncated).
+  // Downloads to a file are not limited.
+  void setMaxResponseBytes(std::int64_t bytes) { maxResponseBytes_ = bytes; }
+  std::int64_t maxResponseBytes() const { return maxResponseBytes_; }
   bool followRedirects() const { return followRedirects_; }
   void setFollowRedirects(bool follow) { followRedirects_ = follow; }
   // Account headers: the named headers go only to `hosts` ("name" or
@@ -214,6 +219,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   int priority_ = HttpPriorityNormal;
   bool useCookies_ = true;
   bool followRedirects_ = true;
+  std::int64_t maxResponseBytes_ = 0;
   std::vector<std::string> accountHeaderNames_;
   std::vector<std::string> accountHosts_;
   std::string destinationPath_;

@@ -19,6 +19,8 @@ struct HttpResponse {
   Data body;
   // The URL of the last response (after redirects).
   std::string url;
+  // The body stopped at the request's limit (HttpRequest::setMaxResponseBytes).
+  bool truncated = false;
 
   // The first header of that name (case-insensitive).
   std::optional<std::string> header(const std::string& name) const;

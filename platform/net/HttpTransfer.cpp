@@ -31,6 +31,7 @@ HttpRequestSnapshot HttpRequestSnapshot::of(const HttpRequest& request) {
   s.maxBodySize = request.maxBodySize();
   s.useCookies = request.useCookiePersistence();
   s.followRedirects = request.followRedirects();
+  s.maxBodyBytes = request.maxResponseBytes();
   s.accountHeaderNames = request.accountHeaderNames();
   s.accountHosts = request.accountHosts();
   return s;
@@ -265,7 +266,15 @@ std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count
       return 0;
     }
   } else {
-    transfer->response_.body.insert(transfer->response_.body.end(), data, data + length);
+    auto& body = transfer->response_.body;
+    const auto limit = static_cast<std::size_t>(transfer->snapshot_.maxBodyBytes);
+    if (limit > 0 && body.size() + length > limit) {
+      // Keeps the body up to the limit and stops the transfer there.
+      body.insert(body.end(), data, data + (limit - body.size()));
+      transfer->truncated_ = true;
+      return 0;
+    }
+    body.insert(body.end(), data, data + length);
   }
   transfer->bodyBytes_ += static_cast<std::int64_t>(length);
   return length;
@@ -363,6 +372,8 @@ HttpTransfer::Outcome HttpTransfer::finish(CURLcode code) {
     error_ = makeError(HttpErrorCode::UnsupportedScheme, std::string("refused: ") + errorBuffer_);
   } else if (code == CURLE_WRITE_ERROR && error_) {
     // Set by beginBody.
+  } else if (code == CURLE_WRITE_ERROR && truncated_) {
+    response_.truncated = true;  // stopped at the body limit: a response all the same
   } else if (code != CURLE_OK) {
     error_ = makeError(writeFailed_ ? HttpErrorCode::FileWrite : HttpErrorCode::ConnectionFailure,
                        errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code));

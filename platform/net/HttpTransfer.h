@@ -32,6 +32,7 @@ struct HttpRequestSnapshot {
   std::int64_t maxBodySize = 0;  // 0: no limit
   bool useCookies = true;
   bool followRedirects = true;
+  std::int64_t maxBodyBytes = 0;
   int redirectsLeft = 10;
   std::vector<std::string> accountHeaderNames;
   std::vector<std::string> accountHosts;
@@ -95,6 +96,7 @@ class HttpTransfer {
   std::optional<Error> error_;
   std::optional<HttpRequestSnapshot> nextHop_;
   bool timedOut_ = false;
+  bool truncated_ = false;  // the body reached snapshot_.maxBodyBytes
 
   // Downloads.
   std::int64_t partialSize_ = 0;   // bytes in the temporary file before we began

@@ -1,18 +1,16 @@
 #pragma once
-// What the web view shows of a page, without a layout engine: the title
-// (from the title element), the readable text (tags dropped, scripts and
-// styles skipped, whitespace collapsed, a line break at block elements) and
-// the links (href and their text). Entities are decoded in all three.
-//
-// The reader is forgiving: unclosed tags, stray "<" and unknown entities
-// never fail; whatever cannot be read as markup is kept as text.
+// What other code reads of a page without drawing it: the title, the
+// readable text (a line per block, whitespace collapsed) and the links
+// (href as written, and their text), filled by the web view from the laid-out
+// page; and the two text helpers pages need: character references and
+// URL resolution.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct HTMLLink {
-  std::string href;  // as written in the page (entities decoded)
+  std::string href;  // as written in the page (references decoded)
   std::string text;
 };
 
@@ -20,8 +18,6 @@ struct HTMLDocument {
   std::string title;
   std::string text;
   std::vector<HTMLLink> links;
-
-  static HTMLDocument parse(std::string_view html);
 
   // Replaces named ("&amp;", "&nbsp;"...) and numeric ("&#20013;", "&#x4E2D;")
   // character references by UTF-8. Unknown names and references without the

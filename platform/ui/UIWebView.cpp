@@ -3,18 +3,16 @@
 #include <algorithm>
 
 #include "foundation/Dispatch.h"
+#include "foundation/NSBundle.h"
 #include "foundation/TextEncoding.h"
-#include "graphics/UIFont.h"
 #include "net/HttpRequest.h"
 #include "net/NSURLConnection.h"
-#include "ui/UILabel.h"
 #include "ui/UIScrollView.h"
+#include "ui/WebPage.h"
+#include "ui/WebPageView.h"
+#include "ui/WebResourceLoader.h"
 
 namespace {
-
-constexpr double kMargin = 8;
-// Long pages are cut for display so that measuring them stays cheap.
-constexpr std::size_t kMaxShownTextUnits = 20000;
 
 NSMutableURLRequest mutableCopy(const NSURLRequest& request) {
   NSMutableURLRequest copy;
@@ -62,12 +60,30 @@ std::string trimScript(const std::string& script) {
 
 }  // namespace
 
-UIWebView::UIWebView(CGRect frame) : UIView(frame) {}
+UIWebView::UIWebView(CGRect frame) : UIView(frame), resources_(std::make_unique<WebResourceLoader>()) {}
 
 UIWebView::~UIWebView() {
   // No delegate call from here: the view is going away.
   if (loading_ && loading_->http) loading_->http->cancel();
+  // The page uses this view's resources: the page view may live on.
+  if (pageView_) pageView_->setPage(nullptr);
 }
+
+std::int64_t UIWebView::maxPageBytes() {
+  const std::string setting = NSBundle::mainBundle().buildSetting("KLWebPageMaxBytes");
+  if (!setting.empty() && setting.size() < 16 && setting.find_first_not_of("0123456789") == std::string::npos) {
+    const std::int64_t bytes = std::stoll(setting);
+    if (bytes > 0) return bytes;
+  }
+  return kDefaultMaxPageBytes;
+}
+
+const HTMLDocument& UIWebView::document() const {
+  static const HTMLDocument none;
+  return page_ ? page_->summary() : none;
+}
+
+std::size_t UIWebView::pendingResourceCount() const { return resources_->pendingCount(); }
 
 const NSURLRequest& UIWebView::request() const {
   static const NSURLRequest none;
@@ -113,7 +129,7 @@ void UIWebView::followLink(const std::string& url) {
 
 std::vector<std::string> UIWebView::linkURLs() const {
   std::vector<std::string> urls;
-  for (const auto& link : document_.links) urls.push_back(HTMLDocument::resolveURL(currentURL(), link.href));
+  for (const auto& link : document().links) urls.push_back(HTMLDocument::resolveURL(currentURL(), link.href));
   return urls;
 }
 
@@ -144,7 +160,11 @@ bool UIWebView::navigate(NSURLRequest request, UIWebViewNavigationType type, His
     Dispatch::asyncMain([weak, weakLoad] {
       auto self = weak.lock();
       auto l = weakLoad.lock();
-      if (self && self->isCurrent(l)) self->commit(l, l->request.URL(), l->html.value_or(""));
+      if (!self || !self->isCurrent(l)) return;
+      std::string html = l->html.value_or("");
+      self->pageCut_ = static_cast<std::int64_t>(html.size()) > maxPageBytes();
+      if (self->pageCut_) html = TextEncoding::repairUtf8(std::string_view(html).substr(0, maxPageBytes()));
+      self->commit(l, l->request.URL(), html);
     });
   } else {
     fetch(load);
@@ -160,6 +180,7 @@ void UIWebView::fetch(const std::shared_ptr<Load>& load) {
   if (!load->request.HTTPBody().empty()) http->setPostBody(load->request.HTTPBody());
   if (load->request.timeoutInterval() > 0) http->setTimeOutSeconds(load->request.timeoutInterval());
   http->setUseCookiePersistence(load->request.HTTPShouldHandleCookies());
+  http->setMaxResponseBytes(maxPageBytes());
 
   std::weak_ptr<UIWebView> weak = weakSelf();
   std::weak_ptr<Load> weakLoad = load;
@@ -183,6 +204,7 @@ void UIWebView::received(const std::shared_ptr<Load>& load) {
   const int status = http->responseStatusCode();
   const auto location = http->responseHeader("Location");
   if (!isRedirectStatus(status) || !location || location->empty()) {
+    pageCut_ = http->response().truncated;
     commit(load, load->request.URL(), pageText(http->responseData()));
     return;
   }
@@ -231,8 +253,12 @@ void UIWebView::commit(const std::shared_ptr<Load>& load, const std::string& fin
     history_[index] = std::move(entry);
     current_ = index;
   }
-  document_ = HTMLDocument::parse(html);
   loading_.reset();
+  ensureContentViews();
+  resources_->reset();
+  pageView_->setPage(nullptr);
+  page_ = std::make_shared<WebPage>(html, finalURL, *resources_);
+  laidOutWidth_ = 0;
   showDocument();
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
@@ -259,7 +285,7 @@ void UIWebView::stopLoading() {
 }
 
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) const {
-  return trimScript(script) == "document.title" ? document_.title : std::string();
+  return trimScript(script) == "document.title" ? document().title : std::string();
 }
 
 // ---- Showing the page ------------------------------------------------------------
@@ -275,40 +301,81 @@ void UIWebView::ensureContentViews() {
   scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
   scrollView_->setAlwaysBounceVertical(true);
   scrollView_->setClipsToBounds(true);  // long pages stay inside the web view
-  titleLabel_ = UILabel::create();
-  titleLabel_->setFont(UIFont::boldSystemFontOfSize(17));
-  titleLabel_->setNumberOfLines(0);
-  titleLabel_->setLineBreakMode(NSLineBreakByWordWrapping);
-  titleLabel_->setBackgroundColor(UIColor::clearColor());
-  textLabel_ = UILabel::create();
-  textLabel_->setFont(UIFont::systemFontOfSize(14));
-  textLabel_->setNumberOfLines(0);
-  textLabel_->setLineBreakMode(NSLineBreakByWordWrapping);
-  textLabel_->setBackgroundColor(UIColor::clearColor());
-  scrollView_->addSubview(titleLabel_);
-  scrollView_->addSubview(textLabel_);
+  pageView_ = WebPageView::create(CGRectMake(0, 0, bounds().size.width, 0));
+  std::weak_ptr<UIWebView> weak = weakSelf();
+  pageView_->onLink = [weak](const std::string& url) {
+    if (auto self = weak.lock()) self->followLink(url);
+  };
+  pageView_->onSubmit = [weak](const WebFormControl& submitter) {
+    if (auto self = weak.lock()) self->submit(submitter);
+  };
+  pageView_->onPageChanged = [weak] {
+    if (auto self = weak.lock()) self->pageChanged();
+  };
+  scrollView_->addSubview(pageView_);
   insertSubviewAtIndex(scrollView_, 0);
+  resources_->onStyleSheetsChanged = [weak] {
+    auto self = weak.lock();
+    if (!self || !self->page_) return;
+    self->page_->rebuild();
+    self->pageChanged();
+  };
+  resources_->onImagesChanged = [weak] {
+    auto self = weak.lock();
+    if (!self || !self->page_) return;
+    self->page_->relayout();
+    self->pageChanged();
+  };
+}
+
+const std::shared_ptr<WebPageView>& UIWebView::pageView() {
+  ensureContentViews();
+  return pageView_;
 }
 
 void UIWebView::showDocument() {
   ensureContentViews();
-  titleLabel_->setText(document_.title);
-  textLabel_->setText(TextEncoding::truncateUtf16(document_.text, kMaxShownTextUnits));
+  pageView_->setPage(page_);
+  // The page's own canvas colour shows behind it and past its ends.
+  const UIColor::Ptr canvas = page_ ? page_->canvasColor() : nullptr;
+  scrollView_->setBackgroundColor(canvas ? canvas : UIColor::clearColor());
   scrollView_->setContentOffset(CGPointMake(0, 0));
   layoutSubviews();
+}
+
+void UIWebView::pageChanged() {
+  if (!page_ || !scrollView_) return;
+  const double width = bounds().size.width;
+  const double height = std::max<double>(page_->height(), 0);
+  pageView_->setFrame(CGRectMake(0, 0, width, height));
+  scrollView_->setContentSize(CGSizeMake(width, height));
+  const UIColor::Ptr canvas = page_->canvasColor();
+  scrollView_->setBackgroundColor(canvas ? canvas : UIColor::clearColor());
+  pageView_->setNeedsDisplay();
+}
+
+void UIWebView::submit(const WebFormControl& submitter) {
+  if (!page_) return;
+  auto request = page_->form().submission(submitter, currentURL());
+  if (!request) return;
+  navigate(*request, UIWebViewNavigationTypeFormSubmitted, HistoryMove::Push, -1, std::nullopt);
+}
+
+std::optional<CGRect> UIWebView::frameOfElement(const std::string& selector) {
+  if (!page_) return std::nullopt;
+  layoutSubviews();
+  auto frame = page_->frameOf(selector);
+  if (!frame) return std::nullopt;
+  return pageView_->convertRectToView(*frame, sharedView());
 }
 
 void UIWebView::layoutSubviews() {
   if (!scrollView_) return;
   scrollView_->setFrame(bounds());
-  const double width = std::max(0.0, bounds().size.width - 2 * kMargin);
-  double y = kMargin;
-  const CGSize titleSize =
-      titleLabel_->text().empty() ? CGSizeZero : titleLabel_->sizeThatFits(CGSizeMake(width, 1e6));
-  titleLabel_->setFrame(CGRectMake(kMargin, y, width, titleSize.height));
-  if (titleSize.height > 0) y += titleSize.height + kMargin;
-  const CGSize textSize = textLabel_->text().empty() ? CGSizeZero : textLabel_->sizeThatFits(CGSizeMake(width, 1e6));
-  textLabel_->setFrame(CGRectMake(kMargin, y, width, textSize.height));
-  y += textSize.height + kMargin;
-  scrollView_->setContentSize(CGSizeMake(bounds().size.width, y));
+  const int width = static_cast<int>(bounds().size.width);
+  if (page_ && width != laidOutWidth_ && width > 0) {
+    laidOutWidth_ = width;
+    page_->layout(width, static_cast<int>(bounds().size.height));
+  }
+  pageChanged();
 }

@@ -1,7 +1,15 @@
 #pragma once
-// UIWebView: a browser view without an HTML layout engine. It fetches pages
-// with the stand-in's HTTP client, taking every redirect hop itself, and
-// shows each page's title and text as plain content in its scroll view.
+// UIWebView: a browser view. It fetches pages with the stand-in's HTTP
+// client, taking every redirect hop itself, and draws each page laid out by
+// litehtml (WebPage) in a view inside its scroll view, whose content size is
+// the page's size. Linked style sheets and pictures load afterwards
+// (WebResourceLoader) and the page is laid out again as they arrive. A page
+// body longer than the build setting "KLWebPageMaxBytes" (default
+// kDefaultMaxPageBytes) is cut there, never held whole.
+//
+// A tap on a link, or a submitted form (GET or POST, fields URL-encoded in
+// document order), is a navigation of its own: the delegate is asked with
+// "link clicked" or "form submitted" first.
 //
 // Every navigation (the first load, each redirect, each link, back, forward,
 // reload, an HTML string) is first offered to the delegate's
@@ -16,12 +24,14 @@
 //   unsupported URL, -1004 cannot connect, -1007 too many redirects).
 // HTTP error pages (404, 500...) are pages: they finish like any other.
 //
-// Scripts: only "document.title" is evaluated (the committed page's title
-// element); every other script answers "".
+// Scripts never run: the page's own scripts are ignored, and of the scripts
+// the application evaluates only "document.title" answers (the committed
+// page's title element); every other script answers "".
 //
 // Delegate callbacks run on the main run loop; the delegate is held weakly
 // and may stop, reload or release the web view from inside any callback.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,7 +45,10 @@
 class HttpRequest;
 class UIWebView;
 class UIScrollView;
-class UILabel;
+class WebPage;
+class WebPageView;
+class WebResourceLoader;
+struct WebFormControl;
 
 enum UIWebViewNavigationType : int {
   UIWebViewNavigationTypeLinkClicked = 0,
@@ -75,6 +88,7 @@ class UIWebView : public UIView {
  public:
   using Ptr = std::shared_ptr<UIWebView>;
   static constexpr int kMaxRedirects = 10;
+  static constexpr std::int64_t kDefaultMaxPageBytes = 2 << 20;
 
   static Ptr create(CGRect frame = CGRectZero) { return makeView<UIWebView>(frame); }
   explicit UIWebView(CGRect frame = CGRectZero);
@@ -110,7 +124,19 @@ class UIWebView : public UIView {
   const std::shared_ptr<UIScrollView>& scrollView();
 
   // ---- The page shown ----
-  const HTMLDocument& document() const { return document_; }
+  // Its title, text and links.
+  const HTMLDocument& document() const;
+  // The view the page is drawn in (inside the scroll view).
+  const std::shared_ptr<WebPageView>& pageView();
+  // Where the first element matching a CSS selector is, in this view's
+  // coordinates (scrolling included); nothing when no element matches.
+  std::optional<CGRect> frameOfElement(const std::string& selector);
+  // Whether the page shown was cut at the size limit.
+  bool isPageCut() const { return pageCut_; }
+  // Style sheets and pictures of the page still loading.
+  std::size_t pendingResourceCount() const;
+  // The body limit in bytes (the build setting, else the default).
+  static std::int64_t maxPageBytes();
   // The links of the page shown, resolved against its URL.
   std::vector<std::string> linkURLs() const;
   // Follows a link as a tap on it would (navigation type "link clicked"); a
@@ -150,17 +176,22 @@ class UIWebView : public UIView {
   bool isCurrent(const std::shared_ptr<Load>& load) const { return load && loading_ == load; }
   void ensureContentViews();
   void showDocument();
+  void pageChanged();
+  void submit(const WebFormControl& submitter);
   std::string currentURL() const;
   std::weak_ptr<UIWebView> weakSelf() { return std::static_pointer_cast<UIWebView>(sharedView()); }
 
   std::weak_ptr<UIWebViewDelegate> delegate_;
   std::shared_ptr<UIScrollView> scrollView_;
-  std::shared_ptr<UILabel> titleLabel_;
-  std::shared_ptr<UILabel> textLabel_;
+  std::shared_ptr<WebPageView> pageView_;
+  // Declared before the page, which uses it: destroyed after it.
+  std::unique_ptr<WebResourceLoader> resources_;
+  std::shared_ptr<WebPage> page_;
+  bool pageCut_ = false;
+  int laidOutWidth_ = 0;
   std::vector<HistoryEntry> history_;
   long current_ = -1;
   std::shared_ptr<Load> loading_;
   unsigned nextLoadId_ = 1;
-  HTMLDocument document_;
   bool scalesPageToFit_ = false;
 };

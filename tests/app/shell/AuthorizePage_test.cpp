@@ -1,5 +1,6 @@
-// The Dravo authorization page against the demo open API: a whole login
-// through the page, and the navigation watch by its edge cases.
+// The Dravo authorization page against the demo open API: whole logins
+// through the page (a link, and the sign-in form typed as a user does), and
+// the navigation watch by its edge cases.
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,51 @@ TEST_F(AuthorizePageTest, ALoginThroughThePageFollowsTheLinkAndEndsLoggedIn) {
   EXPECT_EQ(results, std::vector<bool>{true});
   EXPECT_TRUE(context->isUserLogined());
   EXPECT_FALSE(isShown(page));
+}
+
+TEST_F(AuthorizePageTest, ALoginThroughTheSignInFormAsAUserTypesIt) {
+  setSwitch("dravo_authorize_mode", "");  // the real sign-in form
+  ASSERT_TRUE(service->get(DemoRole::DravoOpenApi, "/test/dravo_requests?clear=1").ok());
+  launch();
+  auto context = AppContext::sharedContext();
+  std::vector<bool> results;
+  context->userLoginWithBlock([&](bool ok) { results.push_back(ok); });
+  UIDriver::finishAnimations();
+  auto nav = std::dynamic_pointer_cast<UIBGNavigationController>(root()->presentedViewController()
+                                                                     ? root()->presentedViewController()
+                                                                     : delegate->navController()->presentedViewController());
+  ASSERT_TRUE(nav);
+  auto page = std::dynamic_pointer_cast<KoluDravoAuthorizeViewController>(nav->topViewController());
+  ASSERT_TRUE(page);
+  auto web = page->webView();
+  ASSERT_TRUE(clock.runUntil([&] { return !web->isLoading() && web->frameOfElement("#authorize"); }));
+  auto centre = [&](const std::string& selector) {
+    const CGRect r = web->frameOfElement(selector).value_or(CGRectZero);
+    return CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r));
+  };
+
+  UIDriver::tap(web, centre("#userId"));
+  EXPECT_TRUE(UIDriver::typeText("reader@example.com"));
+  UIDriver::tap(web, centre("#passwd"));
+  EXPECT_TRUE(UIDriver::typeText("secret 1"));
+  UIDriver::tap(web, centre("#authorize"));
+  ASSERT_TRUE(clock.runUntil([&] { return !results.empty(); }));
+  UIDriver::finishAnimations();
+  EXPECT_EQ(results, std::vector<bool>{true});
+  EXPECT_TRUE(context->isUserLogined());
+  EXPECT_FALSE(isShown(page));
+
+  // The open platform received the form's fields in document order.
+  auto sent = service->get(DemoRole::DravoOpenApi, "/test/dravo_requests");
+  ASSERT_TRUE(sent.ok());
+  const Json entries = Json::parse(sent->body);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["method"], "POST");
+  EXPECT_EQ(formNames(entries[0]),
+            (std::vector<std::string>{"client_id", "response_type", "redirect_uri", "state", "display", "userId", "passwd"}));
+  EXPECT_EQ(formField(entries[0], "userId"), "reader@example.com");
+  EXPECT_EQ(formField(entries[0], "passwd"), "secret 1");
+  EXPECT_EQ(formField(entries[0], "redirect_uri"), redirect());
 }
 
 TEST_F(AuthorizePageTest, NavigationWatchByCase) {

@@ -23,6 +23,8 @@ class DravoLoginTest : public DemoServiceTest<KLTest, true> {
  protected:
   void SetUp() override {
     DemoServiceTest::SetUp();
+    // The authorization redirects at once, as a signed-in reader's would.
+    ASSERT_TRUE(service->get(DemoRole::Api, "/test/switch?name=dravo_authorize_mode&value=instant").ok());
     device.installed = {};  // no Dravo app: the page login
     context = AppContext::create();
     context->koludravo()->setSystem(device.system());

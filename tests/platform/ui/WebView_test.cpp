@@ -1,6 +1,7 @@
 // The web view: navigations offered to the delegate (first load, redirects,
-// links, history), load reports, stopping, document.title, and the HTML
-// reader underneath. Pages come from the demo service over real HTTP.
+// links, history), load reports, stopping, document.title, what the page
+// shown reads as, and the text helpers underneath. Pages come from the demo
+// service over real HTTP.
 
 #include <gtest/gtest.h>
 
@@ -300,7 +301,7 @@ TEST_F(WebViewTest, TheDelegateMayReleaseTheWebViewWhenTheLoadEnds) {
   EXPECT_EQ(webView, nullptr);
 }
 
-// ---- The HTML reader ------------------------------------------------------------
+// ---- Text helpers ------------------------------------------------------------------
 
 TEST(HTMLDocumentTest, DecodesCharacterReferences) {
   struct Case {
@@ -318,22 +319,30 @@ TEST(HTMLDocumentTest, DecodesCharacterReferences) {
   for (const auto& c : cases) EXPECT_EQ(HTMLDocument::decodeEntities(c.in), c.out) << c.in;
 }
 
-TEST(HTMLDocumentTest, ReadsTitleTextAndLinks) {
-  const auto doc = HTMLDocument::parse(
+TEST_F(WebViewTest, ThePageShownGivesItsTitleTextAndLinks) {
+  webView->loadHTMLString(
       "<!DOCTYPE html><html><head>\n<TITLE>\n  Chapter   1 &middot; Start\n</TITLE>"
       "<style>body { color: red }</style><script>var t = '<title>no</title>';</script></head>"
       "<body><!-- <title>hidden</title> --><h1>Heading</h1><p>First   line<br>second <b>bold</b></p>"
       "<a href='/x?a=1&amp;b=2'>Go <i>there</i></a><a name=anchor>not a link</a>"
-      "<p>1 < 2 and a stray <</p></body></html>");
+      "<p>1 < 2 and a stray <</p></body></html>",
+      "http://a.test/page");
+  clock.drain();
+  const HTMLDocument& doc = webView->document();
   EXPECT_EQ(doc.title, "Chapter 1 · Start");
   EXPECT_EQ(doc.text, "Heading\nFirst line\nsecond bold\nGo therenot a link\n1 < 2 and a stray <");
   ASSERT_EQ(doc.links.size(), 1u);
   EXPECT_EQ(doc.links[0].href, "/x?a=1&b=2");
   EXPECT_EQ(doc.links[0].text, "Go there");
+  EXPECT_EQ(webView->linkURLs(), std::vector<std::string>{"http://a.test/x?a=1&b=2"});
 
-  EXPECT_EQ(HTMLDocument::parse("<p>no title</p>").title, "");
-  EXPECT_EQ(HTMLDocument::parse("<title>unclosed").title, "unclosed");
-  EXPECT_EQ(HTMLDocument::parse("").text, "");
+  webView->loadHTMLString("<p>no title</p>", "");
+  clock.drain();
+  EXPECT_EQ(webView->document().title, "");
+  EXPECT_EQ(webView->document().text, "no title");
+  webView->loadHTMLString("", "");
+  clock.drain();
+  EXPECT_EQ(webView->document().text, "");
 }
 
 TEST(HTMLDocumentTest, ResolvesReferencesAgainstABase) {

@@ -1,0 +1,130 @@
+// The web view's page work for a 100 KB page with a linked style sheet:
+// parsing (litehtml's DOM with the default and page styles), layout for the
+// screen's width, and the first draw of the screen's worth at scale 2 - each
+// step alone, then the whole first draw. Medians of 15 runs.
+// Goal: the whole first draw under 30 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "graphics/CGContext.h"
+#include "ui/WebPage.h"
+
+namespace {
+
+constexpr std::size_t kPageBytes = 100 * 1024;
+constexpr char kBase[] = "http://web.example/help/";
+constexpr char kSheetURL[] = "http://web.example/help/site.css";
+
+class Resources : public WebPageResources {
+ public:
+  std::map<std::string, std::string> sheets{{kSheetURL,
+                                             "body { margin: 0; font-size: 15px; color: #333; background: #fafafa }"
+                                             ".card { margin: 8px; padding: 8px 10px; background: #fff;"
+                                             "  border: 1px solid #ddd; border-radius: 6px }"
+                                             ".card h2 { font-size: 17px; color: #c33; margin: 0 0 4px 0 }"
+                                             ".card p { line-height: 1.5; margin: 4px 0 }"
+                                             "a { color: #06c } .meta { color: #999; font-size: 12px }"
+                                             "ul.tags li { display: inline-block; margin-right: 6px; padding: 1px 4px;"
+                                             "  background: #eef }"}};
+  const std::string* styleSheet(const std::string& url) const override {
+    auto found = sheets.find(url);
+    return found == sheets.end() ? nullptr : &found->second;
+  }
+  UIImage::Ptr image(const std::string&) const override { return nullptr; }
+  void want(const std::string&, bool) override {}
+};
+
+// A help page of cards: headings, paragraphs of Chinese and Latin text,
+// links and inline lists.
+std::string page() {
+  std::string body;
+  for (int n = 0; body.size() < kPageBytes; ++n) {
+    body += "<div class=\"card\"><h2>第" + std::to_string(n) + "个问题：如何把漫画加入书架？</h2>"
+            "<p>打开漫画的详情页，点击<b>加入书架</b>按钮。书架会在所有设备之间同步，"
+            "离线时也能阅读已经下载的章节。If the shelf does not update, pull down to refresh it.</p>"
+            "<p class=\"meta\">更新于 2013-05-0" + std::to_string(n % 9 + 1) + " · <a href=\"/help/" +
+            std::to_string(n) + "\">查看详情</a></p><ul class=\"tags\"><li>书架</li><li>同步</li><li>下载</li></ul></div>\n";
+  }
+  return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>帮助</title>"
+                     "<link rel=\"stylesheet\" href=\"site.css\"><style>.card p b { color: #e60 }</style>"
+                     "</head><body>\n") + body + "</body></html>";
+}
+
+const std::string& thePage() {
+  static const std::string text = page();
+  return text;
+}
+
+// The screen's worth into a surface at scale 2 that exists already, as the
+// window's does.
+void draw(WebPage& webPage) {
+  static const auto context = CGContext::createImageContext(CGSizeMake(320, 480), true, 2);
+  CGContextSetFillColorWithColor(context, UIColor::whiteColor());
+  CGContextFillRect(context, CGRectMake(0, 0, 320, 480));
+  webPage.draw(context, CGRectMake(0, 0, 320, 480));
+}
+
+// Each run's page is dropped outside the timed part: freeing the DOM is no
+// part of showing it.
+void BM_Parse(benchmark::State& state) {
+  Resources resources;
+  std::unique_ptr<WebPage> webPage;
+  for (auto _ : state) {
+    state.PauseTiming();
+    webPage.reset();
+    state.ResumeTiming();
+    webPage = std::make_unique<WebPage>(thePage(), kBase, resources);
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(thePage().size()));
+}
+
+void BM_Layout(benchmark::State& state) {
+  Resources resources;
+  std::unique_ptr<WebPage> webPage;
+  for (auto _ : state) {
+    state.PauseTiming();
+    webPage.reset();
+    webPage = std::make_unique<WebPage>(thePage(), kBase, resources);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(webPage->layout(320, 480));
+  }
+}
+
+void BM_FirstDraw(benchmark::State& state) {
+  Resources resources;
+  std::unique_ptr<WebPage> webPage;
+  for (auto _ : state) {
+    state.PauseTiming();
+    webPage.reset();
+    webPage = std::make_unique<WebPage>(thePage(), kBase, resources);
+    webPage->layout(320, 480);
+    state.ResumeTiming();
+    draw(*webPage);
+  }
+}
+
+void BM_WholeFirstDraw(benchmark::State& state) {
+  Resources resources;
+  std::unique_ptr<WebPage> webPage;
+  for (auto _ : state) {
+    state.PauseTiming();
+    webPage.reset();
+    state.ResumeTiming();
+    webPage = std::make_unique<WebPage>(thePage(), kBase, resources);
+    webPage->layout(320, 480);
+    draw(*webPage);
+  }
+}
+
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FirstDraw)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WholeFirstDraw)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

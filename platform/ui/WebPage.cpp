@@ -1,0 +1,263 @@
+#include "ui/WebPage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+
+#include "ui/HTMLNestingLimit.h"
+#include "ui/WebDefaultStyle.h"
+
+namespace {
+
+// One layout-engine context (holding the parsed default style) for the
+// process; pages are made and used on the main thread.
+litehtml::context& engineContext() {
+  static litehtml::context* context = [] {
+    auto* made = new litehtml::context;
+    made->load_master_stylesheet(WebDefaultStyle::css());
+    return made;
+  }();
+  return *context;
+}
+
+std::string tagOf(const litehtml::element::ptr& element) {
+  const char* tag = element ? element->get_tagName() : nullptr;
+  std::string out = tag ? tag : "";
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool isBlockTag(const std::string& tag) {
+  static const char* const blocks[] = {"p",  "div", "br", "li",  "ul",  "ol",      "tr",      "table",  "h1",
+                                       "h2", "h3",  "h4", "h5",  "h6",  "section", "article", "header", "footer",
+                                       "hr", "pre", "dl", "dt",  "dd",  "blockquote", "form", "nav",    "body"};
+  return std::any_of(std::begin(blocks), std::end(blocks), [&](const char* b) { return tag == b; });
+}
+
+// Collapses runs of whitespace to one space and keeps one line per block.
+class TextCollector {
+ public:
+  void add(const std::string& raw) {
+    for (char c : raw) {
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+        pendingSpace_ = true;
+      } else {
+        if (pendingSpace_ && !line_.empty()) line_.push_back(' ');
+        pendingSpace_ = false;
+        line_.push_back(c);
+      }
+    }
+  }
+  void breakLine() {
+    pendingSpace_ = false;
+    if (line_.empty()) return;
+    if (!out_.empty()) out_.push_back('\n');
+    out_ += line_;
+    line_.clear();
+  }
+  std::string finish() {
+    breakLine();
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_, line_;
+  bool pendingSpace_ = false;
+};
+
+CGRect frameOfElement(const litehtml::element::ptr& e) {
+  const litehtml::position content = e->get_placement();
+  const double left = e->padding_left() + e->border_left();
+  const double top = e->padding_top() + e->border_top();
+  return CGRectMake(content.x - left, content.y - top, content.width + left + e->padding_right() + e->border_right(),
+                    content.height + top + e->padding_bottom() + e->border_bottom());
+}
+
+}  // namespace
+
+WebPage::WebPage(std::string html, std::string url, WebPageResources& resources)
+    : html_(HTMLNestingLimit::apply(html, kMaxNesting)), url_(std::move(url)), resources_(resources) {
+  parse();
+}
+
+WebPage::~WebPage() {
+  // The document's fonts belong to the container: release the document first.
+  form_.attach(nullptr);
+  document_.reset();
+}
+
+void WebPage::parse() {
+  focused_ = nullptr;
+  form_.attach(nullptr);
+  document_.reset();
+  container_ = std::make_unique<WebPageContainer>(resources_, url_);
+  container_->setViewport(width_, viewportHeight_);
+  document_ = litehtml::document::createFromUTF8(html_.c_str(), container_.get(), &engineContext());
+  form_.attach(document_);
+  summarize();
+}
+
+void WebPage::rebuild() {
+  std::vector<std::string> values;
+  long focusedIndex = -1;
+  for (std::size_t i = 0; i < form_.controls().size(); ++i) {
+    values.push_back(form_.controls()[i].value);
+    if (&form_.controls()[i] == focused_) focusedIndex = static_cast<long>(i);
+  }
+  parse();
+  if (form_.controls().size() == values.size()) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      auto& control = form_.controls()[i];
+      if (control.value == values[i]) continue;
+      control.value = values[i];
+      form_.show(control);
+    }
+    if (focusedIndex >= 0) focus(&form_.controls()[focusedIndex]);
+  }
+  relayout();
+}
+
+int WebPage::layout(int width, int viewportHeight) {
+  width_ = std::max(1, width);
+  viewportHeight_ = std::max(1, viewportHeight);
+  if (!document_) return 0;
+  container_->setViewport(width_, viewportHeight_);
+  document_->media_changed();
+  document_->render(width_);
+  return height();
+}
+
+int WebPage::height() const { return document_ ? document_->height() : 0; }
+int WebPage::contentWidth() const { return document_ ? document_->width() : 0; }
+
+void WebPage::draw(const CGContextRef& context, CGRect clip) {
+  if (document_) container_->draw(*document_, context, clip);
+}
+
+UIColor::Ptr WebPage::canvasColor() const {
+  if (!document_ || !document_->root()) return nullptr;
+  auto colorOf = [](const litehtml::element::ptr& e) -> UIColor::Ptr {
+    const litehtml::background* bg = e ? e->get_background(true) : nullptr;
+    if (!bg || bg->m_color.alpha == 0) return nullptr;
+    const auto& c = bg->m_color;
+    return UIColor::colorWithRGBA(c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+  };
+  if (auto color = colorOf(document_->root())) return color;
+  return colorOf(document_->root()->select_one("body"));
+}
+
+// ---- Fingers -----------------------------------------------------------------------------
+
+bool WebPage::press(CGPoint point) {
+  if (!document_) return false;
+  litehtml::position::vector boxes;
+  const int x = int(std::floor(point.x)), y = int(std::floor(point.y));
+  return document_->on_lbutton_down(x, y, x, y, boxes);
+}
+
+bool WebPage::cancelPress() {
+  if (!document_) return false;
+  litehtml::position::vector boxes;
+  return document_->on_mouse_leave(boxes);
+}
+
+std::string WebPage::releaseOnLink(CGPoint point) {
+  if (!document_) return "";
+  litehtml::position::vector boxes;
+  const int x = int(std::floor(point.x)), y = int(std::floor(point.y));
+  container_->takeClickedLink();
+  document_->on_lbutton_up(x, y, x, y, boxes);
+  document_->on_mouse_leave(boxes);
+  return container_->takeClickedLink();
+}
+
+WebFormControl* WebPage::controlAt(CGPoint point) {
+  if (!document_ || !document_->root()) return nullptr;
+  const int x = int(std::floor(point.x)), y = int(std::floor(point.y));
+  auto element = document_->root()->get_element_by_point(x, y, x, y);
+  return element ? form_.controlFor(element) : nullptr;
+}
+
+// ---- Forms -------------------------------------------------------------------------------
+
+void WebPage::restyle() {
+  if (!document_ || !document_->root()) return;
+  litehtml::position::vector boxes;
+  document_->root()->find_styles_changes(boxes, 0, 0);
+}
+
+void WebPage::focus(WebFormControl* control) {
+  if (control && !control->isTextField()) control = nullptr;
+  if (control == focused_) return;
+  if (focused_) focused_->element->set_pseudo_class("focus", false);
+  focused_ = control;
+  if (focused_) focused_->element->set_pseudo_class("focus", true);
+  restyle();
+  relayout();
+}
+
+bool WebPage::insertText(const std::string& text) {
+  if (!focused_) return false;
+  focused_->value += text;
+  form_.show(*focused_);
+  relayout();
+  return true;
+}
+
+bool WebPage::deleteBackward() {
+  if (!focused_) return false;
+  std::string& value = focused_->value;
+  if (value.empty()) return true;
+  std::size_t cut = value.size() - 1;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  value.erase(cut);
+  form_.show(*focused_);
+  relayout();
+  return true;
+}
+
+std::optional<CGRect> WebPage::frameOf(const std::string& selector) {
+  if (!document_ || !document_->root()) return std::nullopt;
+  auto element = document_->root()->select_one(selector);
+  if (!element) return std::nullopt;
+  return frameOfElement(element);
+}
+
+// ---- Summary -----------------------------------------------------------------------------
+
+void WebPage::summarize() {
+  summary_ = HTMLDocument{};
+  TextCollector title;
+  title.add(container_->caption());
+  summary_.title = title.finish();
+  if (!document_) return;
+  TextCollector text;
+  std::function<void(const litehtml::element::ptr&)> walk = [&](const litehtml::element::ptr& e) {
+    const std::string tag = tagOf(e);
+    if (tag == "head" || tag == "script" || tag == "style" || tag == "title" || tag == "input" || tag == "textarea")
+      return;
+    const std::size_t count = e->get_children_count();
+    if (tag.empty() && count == 0) {
+      if (!e->is_comment()) {
+        std::string piece;
+        e->get_text(piece);
+        text.add(piece);
+      }
+      return;
+    }
+    const bool block = isBlockTag(tag);
+    if (block) text.breakLine();
+    if (tag == "a" && e->get_attr("href")) {
+      std::string inner;
+      e->get_text(inner);
+      TextCollector collapsed;
+      collapsed.add(inner);
+      summary_.links.push_back(HTMLLink{e->get_attr("href"), collapsed.finish()});
+    }
+    for (std::size_t i = 0; i < count; ++i) walk(e->get_child(int(i)));
+    if (block) text.breakLine();
+  };
+  walk(document_->root());
+  summary_.text = text.finish();
+}
