@@ -1,8 +1,91 @@
 #include "QuoralSDK/PickerViewController.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "foundation/NSBundle.h"
+#include "foundation/ObjectLifetime.h"
+
+namespace {
+
+// The panels on screen, each kept on behalf of the view it covers. The view
+// is held weakly: a panel that never closes ends with that view, where a
+// controller holding itself would never end at all.
+struct ShownPanel {
+  std::weak_ptr<const UIView> host;
+  PickerViewController::Ptr panel;
+};
+
+struct ShownPanels {
+  std::mutex mutex;
+  std::vector<ShownPanel> list;
+  // list.size(), read without the lock whenever a view ends.
+  std::atomic<std::size_t> size{0};
+
+  // Takes this panel's entry out; the caller releases it after unlocking.
+  void take(const PickerViewController* panel, std::vector<ShownPanel>& taken) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const ShownPanel& s) { return s.panel.get() == panel; });
+    if (it != list.end()) {
+      taken.push_back(std::move(*it));
+      list.erase(it);
+    }
+    size.store(list.size(), std::memory_order_relaxed);
+  }
+};
+
+void dropPanelsOfEndedHosts();
+
+ShownPanels& shownPanels() {
+  // Never destroyed: views may still end during the process's exit.
+  static ShownPanels* instance = [] {
+    auto* created = new ShownPanels;
+    ObjectLifetime::addEndObserver(&dropPanelsOfEndedHosts);
+    return created;
+  }();
+  return *instance;
+}
+
+// Runs whenever a view, view controller or gesture recognizer ends. The
+// panels go after the unlock: their own views end and come back here.
+void dropPanelsOfEndedHosts() {
+  auto& shown = shownPanels();
+  if (shown.size.load(std::memory_order_relaxed) == 0) return;
+  std::vector<ShownPanel> ended;
+  std::lock_guard<std::mutex> guard(shown.mutex);
+  for (auto it = shown.list.begin(); it != shown.list.end();) {
+    if (it->host.expired()) {
+      ended.push_back(std::move(*it));
+      it = shown.list.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  shown.size.store(shown.list.size(), std::memory_order_relaxed);
+}
+
+void keepWhileShown(const UIView::Ptr& host, PickerViewController::Ptr panel) {
+  std::vector<ShownPanel> previous;  // released outside the lock
+  auto& shown = shownPanels();
+  std::lock_guard<std::mutex> guard(shown.mutex);
+  shown.take(panel.get(), previous);
+  shown.list.push_back({host, std::move(panel)});
+  shown.size.store(shown.list.size(), std::memory_order_relaxed);
+}
+
+// The panel's keeping entry, for the caller to hold while it finishes.
+PickerViewController::Ptr stopKeeping(const PickerViewController* panel) {
+  std::vector<ShownPanel> taken;
+  {
+    auto& shown = shownPanels();
+    std::lock_guard<std::mutex> guard(shown.mutex);
+    shown.take(panel, taken);
+  }
+  return taken.empty() ? nullptr : std::move(taken.front().panel);
+}
+
+}  // namespace
 
 PickerViewController::PickerViewController() : UIViewController("PickerViewController") {}
 
@@ -82,7 +165,7 @@ void PickerViewController::viewDidLoad() {
 
 void PickerViewController::showInView(const UIView::Ptr& host) {
   if (!host) return;
-  keepAlive_ = std::static_pointer_cast<PickerViewController>(sharedController());
+  keepWhileShown(host, std::static_pointer_cast<PickerViewController>(sharedController()));
   closing_ = false;
   auto panelView = view();
   panelView->setFrame(host->bounds());
@@ -147,7 +230,7 @@ void PickerViewController::close(bool ok) {
 }
 
 void PickerViewController::didClose() {
-  auto keep = std::move(keepAlive_);  // alive until the end of this report
+  auto keep = stopKeeping(this);  // alive until the end of this report
   const long row = pickerView_ ? pickerView_->selectedRowInComponent(0) : -1;
   if (auto target = cmdTarget_.lock(); target && cmdActionSelector_) cmdActionSelector_(isOkBtnTapped_, row);
   if (listSelectedChangedBlock_) listSelectedChangedBlock_(isOkBtnTapped_, int(row));

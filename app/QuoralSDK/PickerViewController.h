@@ -8,7 +8,8 @@
 // Rows come from the target (its count and title actions, while the target
 // lives) or else from blocks; with neither, the picker has no rows. The
 // layout is the bundle's "PickerViewController". showInView puts the panel
-// over a view and keeps the controller alive until it has closed.
+// over a view, which keeps the controller alive until the panel has closed
+// (or the view itself has ended).
 
 #include <functional>
 #include <memory>
@@ -97,5 +98,4 @@ class PickerViewController : public UIViewController, public UIPickerViewDataSou
   ListCountBlock listCountBlock_;
   ListSelectedChangedBlock listSelectedChangedBlock_;
   bool closing_ = false;
-  Ptr keepAlive_;  // from showInView until the panel has closed
 };

@@ -72,6 +72,26 @@ TEST_F(PickerViewControllerTest, ThePanelSlidesUpWithTheIndexSelected) {
   }
 }
 
+TEST_F(PickerViewControllerTest, APanelLeftOpenEndsWithTheViewItCovers) {
+  std::weak_ptr<PickerViewController> watch;
+  std::weak_ptr<UIView> panelView;
+  {
+    auto host = UIView::create(window->bounds());
+    window->addSubview(host);
+    auto panel = makeBlockPanel(1, 3);
+    watch = panel;
+    panelView = panel->view();
+    panel->showInView(host);
+    UIDriver::finishAnimations();
+    panel.reset();
+    EXPECT_FALSE(watch.expired());  // kept by the view it covers
+    host->removeFromSuperview();
+  }
+  EXPECT_TRUE(watch.expired());
+  EXPECT_TRUE(panelView.expired());
+  EXPECT_TRUE(heard.empty());  // it never closed, so it reports nothing
+}
+
 TEST_F(PickerViewControllerTest, OkCancelAndTheBlankAreaReportTheCurrentRow) {
   enum class Press { Ok, Cancel, Blank };
   struct Case {

@@ -175,7 +175,8 @@ TEST_F(DravoLoginTest, AnInjectedSingleSignOnReturnIsRefusedAndNoLaterRequestCar
   request->startAsynchronous();
   ASSERT_TRUE(clock.runUntil([&] { return done; }));
   ASSERT_EQ(request->responseStatusCode(), 200);
-  for (const auto& pair : Json::parse(request->responseString())["headers"]) {
+  const auto echoed = Json::parse(request->responseString());
+  for (const auto& pair : echoed["headers"]) {
     const auto name = pair[0].get<std::string>();
     EXPECT_NE(name, "X-Injected");
     EXPECT_NE(name, "client-uid");

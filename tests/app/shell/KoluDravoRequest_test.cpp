@@ -82,6 +82,9 @@ TEST(KoluDravoRequestParamLookup, ReadsParametersByTable) {
 }
 
 TEST(KoluDravoRequestBody, BuildsMultipartBodiesByTable) {
+  // The table refers to its parameters, so each one is a named object that
+  // outlives the table (a temporary would die with the table's initializer).
+  const KoluDravoParams none;
   KoluDravoParams textOnly{{"status", "hi"}, {"id", "42"}};
   KoluDravoParams oneData{{"status", "hi"}};
   oneData.setObject(Data{'P', 'N', 0, 'G'}, "pic");
@@ -98,7 +101,7 @@ TEST(KoluDravoRequestBody, BuildsMultipartBodiesByTable) {
     std::string body;
   };
   const std::vector<Case> cases = {
-      {"empty", KoluDravoParams(), false, "--" + B + "\r\n"},
+      {"empty", none, false, "--" + B + "\r\n"},
       {"text only ends after the last separator", textOnly, false,
        "--" + B + "\r\n" + part + "\"status\"\r\n\r\nhi\r\n--" + B + "\r\n" + part + "\"id\"\r\n\r\n42\r\n--" + B +
            "\r\n"},
