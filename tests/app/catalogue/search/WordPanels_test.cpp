@@ -103,7 +103,9 @@ TEST_F(WordPanelsTest, ThePanelLaysOutItsSectionsByWhatTheStoreHolds) {
       EXPECT_EQ(titles(panel->historyCloud()), c.history);
       y += 27 + cloud.size.height + 20;
     }
-    if (c.hot.empty() && c.history.empty()) EXPECT_TRUE(panel->subviews().empty());
+    if (c.hot.empty() && c.history.empty()) {
+      EXPECT_TRUE(panel->subviews().empty());
+    }
     EXPECT_EQ(panel->frame(), CGRectMake(0, 0, 320, std::max(y, kLeast)));
   }
 }
@@ -133,7 +135,9 @@ TEST_F(WordPanelsTest, AWordWiderThanTheColumnStandsAloneOnItsLineWhereverItFall
     EXPECT_EQ(wideFrame.size.width, 260);
     // Nothing else shares its line.
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-      if (i != c.wideAt) EXPECT_NE(buttons[i]->frame().origin.y, wideFrame.origin.y) << i;
+      if (i != c.wideAt) {
+        EXPECT_NE(buttons[i]->frame().origin.y, wideFrame.origin.y) << i;
+      }
     }
     // The two short words share a line unless the wide one stands between them.
     const CGRect a = buttons[c.wideAt == 0 ? 1 : 0]->frame();
