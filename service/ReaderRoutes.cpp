@@ -99,8 +99,7 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
       const std::string mode = context.store.switchValue("comment_count_mode");
       if (answeredAsFailure(mode, res)) return;
       if (mode == "missing") return sendJson(res, ServiceJson::object());
-      const CatalogueComic* comic = context.catalogue.comic(FormDecoding::percentDecode(segments[0]));
-      sendJson(res, ServiceJson{{"count", comic ? 12 + static_cast<int>(comic->chapters.size()) : 0}});
+      sendJson(res, ServiceJson{{"count", context.catalogue.commentCount(FormDecoding::percentDecode(segments[0]))}});
     });
   }
   if (role == ServiceRole::Statistics) {
