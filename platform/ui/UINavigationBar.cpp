@@ -7,9 +7,9 @@
 
 namespace {
 constexpr CGFloat kEdge = 5;
-// Items with a custom view keep this much room from the bar's ends, so a view
-// moved a few points outwards (as some screens move their back buttons)
-// still stands clear of the screen's edge.
+// A left item with a custom view (a screen's own back button) keeps this much
+// room from the bar's end, so a view moved a few points outwards (as some
+// screens move their back buttons) still stands clear of the screen's edge.
 constexpr CGFloat kCustomItemEdge = 8;
 constexpr CGFloat kGap = 6;
 // The back button's shape: a bar-button body whose left end comes to a point.
@@ -205,11 +205,9 @@ void UINavigationBar::layoutSubviews() {
   }
   if (top) {
     const auto& lefts = top->leftBarButtonItems();
-    const auto& rights = top->rightBarButtonItems();
     if (!backButtonShown_ && !lefts.empty() && lefts.front() && lefts.front()->customView()) left = kCustomItemEdge;
-    if (!rights.empty() && rights.front() && rights.front()->customView()) right = b.size.width - kCustomItemEdge;
     for (auto& v : layoutItems(lefts, true, left)) wanted.push_back(v);
-    for (auto& v : layoutItems(rights, false, right)) wanted.push_back(v);
+    for (auto& v : layoutItems(top->rightBarButtonItems(), false, right)) wanted.push_back(v);
   }
   // The title is centred on the bar when it fits between the items.
   const CGFloat room = std::max<CGFloat>(0, std::min(b.size.width / 2 - left, right - b.size.width / 2));
