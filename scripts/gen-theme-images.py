@@ -9,6 +9,7 @@ the bundle can be redrawn at any time:
 
     scripts/gen-theme-images.py            # writes into resources/
     scripts/gen-theme-images.py --list     # prints the names it draws
+    scripts/gen-theme-images.py NAME...    # redraws only the images named
 
 Screens that need new images add a drawing function and a line to THEMED or
 PLAIN below. Only the Python standard library (and cjpeg for JPEG) is used.
@@ -1013,6 +1014,9 @@ def sm_sort_bg(selected):
 def sm_item_bg(p):
     c = Canvas(320, 42)
     c.rect(0, 0, 320, 42, p["strip"])
+    # The download progress track under the title: a finished chapter's bar
+    # (summary_progress_bar, 253 points at full) covers it end to end.
+    c.rect(0, 38, 253, 3, p["strip_line"])
     c.rect(0, 41, 320, 1, p["strip_line"])
     return c
 
@@ -1469,14 +1473,19 @@ def main():
         for name in sorted(GUIDE):
             print("guide", name)
         return
+    only = set(a for a in sys.argv[1:] if not a.startswith("-"))
+    wanted = lambda name: not only or name in only
     for folder, palette in (("day_theme.bundle", DAY), ("night_theme.bundle", NIGHT)):
         for name, draw in THEMED.items():
-            save(draw(palette), os.path.join(root, folder, file_name(name)))
+            if wanted(name):
+                save(draw(palette), os.path.join(root, folder, file_name(name)))
     for name, draw in PLAIN.items():
-        save(draw(), os.path.join(root, file_name(name)))
+        if wanted(name):
+            save(draw(), os.path.join(root, file_name(name)))
     os.makedirs(os.path.join(root, "guide.bundle"), exist_ok=True)
     for name, draw in GUIDE.items():
-        save(draw(), os.path.join(root, "guide.bundle", name))
+        if wanted(name):
+            save(draw(), os.path.join(root, "guide.bundle", name))
 
 
 if __name__ == "__main__":

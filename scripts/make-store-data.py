@@ -91,7 +91,8 @@ def main():
         if click in (2, 3):
             item.update({"comic_id": "2001", "comic_name": NAMES[0]})
         if click == 3:
-            item.update({"chapter_id": "200101", "title": "第1话"})
+            item.update({"chapter_id": "200101", "title": "第1话", "author_id": "92001",
+                         "JsonUrl": "{json:2001:200101}"})
         if click in (4, 5):
             item.update({"url": "/test/page?title=banner&text=hello"})
         banners.append(item)

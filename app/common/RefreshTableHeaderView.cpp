@@ -116,6 +116,7 @@ void RefreshTableHeaderView::setState(int state) {
       });
       break;
     case Loading:
+      statusLabel_->setHidden(false);
       statusLabel_->setText(NSLocalizedString("Loading..."));
       activityView_->startAnimating();
       withoutActions([&] { arrowImage_->setHidden(true); });
@@ -139,6 +140,7 @@ void RefreshTableHeaderView::notifyScrollViewDidScroll(UIScrollView& scrollView)
     return;
   }
   if (!scrollView.isDragging()) return;
+  if (statusLabel_->isHidden()) setPromptHidden(false);
   const bool loading = delegateIsLoading();
   if (state_ == Pulling && y > -RefreshTriggerDistance && y < 0 && !loading) {
     setState(Normal);
@@ -186,12 +188,27 @@ void RefreshTableHeaderView::becomeRefreshState(UIScrollView& scrollView) {
 
 void RefreshTableHeaderView::notifyDataSourceDidFinishedLoading(UIScrollView& scrollView) {
   setState(Normal);
+  // The header slides away with the inset; the pull prompt is for a finger
+  // pulling the list, so it waits, hidden, until the header is out of sight
+  // (or a drag begins, notifyScrollViewDidScroll).
+  setPromptHidden(true);
+  std::weak_ptr<RefreshTableHeaderView> weakSelf = std::static_pointer_cast<RefreshTableHeaderView>(sharedView());
   std::weak_ptr<UIScrollView> weakScroll = std::static_pointer_cast<UIScrollView>(scrollView.sharedView());
   // The inset stays for the delay (an inset takes its value at once, so a
   // delayed animation alone would drop it early).
-  Dispatch::afterMain(kFinishDelaySeconds, [weakScroll] {
-    UIView::animateWithDuration(kFinishSeconds, [weakScroll] {
-      if (auto scroll = weakScroll.lock()) scroll->setContentInset(UIEdgeInsetsZero);
-    });
+  Dispatch::afterMain(kFinishDelaySeconds, [weakSelf, weakScroll] {
+    UIView::animateWithDuration(
+        kFinishSeconds,
+        [weakScroll] {
+          if (auto scroll = weakScroll.lock()) scroll->setContentInset(UIEdgeInsetsZero);
+        },
+        [weakSelf](bool) {
+          if (auto self = weakSelf.lock(); self && self->state_ != Loading) self->setPromptHidden(false);
+        });
   });
+}
+
+void RefreshTableHeaderView::setPromptHidden(bool hidden) {
+  statusLabel_->setHidden(hidden);
+  withoutActions([&] { arrowImage_->setHidden(hidden || state_ == Loading); });
 }

@@ -73,6 +73,9 @@ class RefreshTableHeaderView : public UIView {
  private:
   void build();
   bool delegateIsLoading();
+  // Hides or shows the status text and the arrow (the arrow stays hidden
+  // while loading).
+  void setPromptHidden(bool hidden);
 
   std::weak_ptr<RefreshTableHeaderDelegate> delegate_;
   int state_ = Normal;

@@ -113,16 +113,26 @@ void CartoonViewController::pauseAutoPlayIfPlaying() {
 
 // ---------------------------------------------------------------- comment count
 
+namespace {
+// Where the comment button stands for its current title: as wide as the
+// title plus 4 points, its right edge 14 points from the top bar's.
+CGRect commentButtonPlace(const UIButton::Ptr& button, const UIView::Ptr& topView) {
+  const std::string title = button->titleForState(UIControlStateNormal).value_or("");
+  const double width = NSStringDrawing::sizeWithFont(title, button->titleLabel()->font()).width + 4;
+  CGRect frame = button->frame();
+  frame.size.width = width;
+  frame.origin.x = topView->frame().size.width - width - 14;
+  return frame;
+}
+}  // namespace
+
 void CartoonViewController::showCommentButtonWithCount(int count) {
   if (!isViewLoaded() || !myCommentBtn_ || !myTopView_) return;
   auto button = myCommentBtn_;
   const std::string title = count > 0 ? std::to_string(count) + "书评" : NSLocalizedString("CommentButtonEmptyTitle");
   button->setTitle(title, UIControlStateNormal);
   button->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
-  const double width = NSStringDrawing::sizeWithFont(title, button->titleLabel()->font()).width + 4;
-  CGRect frame = button->frame();
-  frame.size.width = width;
-  frame.origin.x = myTopView_->frame().size.width - width - 14;
+  const CGRect frame = commentButtonPlace(button, myTopView_);
   button->setFrame(frame);
   if (myTitleName_ && myDirBtn_) {
     const CGRect titleFrame = myTitleName_->frame();
@@ -151,21 +161,22 @@ void CartoonViewController::showCommentButtonWithCount(int count) {
   button->setFrame(start);
   // Keyed to the button, not the reader: showing or hiding the menus cancels
   // the reader's delayed messages, and the button must not stay off screen.
-  DelayedPerform::perform(myCommentBtn_.get(), kSlideInPerform, 0.2, [weak = weakSelf(), place = frame] {
+  // Each move aims at the place of the title shown then: a count that
+  // arrives during the slide-in (a wider title) is not squeezed back into
+  // the first title's width.
+  DelayedPerform::perform(myCommentBtn_.get(), kSlideInPerform, 0.2, [weak = weakSelf()] {
     auto self = weak.lock();
-    if (!self || !self->myCommentBtn_) return;
+    if (!self || !self->myCommentBtn_ || !self->myTopView_) return;
     auto moving = self->myCommentBtn_;
+    CGRect past = commentButtonPlace(moving, self->myTopView_);
+    past.origin.x -= 10;
     UIView::animateWithDuration(
-        0.3,
-        [moving, place] {
-          CGRect past = place;
-          past.origin.x -= 10;
-          moving->setFrame(past);
-        },
-        [weak, place](bool) {
+        0.3, [moving, past] { moving->setFrame(past); },
+        [weak](bool) {
           auto again = weak.lock();
-          if (!again || !again->myCommentBtn_) return;
+          if (!again || !again->myCommentBtn_ || !again->myTopView_) return;
           auto settling = again->myCommentBtn_;
+          const CGRect place = commentButtonPlace(settling, again->myTopView_);
           UIView::animateWithDuration(0.2, [settling, place] { settling->setFrame(place); });
         });
   });

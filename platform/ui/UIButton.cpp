@@ -190,7 +190,12 @@ CGRect UIButton::imageRectForContentRect(CGRect content) const {
   // Image and title stand side by side, the pair aligned as one block.
   CGSize block{image.width + title.width, std::max(image.height, title.height)};
   CGRect blockRect = alignIn(content, block, contentHorizontalAlignment(), contentVerticalAlignment());
-  CGSize fitted{std::min(image.width, content.size.width), std::min(image.height, content.size.height)};
+  // An image larger than the content shrinks to fit it, keeping its shape,
+  // and stays inside it: a block wider than the content starts at its left.
+  const double scale = std::min({1.0, content.size.width / std::max(1.0, image.width),
+                                 content.size.height / std::max(1.0, image.height)});
+  CGSize fitted{image.width * scale, image.height * scale};
+  if (block.width > content.size.width) blockRect.origin.x = content.origin.x;
   CGRect r = alignIn(CGRectMake(blockRect.origin.x, content.origin.y, fitted.width, content.size.height), fitted,
                      UIControlContentHorizontalAlignmentLeft, contentVerticalAlignment());
   if (contentHorizontalAlignment() == UIControlContentHorizontalAlignmentFill && title == CGSizeZero) r = content;

@@ -7,6 +7,10 @@
 
 namespace {
 constexpr CGFloat kEdge = 5;
+// A left item with a custom view (a screen's own back button) keeps this much
+// room from the bar's end, so a view moved a few points outwards (as some
+// screens move their back buttons) still stands clear of the screen's edge.
+constexpr CGFloat kCustomItemEdge = 8;
 constexpr CGFloat kGap = 6;
 // The back button's shape: a bar-button body whose left end comes to a point.
 constexpr CGFloat kBackPoint = 12;  // width of the pointed end
@@ -200,7 +204,9 @@ void UINavigationBar::layoutSubviews() {
     left += w + kGap;
   }
   if (top) {
-    for (auto& v : layoutItems(top->leftBarButtonItems(), true, left)) wanted.push_back(v);
+    const auto& lefts = top->leftBarButtonItems();
+    if (!backButtonShown_ && !lefts.empty() && lefts.front() && lefts.front()->customView()) left = kCustomItemEdge;
+    for (auto& v : layoutItems(lefts, true, left)) wanted.push_back(v);
     for (auto& v : layoutItems(top->rightBarButtonItems(), false, right)) wanted.push_back(v);
   }
   // The title is centred on the bar when it fits between the items.

@@ -1,6 +1,7 @@
 #include "ui/UITableView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/Log.h"
 #include "ui/UITouch.h"
@@ -272,6 +273,8 @@ void UITableView::configureCellState(const UITableViewCell::Ptr& cell, const NSI
   cell->setEditingStyle(style);
   if (d) cell->setShouldIndentWhileEditing(d->shouldIndentWhileEditingRowAtIndexPath(*this, path));
   if (cell->isEditing() != rowEditing) cell->setEditing(rowEditing, false);
+  cell->setShowsEditingControl(!swipeEditing_);
+  if (swipeRow_ == path) cell->setDeleteConfirmationTitle(deleteConfirmationTitleForRow(path));
   cell->setShowingDeleteConfirmation(swipeRow_ == path);
   const bool selected = selected_ == path;
   if (cell->isSelected() != selected) cell->setSelected(selected, false);
@@ -674,11 +677,25 @@ void UITableView::clearPressedRow() {
   pressedRow_.reset();
 }
 
+bool UITableView::isSwipeAcross(const std::shared_ptr<UITouch>& touch) const {
+  if (!touch) return false;
+  const CGPoint start = touch->startWindowLocation(), now = touch->windowLocation();
+  const CGFloat dx = std::fabs(now.x - start.x), dy = std::fabs(now.y - start.y);
+  return dx >= kSwipeDistance && dy * 2 <= dx;
+}
+
 void UITableView::touchesBegan(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) {
   clearPressedRow();
+  swipeCandidate_.reset();
+  swipedThisTouch_ = false;
   // A finger that stopped a fling, or one while a delete confirmation shows,
   // presses no row.
   if (touchStoppedScrolling() || swipeRow_ || isDragging() || isDecelerating()) return;
+  // Rows swipe only outside editing mode; the finger's start decides the row.
+  if (!editing_ && !touches.empty() && touches.front()) {
+    const CGPoint start = convertPointFromView(touches.front()->startWindowLocation(), nullptr);
+    if (CGRectContainsPoint(bounds(), start)) swipeCandidate_ = indexPathForRowAtPoint(start);
+  }
   if (!allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_)) return;
   (void)event;
   pressedRow_ = rowUnderTouch(touches);
@@ -688,11 +705,31 @@ void UITableView::touchesBegan(const UITouchSet& touches, const std::shared_ptr<
 
 void UITableView::touchesMoved(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) {
   (void)event;
+  if (swipeCandidate_ && !touches.empty() && isSwipeAcross(touches.front())) {
+    clearPressedRow();
+    const NSIndexPath row = *swipeCandidate_;
+    swipeCandidate_.reset();
+    swipedThisTouch_ = beginSwipeToDelete(row);
+    return;
+  }
   if (pressedRow_ && rowUnderTouch(touches) != pressedRow_) clearPressedRow();
 }
 
 void UITableView::touchesEnded(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) {
   const std::optional<NSIndexPath> pressed = pressedRow_;
+  // A quick swipe reaches the table only as it lifts (the content's touches
+  // wait for the scroll view's short delay).
+  if (swipeCandidate_ && !touches.empty() && isSwipeAcross(touches.front())) {
+    clearPressedRow();
+    const NSIndexPath row = *swipeCandidate_;
+    swipeCandidate_.reset();
+    swipedThisTouch_ = beginSwipeToDelete(row);
+  }
+  swipeCandidate_.reset();
+  if (swipedThisTouch_) {
+    swipedThisTouch_ = false;
+    return;
+  }
   if (touches.empty() || !touches.front() || isDragging() || isDecelerating() || touchStoppedScrolling()) {
     clearPressedRow();
     UIScrollView::touchesEnded(touches, event);
@@ -713,6 +750,8 @@ void UITableView::touchesEnded(const UITouchSet& touches, const std::shared_ptr<
 
 void UITableView::touchesCancelled(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) {
   clearPressedRow();
+  swipeCandidate_.reset();
+  swipedThisTouch_ = false;
   UIScrollView::touchesCancelled(touches, event);
 }
 
@@ -741,7 +780,7 @@ std::string UITableView::deleteConfirmationTitleForRow(const NSIndexPath& path) 
   return title.value_or("Delete");
 }
 
-bool UITableView::simulateSwipeToDelete(const NSIndexPath& path) {
+bool UITableView::beginSwipeToDelete(const NSIndexPath& path) {
   ensureData();
   if (editing_ && !swipeEditing_) return false;  // swipes do nothing in editing mode
   if (!isValidIndexPath(path)) return false;
@@ -764,7 +803,9 @@ bool UITableView::simulateSwipeToDelete(const NSIndexPath& path) {
   swipeRow_ = path;
   if (auto cell = cellForRowAtIndexPath(path)) {
     cell->setEditingStyle(style);
+    cell->setShowsEditingControl(false);
     cell->setEditing(true, true);
+    cell->setDeleteConfirmationTitle(deleteConfirmationTitleForRow(path));
     cell->setShowingDeleteConfirmation(true);
   }
   return true;
@@ -785,7 +826,7 @@ void UITableView::endSwipe() {
 
 void UITableView::cancelDeleteConfirmation() { endSwipe(); }
 
-void UITableView::tapDeleteConfirmation() {
+void UITableView::commitDeleteConfirmation() {
   if (!swipeRow_) return;
   auto keepAlive = shared_from_this();
   const NSIndexPath path = *swipeRow_;
@@ -797,17 +838,34 @@ void UITableView::tapDeleteConfirmation() {
   else if (fromSwipe && swipeEditing_) endSwipe();
 }
 
-void UITableView::simulateTapEditingControl(const NSIndexPath& path) {
+void UITableView::tapEditingControl(const NSIndexPath& path) {
   ensureData();
   if (!editing_ || swipeEditing_ || !isValidIndexPath(path)) return;
   auto ds = dataSource();
   if (ds && !ds->canEditRowAtIndexPath(*this, path)) return;
+  auto keepAlive = shared_from_this();
   auto d = tableDelegate();
   const auto style = d ? d->editingStyleForRowAtIndexPath(*this, path) : UITableViewCellEditingStyleDelete;
   if (style == UITableViewCellEditingStyleInsert) {
     if (ds) ds->commitEditingStyle(*this, style, path);
   } else if (style == UITableViewCellEditingStyleDelete) {
+    // A second tap on the same control takes the confirmation back.
+    const bool same = swipeRow_ == path;
+    if (swipeRow_) endSwipe();
+    if (same) return;
     swipeRow_ = path;
-    if (auto cell = cellForRowAtIndexPath(path)) cell->setShowingDeleteConfirmation(true);
+    if (auto cell = cellForRowAtIndexPath(path)) {
+      cell->setDeleteConfirmationTitle(deleteConfirmationTitleForRow(path));
+      cell->setShowingDeleteConfirmation(true);
+    }
   }
+}
+
+void UITableView::editingControlTappedInCell(const UITableViewCell::Ptr& cell) {
+  if (auto path = indexPathForCell(cell)) tapEditingControl(*path);
+}
+
+void UITableView::deleteConfirmationTappedInCell(const UITableViewCell::Ptr& cell) {
+  auto path = indexPathForCell(cell);
+  if (path && swipeRow_ == path) commitDeleteConfirmation();
 }

@@ -279,30 +279,44 @@ class UITableView : public UIScrollView {
   // Title of the delete confirmation button of a row.
   std::string deleteConfirmationTitleForRow(const NSIndexPath& indexPath);
 
-  // ---- Test drivers (a user's touches) ----
+  // Ends a delete confirmation without deleting (as a tap elsewhere does).
+  void cancelDeleteConfirmation();
+
+  // ---- Test drivers ----
   // A tap on a row: highlight, willSelect, select, didSelect.
   void simulateTapOnRow(const NSIndexPath& indexPath);
-  // A swipe across a row shows its delete confirmation (when the row can be
-  // edited and its style is delete); false when refused.
-  bool simulateSwipeToDelete(const NSIndexPath& indexPath);
-  // Taps the delete confirmation button: commitEditingStyle(Delete).
-  void tapDeleteConfirmation();
-  // Ends the swipe without deleting (a tap elsewhere).
-  void cancelDeleteConfirmation();
-  // Taps the editing control (delete/insert) of a row in editing mode.
-  void simulateTapEditingControl(const NSIndexPath& indexPath);
   void simulateTapAccessoryButton(const NSIndexPath& indexPath);
 
   void layoutSubviews() override;
   // A finger on a row highlights it (after the scroll view's short delay);
   // lifting it inside the same row, without a drag, selects the row. A drag,
-  // a cancel or a lift elsewhere only clears the highlight.
+  // a cancel or a lift elsewhere only clears the highlight. A finger that
+  // moves across a row (kSwipeDistance sideways, at most half as much up or
+  // down) shows that row's delete confirmation, outside editing mode; the
+  // next touch anywhere but on the confirmation button hides it.
   void touchesBegan(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
   void touchesMoved(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
   void touchesEnded(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
   void touchesCancelled(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) override;
 
+  // How far sideways a finger moves across a row to swipe it.
+  static constexpr CGFloat kSwipeDistance = 30;
+
  private:
+  friend class UITableViewCell;
+  // From the cells' own controls (the user's taps).
+  void editingControlTappedInCell(const UITableViewCell::Ptr& cell);
+  void deleteConfirmationTappedInCell(const UITableViewCell::Ptr& cell);
+  // A swipe across a row shows its delete confirmation (when the row can be
+  // edited and its style is delete); false when refused.
+  bool beginSwipeToDelete(const NSIndexPath& indexPath);
+  // The confirmation button: commitEditingStyle(Delete).
+  void commitDeleteConfirmation();
+  // The delete control of a row in editing mode: shows or hides the row's
+  // confirmation; the insert control commits an insert.
+  void tapEditingControl(const NSIndexPath& indexPath);
+  bool isSwipeAcross(const std::shared_ptr<UITouch>& touch) const;
+
   struct SectionInfo {
     long rows = 0;
     CGFloat header = 0, footer = 0;
@@ -366,5 +380,8 @@ class UITableView : public UIScrollView {
   std::optional<NSIndexPath> swipeRow_;
   // The table entered editing only for a swipe-to-delete.
   bool swipeEditing_ = false;
+  // The row under the finger that may swipe across it.
+  std::optional<NSIndexPath> swipeCandidate_;
+  bool swipedThisTouch_ = false;
   void endSwipe();
 };

@@ -3,13 +3,27 @@
 #include <algorithm>
 
 #include "graphics/CGContext.h"
+#include "graphics/NSStringDrawing.h"
+#include "ui/UIButton.h"
+#include "ui/UITableView.h"
 #include "ui/UITableViewCellAccessoryView.h"
+#include "ui/UITableViewCellEditingControl.h"
 #include "ui/UITableViewCellSelectedBackground.h"
 
 namespace {
 constexpr CGFloat kMargin = 10;
 constexpr CGFloat kEditingControlWidth = 32;
 constexpr CGFloat kDeleteButtonWidth = 63;
+constexpr CGFloat kDeleteButtonHeight = 30;
+constexpr CGFloat kDeleteButtonFontSize = 15;
+
+// The table the cell is shown in, if any.
+UITableView* tableOf(const UIView& cell) {
+  for (auto view = cell.superview(); view; view = view->superview()) {
+    if (auto table = dynamic_cast<UITableView*>(view.get())) return table;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -192,6 +206,65 @@ void UITableViewCell::setShowingDeleteConfirmation(bool on) {
   setNeedsLayout();
 }
 
+void UITableViewCell::setDeleteConfirmationTitle(std::string title) {
+  deleteConfirmationTitle_ = std::move(title);
+  if (deleteConfirmationButton_) deleteConfirmationButton_->setTitle(deleteConfirmationTitle_, UIControlStateNormal);
+  setNeedsLayout();
+}
+
+void UITableViewCell::setShowsEditingControl(bool on) {
+  if (showsEditingControl_ == on) return;
+  showsEditingControl_ = on;
+  setNeedsLayout();
+}
+
+void UITableViewCell::layoutEditingViews(CGFloat controlWidth) {
+  const CGRect b = bounds();
+  if (controlWidth > 0) {
+    if (!editingControl_) {
+      editingControl_ = UITableViewCellEditingControl::create();
+      std::weak_ptr<UITableViewCell> weak = std::static_pointer_cast<UITableViewCell>(sharedView());
+      editingControl_->addTarget(this, [weak] {
+        auto cell = weak.lock();
+        auto table = cell ? tableOf(*cell) : nullptr;
+        if (table) table->editingControlTappedInCell(cell);
+      }, UIControlEventTouchUpInside);
+    }
+    if (editingControl_->superview().get() != this) addSubview(editingControl_);
+    editingControl_->setStyle(editingStyle_);
+    editingControl_->setConfirming(showingDeleteConfirmation_);
+    editingControl_->setFrame(CGRectMake(0, 0, controlWidth, b.size.height));
+  } else if (editingControl_) {
+    editingControl_->removeFromSuperview();
+  }
+
+  if (showingDeleteConfirmation_) {
+    if (!deleteConfirmationButton_) {
+      deleteConfirmationButton_ = UIButton::buttonWithType(UIButtonTypeCustom);
+      deleteConfirmationButton_->setBackgroundColor(UIColor::colorWithRGBA(0.84, 0.15, 0.13, 1));
+      deleteConfirmationButton_->layer()->setCornerRadius(5);
+      deleteConfirmationButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
+      deleteConfirmationButton_->titleLabel()->setFont(UIFont::boldSystemFontOfSize(kDeleteButtonFontSize));
+      deleteConfirmationButton_->setTitle(deleteConfirmationTitle_, UIControlStateNormal);
+      std::weak_ptr<UITableViewCell> weak = std::static_pointer_cast<UITableViewCell>(sharedView());
+      deleteConfirmationButton_->addTarget(this, [weak] {
+        auto cell = weak.lock();
+        auto table = cell ? tableOf(*cell) : nullptr;
+        if (table) table->deleteConfirmationTappedInCell(cell);
+      }, UIControlEventTouchUpInside);
+    }
+    const CGFloat width = std::max<CGFloat>(
+        kDeleteButtonWidth,
+        NSStringDrawing::sizeWithFont(deleteConfirmationTitle_, UIFont::boldSystemFontOfSize(kDeleteButtonFontSize)).width + 2 * kMargin);
+    const CGFloat height = std::min<CGFloat>(kDeleteButtonHeight, std::max<CGFloat>(0, b.size.height - 8));
+    deleteConfirmationButton_->setFrame(
+        CGRectMake(b.size.width - kMargin - width, (b.size.height - height) / 2, width, height));
+    addSubview(deleteConfirmationButton_);  // on top of everything else
+  } else if (deleteConfirmationButton_) {
+    deleteConfirmationButton_->removeFromSuperview();
+  }
+}
+
 void UITableViewCell::layoutSubviews() {
   setUp();
   const CGRect b = bounds();
@@ -201,11 +274,9 @@ void UITableViewCell::layoutSubviews() {
   updateSelectionViews();
 
   // Left: room for the editing control; right: the accessory or the delete button.
-  CGFloat left = 0;
-  if (editing_ && editingStyle_ != UITableViewCellEditingStyleNone && shouldIndentWhileEditing_ &&
-      !showingDeleteConfirmation_) {
-    left = kEditingControlWidth;
-  }
+  const bool showsControl = editing_ && editingStyle_ != UITableViewCellEditingStyleNone && showsEditingControl_;
+  CGFloat left = showsControl && shouldIndentWhileEditing_ ? kEditingControlWidth : 0;
+  layoutEditingViews(showsControl ? kEditingControlWidth : 0);
   left += indentationLevel_ * indentationWidth_;
 
   UIView::Ptr accessory = editing_ ? editingAccessoryView_ : accessoryView_;
@@ -222,7 +293,8 @@ void UITableViewCell::layoutSubviews() {
   }
   CGFloat right = 0;
   if (showingDeleteConfirmation_) {
-    right = kDeleteButtonWidth + kMargin;
+    right = deleteConfirmationButton_ ? b.size.width - deleteConfirmationButton_->frame().origin.x
+                                      : kDeleteButtonWidth + kMargin;
     if (accessory) accessory->removeFromSuperview();
   } else if (accessory) {
     if (accessory->superview().get() != this) addSubview(accessory);

@@ -13,7 +13,9 @@
 #include "ui/UILabel.h"
 #include "ui/UIView.h"
 
+class UIButton;
 class UITableViewCellAccessoryView;
+class UITableViewCellEditingControl;
 class UITableViewCellSelectedBackground;
 
 enum UITableViewCellStyle : int {
@@ -95,9 +97,22 @@ class UITableViewCell : public UIView {
   bool isEditing() const { return editing_; }
   void setEditing(bool editing) { setEditing(editing, false); }
   virtual void setEditing(bool editing, bool animated);
-  // True while the swipe-to-delete confirmation shows on this cell.
+  // True while the delete confirmation button shows on this cell (after a
+  // swipe across the row, or a tap on its delete control in editing mode).
   bool showingDeleteConfirmation() const { return showingDeleteConfirmation_; }
   void setShowingDeleteConfirmation(bool on);
+  // Set by the table: the confirmation button's title ("Delete" by default).
+  const std::string& deleteConfirmationTitle() const { return deleteConfirmationTitle_; }
+  void setDeleteConfirmationTitle(std::string title);
+  // Set by the table: whether editing shows the round control on the left
+  // (editing mode) or not (a row swiped to delete).
+  bool showsEditingControl() const { return showsEditingControl_; }
+  void setShowsEditingControl(bool on);
+  // The round delete or insert control, on show while editing (nullptr
+  // before the cell first edits), and the red confirmation button (nullptr
+  // before it first shows). Taps on them reach the cell's table.
+  std::shared_ptr<UITableViewCellEditingControl> editingControl() const { return editingControl_; }
+  std::shared_ptr<UIButton> deleteConfirmationButton() const { return deleteConfirmationButton_; }
   bool showsReorderControl() const { return showsReorderControl_; }
   void setShowsReorderControl(bool on) { showsReorderControl_ = on; }
   long indentationLevel() const { return indentationLevel_; }
@@ -125,6 +140,7 @@ class UITableViewCell : public UIView {
   void setUp();
   void updateSelectionViews();
   UILabel::Ptr makeLabel(double fontSize, bool bold);
+  void layoutEditingViews(CGFloat controlWidth);
 
   UITableViewCellStyle style_ = UITableViewCellStyleDefault;
   std::string reuseIdentifier_;
@@ -137,6 +153,9 @@ class UITableViewCell : public UIView {
   UIView::Ptr accessoryView_;
   UIView::Ptr editingAccessoryView_;
   std::shared_ptr<UITableViewCellAccessoryView> builtInAccessory_;
+  std::shared_ptr<UITableViewCellEditingControl> editingControl_;
+  std::shared_ptr<UIButton> deleteConfirmationButton_;
+  std::string deleteConfirmationTitle_ = "Delete";
   // Shown while lit when no selected background view is set.
   std::shared_ptr<UITableViewCellSelectedBackground> defaultSelectedBackground_;
   UIColor::Ptr separatorColor_;
@@ -148,6 +167,7 @@ class UITableViewCell : public UIView {
   bool highlighted_ = false;
   bool editing_ = false;
   bool showingDeleteConfirmation_ = false;
+  bool showsEditingControl_ = true;
   bool showsReorderControl_ = false;
   bool shouldIndentWhileEditing_ = true;
   long indentationLevel_ = 0;

@@ -52,8 +52,10 @@ class UITouch {
   // Moves the touch to a new window location; the old one becomes previous.
   void moveTo(CGPoint windowLocation);
   // Sets both locations (a touch that just began).
-  void setInitialLocation(CGPoint windowLocation) { location_ = previous_ = windowLocation; }
+  void setInitialLocation(CGPoint windowLocation) { location_ = previous_ = start_ = windowLocation; }
   CGPoint windowLocation() const { return location_; }
+  // Where the finger came down, in window coordinates.
+  CGPoint startWindowLocation() const { return start_; }
   CGPoint previousWindowLocation() const { return previous_; }
   void setGestureRecognizers(std::vector<std::weak_ptr<UIGestureRecognizer>> recognizers) {
     recognizers_ = std::move(recognizers);
@@ -84,6 +86,7 @@ class UITouch {
   std::weak_ptr<UIWindow> window_;
   CGPoint location_{};
   CGPoint previous_{};
+  CGPoint start_{};
   std::vector<std::weak_ptr<UIGestureRecognizer>> recognizers_;
   bool deliveredToView_ = false;
   bool cancelledForView_ = false;

@@ -12,6 +12,7 @@
 #include "UIDriver.h"
 #include "common/ThemeManager.h"
 #include "graphics/UIImage.h"
+#include "ui/UIButton.h"
 
 inline std::filesystem::path screenshotFolder(const std::filesystem::path& home) {
   const char* env = std::getenv("KL_SCREENS_DIR");
@@ -38,4 +39,13 @@ inline void shootDayAndNight(const std::filesystem::path& folder, const std::str
     renderKeyWindowShot(folder, name + (style == ThemeManager::Day ? "-day" : "-night"));
   }
   ThemeManager::sharedInstance().setTheme(ThemeManager::Day);
+}
+
+// The left end of a navigation-bar button's picture on the screen, in
+// points (its layer's translation included): where its arrow's tip stands.
+inline double backArrowTipX(const std::shared_ptr<UIButton>& button) {
+  if (!button || !button->imageView()) return -1000;
+  const CGRect image = button->imageView()->frame();
+  const CGPoint tip = button->convertPointToView(CGPointMake(image.origin.x, CGRectGetMidY(image)), nullptr);
+  return tip.x + button->layer()->affineTransform().tx;
 }

@@ -205,3 +205,18 @@ TEST_F(CatalogueRoutesTest, EachEndpointHasItsGarbageAndEmptySwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The detail reply and the reader's comment-count route tell the same count.
+TEST_F(CatalogueRoutesTest, EveryRouteTellsOneCommentCountPerComic) {
+  for (const std::string id : {"1001", "1002", "2001"}) {
+    const Json detail = postJson("/qz/comic", "phone_mark=M1&source=appiphone&id=" + id + "&uid=0");
+    const Json count = Json::parse(get("/qz/comment_count/" + id + "/0/M1/appiphone"), nullptr, false);
+    ASSERT_TRUE(count.is_object()) << id;
+    EXPECT_EQ(detail["comment_num"], count["count"]) << id;
+    EXPECT_GT(count["count"].get<int>(), 0) << id;
+  }
+}
+
+}  // namespace

@@ -91,6 +91,24 @@ TEST_F(StoreRoutesTest, TheDispatchCategoryReachesEveryClickTypeWithRealAddresse
   EXPECT_EQ(Json::parse(get(DemoRole::Api, "/qz/men/16/12/12/0/M/appiphone").body)["change_data"].size(), 0u);
 }
 
+// Every banner item of click type 3 with a chapter, in the main banner and
+// in the other banner sets, carries the chapter's description address.
+TEST_F(StoreRoutesTest, BannersOfClickTypeThreeCarryTheirDescriptionAddress) {
+  int found = 0;
+  for (const char* category : {"11", "12", "16"}) {
+    const Json page = Json::parse(get(DemoRole::Api, std::string("/qz/men/") + category + "/12/0/0/M/appiphone").body);
+    for (const auto& item : page["change_data"]) {
+      const Json type = item.value("clicktype", Json());
+      if (type != 3 && type != "3") continue;
+      if (item.value("chapter_id", "").empty() || item.value("title", "") == "无地址") continue;
+      ++found;
+      EXPECT_EQ(item.value("JsonUrl", "").rfind(service_->baseUrl(DemoRole::Web) + "/comic/desc/", 0), 0u)
+          << category << " " << item.dump();
+    }
+  }
+  EXPECT_GE(found, 3);
+}
+
 TEST_F(StoreRoutesTest, BlockClickReportsAreRecordedInWireOrder) {
   get(DemoRole::Statistics, "/test/store_requests?clear=1");
   EXPECT_EQ(postForm(service_->port(DemoRole::Statistics), "/index.php/phclient/setPhclientBlock",

@@ -143,6 +143,15 @@ UITableViewCell::Ptr SummaryViewController::cellForRowAtIndexPath(UITableView& t
       break;
     case kBriefSection:
       cell = cellFromLayout(tableView, "bfiefCell", "BriefIntroduction");
+      {
+        // The label is sized for the row's height: the cell (and its content
+        // view) take that height first, so that sizing the row afterwards
+        // does not stretch the label again.
+        CGRect frame = cell->frame();
+        frame.size.height = heightForRowAtIndexPath(tableView, indexPath);
+        cell->setFrame(frame);
+        cell->layoutIfNeeded();  // the content view takes that height too
+      }
       fillBriefCell(cell);
       break;
     case kHistorySection: {

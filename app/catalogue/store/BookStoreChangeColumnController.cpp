@@ -52,6 +52,10 @@ void BookStoreChangeColumnController::isRefreshCurrentView() {
 void BookStoreChangeColumnController::themeChanged() {
   view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
   if (tableView()) tableView()->reloadData();
+  // The reload built the rows afresh with their caption bars (and the
+  // banner's page dots) tucked away; a theme change keeps what was shown,
+  // so they are put back at once.
+  checkTableViewCellToShowTextView(0);
 }
 
 void BookStoreChangeColumnController::backgroundsAfterRefresh(bool parsed) {

@@ -286,6 +286,9 @@ std::shared_ptr<UITableViewCell> StoreColumnPage::cellForRowAtIndexPath(UITableV
   if (!cell) {
     cell = UITableViewCell::create(UITableViewCellStyleDefault, identifier);
     cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+    // The page's themed background shows between the pictures (a cell is
+    // white by default, which framed them at night).
+    cell->setBackgroundColor(UIColor::clearColor());
   }
   const auto old = cell->contentView()->subviews();  // a copy: removing changes the list
   for (const auto& sub : old) sub->removeFromSuperview();

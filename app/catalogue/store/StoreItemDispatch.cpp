@@ -74,7 +74,10 @@ void StoreItemDispatch::itemEventByPos(const PageData& item, const Options& opti
       presentOnRoot(SummaryViewController::initWithBookName(item.comic_name(), item.comic_id()));
       return;
     case 3: {
-      if (item.comic_id().empty() || item.chapter_id().empty()) return showError("MessageError");
+      // The reader opens the chapter from its description address: without
+      // one there is nothing to read, so the error notice shows instead.
+      if (item.comic_id().empty() || item.chapter_id().empty() || item.jsonUrl().empty())
+        return showError("MessageError");
       if (!app || !app->navController()) return;
       auto nav = UIBGNavigationController::initWithRootViewController(
           SummaryViewController::initWithBookName(item.comic_name(), item.comic_id()));

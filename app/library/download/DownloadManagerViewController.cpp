@@ -303,6 +303,12 @@ void DownloadManagerViewController::checkDownloadingEmptyHintView() {
 void DownloadManagerViewController::applyEmptyHintRule(const std::weak_ptr<UIView>& weakHint, bool listIsEmpty) {
   auto hint = weakHint.lock();
   if (!hint) return;
+  // The rule runs on every queue change (each chapter of a long "download
+  // all"); a hint already in (or on its way to) the wanted state is left
+  // alone, so it never flashes over a list that stays full.
+  const bool shown = !hint->isHidden() && hint->alpha() > 0.99;
+  const bool gone = hint->isHidden() || hint->alpha() < 0.01;
+  if (listIsEmpty ? shown : gone) return;
   hint->setHidden(false);
   hint->setAlpha(listIsEmpty ? 0 : 1);
   if (auto parent = hint->superview()) parent->bringSubviewToFront(hint);

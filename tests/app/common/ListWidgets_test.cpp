@@ -232,6 +232,39 @@ TEST_F(ListWidgetsTest, LoadingKeepsTheInsetThatShowsTheHeader) {
   EXPECT_EQ(table.contentInset().top, 0);
 }
 
+// After loading the header slides out of sight (a page sliding in, the
+// launch fade): the pull prompt shows only once a finger pulls again.
+TEST_F(ListWidgetsTest, ThePullPromptShowsOnlyWhenPulled) {
+  auto& table = *screen->table;
+  auto header = screen->header;
+  header->becomeRefreshState(table);
+  UIDriver::finishAnimations();
+  header->notifyDataSourceDidFinishedLoading(table);
+  for (double t : {0.0, 0.1, 0.3}) {
+    clock.advance(t > 0 ? 0.1 : 0);
+    SCOPED_TRACE(t);
+    EXPECT_TRUE(header->statusLabel()->isHidden() || header->statusLabel()->text() != NSLocalizedString("Pull down to refresh..."));
+    EXPECT_TRUE(header->arrowImage()->isHidden());
+  }
+  clock.advance(1);
+  UIDriver::finishAnimations();
+  EXPECT_EQ(table.contentInset().top, 0);
+  // Out of sight it is ready again for the next pull.
+  EXPECT_FALSE(header->statusLabel()->isHidden());
+  EXPECT_EQ(header->statusLabel()->text(), NSLocalizedString("Pull down to refresh..."));
+
+  // A pull during the slide away brings the prompt back at once.
+  header->becomeRefreshState(table);
+  UIDriver::finishAnimations();
+  header->notifyDataSourceDidFinishedLoading(table);
+  ASSERT_TRUE(header->statusLabel()->isHidden());
+  table.beginDragging();
+  table.setContentOffset(CGPointMake(0, -30));
+  EXPECT_FALSE(header->statusLabel()->isHidden());
+  EXPECT_FALSE(header->arrowImage()->isHidden());
+  table.endDragging();
+}
+
 TEST_F(ListWidgetsTest, HeaderFollowsAThemeChangeAndKeepsItsActivityRunning) {
   auto header = screen->header;
   auto& theme = ThemeManager::sharedInstance();

@@ -7,6 +7,7 @@
 
 #include "ReaderScreenTest.h"
 #include "community/comments/CommentViewController.h"
+#include "graphics/NSStringDrawing.h"
 #include "community/share/SharePlatformListViewController.h"
 #include "services/Analytics.h"
 #include "shell/AppContext.h"
@@ -184,6 +185,25 @@ TEST_F(ReaderMenusTest, CommentButtonShowsTheCountOfItsOwnComicOnly) {
   EXPECT_EQ(commentTitle(reader), "9书评");
   post({{"bookId", "1001"}, {"addCount", -20}});
   EXPECT_EQ(commentTitle(reader), "写书评");
+}
+
+// A count that arrives while the button slides in (the service's answer
+// after the one handed over) shows whole once the button stands.
+TEST_F(ReaderMenusTest, ACountArrivingDuringTheSlideInShowsWhole) {
+  setSwitch("comment_count_mode", "error");
+  auto reader = openOnline(props({{"commentCount", 6}}));
+  ASSERT_TRUE(reader);
+  UIDriver::wait(0.3);  // mid-way through the slide-in
+  NSNotificationCenter::defaultCenter().postNotificationName(NotifyUpdateCommentCountKey, nullptr,
+                                                              Json{{"bookId", "1001"}, {"newCount", 52}});
+  UIDriver::wait(1);
+  UIDriver::finishAnimations();
+  auto button = reader->myCommentBtn();
+  EXPECT_EQ(commentTitle(reader), "52书评");
+  button->layoutIfNeeded();
+  const double textWidth = NSStringDrawing::sizeWithFont("52书评", button->titleLabel()->font()).width;
+  EXPECT_GE(button->titleLabel()->frame().size.width + 0.01, textWidth);
+  EXPECT_EQ(CGRectGetMaxX(button->frame()), reader->myTopView()->frame().size.width - 14);
 }
 
 TEST_F(ReaderMenusTest, LockedInLandscapeTheReaderStaysThereUntilUnlocked) {

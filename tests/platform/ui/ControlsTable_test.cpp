@@ -5,8 +5,12 @@
 #include <set>
 
 #include "TestEnvironment.h"
+#include "UIDriver.h"
 #include "foundation/Log.h"
+#include "graphics/CGContext.h"
+#include "ui/UIButton.h"
 #include "ui/UITableView.h"
+#include "ui/UITableViewCellEditingControl.h"
 
 namespace {
 
@@ -144,14 +148,57 @@ TEST_F(ControlsTableTest, BatchWhoseCountsDoNotAddUpReloadsInsteadOfAborting) {
   Log::setSink(nullptr);
 }
 
-TEST_F(ControlsTableTest, SwipeToDeleteReachesCommitEditingStyle) {
-  build(5);
-  ASSERT_TRUE(table->simulateSwipeToDelete({0, 2}));
-  EXPECT_TRUE(table->isEditing());
-  EXPECT_TRUE(table->cellForRowAtIndexPath({0, 2})->showingDeleteConfirmation());
-  EXPECT_EQ(table->deleteConfirmationTitleForRow({0, 2}), "Delete");
+// The table in a window, so that fingers reach it.
+class ControlsTableTouchTest : public ControlsTableTest {
+ protected:
+  void show(int rows) {
+    build(rows);
+    window = UIWindow::create(CGRectMake(0, 0, 320, 480));
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+    table->layoutIfNeeded();
+  }
+  UITableViewCell::Ptr cell(long row) { return table->cellForRowAtIndexPath({0, row}); }
+  // A finger across a row, right to left.
+  void swipeRow(long row) {
+    UIDriver::swipeFrom(cell(row), {250, 22}, UISwipeGestureRecognizerDirectionLeft, 120);
+    UIDriver::finishAnimations();
+  }
+  void tapView(const UIView::Ptr& view) {
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->window(), nullptr);
+    UIDriver::tap(view);
+    UIDriver::finishAnimations();
+  }
+  RGBA8 pixel(const UIView::Ptr& view, CGPoint p) {
+    const CGPoint w = view->convertPointToView(p, nullptr);
+    auto context = CGContext::createImageContext(window->bounds().size, false, 1);
+    window->layer()->renderInContext(context);
+    return context->makeImage()->pixelAt(int(w.x), int(w.y));
+  }
+  static bool reddish(RGBA8 c) { return c.r > 180 && c.g < 90 && c.b < 90; }
+  UIWindow::Ptr window;
+};
 
-  table->tapDeleteConfirmation();
+TEST_F(ControlsTableTouchTest, AFingerAcrossARowShowsTheDrawnButtonWhoseTapDeletes) {
+  show(5);
+  swipeRow(2);
+  EXPECT_TRUE(table->isEditing());
+  auto swiped = cell(2);
+  ASSERT_TRUE(swiped->showingDeleteConfirmation());
+  EXPECT_EQ(table->deleteConfirmationTitleForRow({0, 2}), "Delete");
+  auto button = swiped->deleteConfirmationButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isHidden());
+  EXPECT_EQ(button->titleForState(UIControlStateNormal), "Delete");
+  // Drawn red at the right of the row, inside it; a swiped row has no round control.
+  EXPECT_GT(CGRectGetMinX(button->frame()), 200);
+  EXPECT_LE(CGRectGetMaxX(button->frame()), 320);
+  EXPECT_TRUE(reddish(pixel(button, {4, button->bounds().size.height / 2})));
+  EXPECT_TRUE(!swiped->editingControl() || swiped->editingControl()->superview() == nullptr);
+  EXPECT_NEAR(swiped->contentView()->frame().origin.x, 0, 0.01);
+
+  tapView(button);
   ASSERT_EQ(source->commits.size(), 1u);
   EXPECT_EQ(source->commits[0].first, UITableViewCellEditingStyleDelete);
   EXPECT_EQ(source->commits[0].second, (NSIndexPath{0, 2}));
@@ -160,36 +207,75 @@ TEST_F(ControlsTableTest, SwipeToDeleteReachesCommitEditingStyle) {
   EXPECT_FALSE(table->isEditing());
   EXPECT_EQ(source->editingEvents, (std::vector<std::string>{"begin", "end"}));
 
-  // A row whose editing style is not delete cannot be swiped; a tap while a
-  // confirmation shows only hides it.
+  // A row whose editing style is not delete does not swipe; a tap while a
+  // confirmation shows only hides it; a short or steep stroke is no swipe.
   source->style = UITableViewCellEditingStyleNone;
-  EXPECT_FALSE(table->simulateSwipeToDelete({0, 1}));
+  swipeRow(1);
+  EXPECT_FALSE(table->rowShowingDeleteConfirmation());
   source->style = UITableViewCellEditingStyleDelete;
-  ASSERT_TRUE(table->simulateSwipeToDelete({0, 1}));
-  table->simulateTapOnRow({0, 0});
+  UIDriver::swipeFrom(cell(1), {250, 22}, UISwipeGestureRecognizerDirectionLeft, 20);
+  EXPECT_FALSE(table->rowShowingDeleteConfirmation());
+  UIDriver::drag(cell(1), {{250, 10}}, {{200, 40}}, 8, 0.1);  // steep
+  EXPECT_FALSE(table->rowShowingDeleteConfirmation());
+  source->selections.clear();
+  swipeRow(1);
+  ASSERT_EQ(table->rowShowingDeleteConfirmation(), (NSIndexPath{0, 1}));
+  tapView(cell(0));
   EXPECT_TRUE(source->selections.empty());
   EXPECT_FALSE(table->rowShowingDeleteConfirmation());
+  EXPECT_FALSE(table->isEditing());
   EXPECT_EQ(source->commits.size(), 1u);
 }
 
-TEST_F(ControlsTableTest, TapSelectsAndEditingModeGatesSelection) {
-  build(5);
-  table->simulateTapOnRow({0, 1});
+TEST_F(ControlsTableTouchTest, EditingModeDrawsTheRoundControlThatOpensTheConfirmation) {
+  show(5);
+  tapView(cell(1));
   EXPECT_EQ(source->selections, (std::vector<NSIndexPath>{{0, 1}}));
-  EXPECT_TRUE(table->cellForRowAtIndexPath({0, 1})->isSelected());
+  EXPECT_TRUE(cell(1)->isSelected());
   table->deselectRowAtIndexPath({0, 1}, true);
-  EXPECT_FALSE(table->cellForRowAtIndexPath({0, 1})->isSelected());
-  EXPECT_FALSE(table->indexPathForSelectedRow());
 
   table->setEditing(true, true);
-  EXPECT_TRUE(table->cellForRowAtIndexPath({0, 0})->isEditing());
-  table->simulateTapOnRow({0, 2});
+  UIDriver::finishAnimations();
+  auto row = cell(4);
+  EXPECT_TRUE(row->isEditing());
+  auto control = row->editingControl();
+  ASSERT_NE(control, nullptr);
+  ASSERT_EQ(control->superview().get(), row.get());
+  // The red disc sits in the slot left of the content, centred on the row.
+  const CGRect slot = control->frame();
+  EXPECT_NEAR(CGRectGetMaxX(slot), row->contentView()->frame().origin.x, 0.01);
+  EXPECT_NEAR(CGRectGetMidY(slot), 22, 0.01);
+  EXPECT_TRUE(reddish(pixel(control, {slot.size.width / 2 - 7, slot.size.height / 2 - 5})));
+  const RGBA8 bar = pixel(control, {slot.size.width / 2, slot.size.height / 2});
+  EXPECT_GT(bar.g, 200);  // the white bar across the disc
+  // Selection waits while editing; swipes do nothing.
+  tapView(cell(2));
   EXPECT_EQ(source->selections.size(), 1u);
-  table->simulateTapEditingControl({0, 4});
-  table->tapDeleteConfirmation();
+  swipeRow(3);
+  EXPECT_FALSE(table->rowShowingDeleteConfirmation());
+
+  // The control shows the confirmation; a second tap takes it back.
+  tapView(control);
+  ASSERT_EQ(table->rowShowingDeleteConfirmation(), (NSIndexPath{0, 4}));
+  EXPECT_TRUE(control->isConfirming());
+  tapView(control);
+  EXPECT_FALSE(table->rowShowingDeleteConfirmation());
+  tapView(control);
+  auto button = row->deleteConfirmationButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(reddish(pixel(button, {4, button->bounds().size.height / 2})));
+  tapView(button);
   EXPECT_EQ(source->commits.size(), 1u);
   EXPECT_EQ(table->numberOfRowsInSection(0), 4);
   EXPECT_TRUE(table->isEditing());  // the table stays in editing mode
+
+  // Insert style: the control commits at once.
+  source->style = UITableViewCellEditingStyleInsert;
+  table->reloadData();
+  table->layoutIfNeeded();
+  tapView(cell(0)->editingControl());
+  ASSERT_EQ(source->commits.size(), 2u);
+  EXPECT_EQ(source->commits[1].first, UITableViewCellEditingStyleInsert);
 }
 
 class SectionedSource : public UITableViewDataSource, public UITableViewDelegate {

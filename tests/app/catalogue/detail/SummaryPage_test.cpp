@@ -186,6 +186,47 @@ TEST_F(SummaryTableTest, SectionsAndRowHeightsFollowTheHistoryAndTheDescription)
   }
 }
 
+// Unfolding and folding a long description by its triangle: the row, its
+// label and the rows below move together, the text standing in its row.
+TEST_F(SummaryTableTest, TheTriangleResizesTheRowAndItsTextTogether) {
+  setSwitch("comic_mode", "garbage");  // the cached reply stays on screen
+  const std::string text = textOfLines(6);
+  Json reply{{"comic", {{"comic_id", "2001"}, {"name", "表"}, {"description", text}}},
+             {"history", {{"chapter_id", "c2"}, {"chapter_name", "第二话"}}},
+             {"chapter_data", {{"chapter_name", Json::array({{{"chapter_id", "c1"}}, {{"chapter_id", "c2"}}})}}}};
+  ASSERT_TRUE(SummaryCache::writeSummayData("2001", bytes(reply)));
+  openPage("2001");
+  auto font = UIFont::systemFontOfSize(14);
+  const double measured =
+      NSStringDrawing::sizeWithFont(text, font, CGSizeMake(290, 1e6), NSLineBreakByCharWrapping).height;
+  for (bool open : {true, false, true}) {
+    SCOPED_TRACE(open ? "unfolded" : "folded");
+    auto brief = row(SummaryViewController::kBriefSection, 0);
+    tap(in<UIButton>(brief, SummaryViewController::kBriefFoldTag));
+    ASSERT_EQ(page->isOpenDropDown(), open);
+    brief = row(SummaryViewController::kBriefSection, 0);
+    const double rowHeight = open ? measured + 24 : 2 * font->lineHeight() + 24;
+    EXPECT_DOUBLE_EQ(brief->frame().size.height, rowHeight);
+    auto label = in<UILabel>(brief, SummaryViewController::kBriefTextTag);
+    ASSERT_NE(label, nullptr);
+    EXPECT_DOUBLE_EQ(label->frame().size.height, open ? measured : 2 * font->lineHeight());
+    EXPECT_LE(CGRectGetMaxY(label->frame()), rowHeight);
+    // The history row and the sort row start where the description ends.
+    auto history = row(SummaryViewController::kHistorySection, 0);
+    ASSERT_NE(history, nullptr);
+    EXPECT_DOUBLE_EQ(history->frame().origin.y, CGRectGetMaxY(brief->frame()));
+    auto sort = row(SummaryViewController::kSortSection, 0);
+    ASSERT_NE(sort, nullptr);
+    EXPECT_DOUBLE_EQ(sort->frame().origin.y, CGRectGetMaxY(history->frame()));
+    // A short drag and release keeps it so.
+    UIDriver::drag(page->tableView(), {CGPointMake(160, 300)}, {CGPointMake(160, 280)}, 6, 0.3, 0.2);
+    settle();
+    EXPECT_LE(CGRectGetMaxY(in<UILabel>(row(SummaryViewController::kBriefSection, 0),
+                                        SummaryViewController::kBriefTextTag)->frame()),
+              rowHeight);
+  }
+}
+
 TEST_F(SummaryTableTest, TheOrderOfPushesAndTheOrderButtons) {
   struct Case {
     std::optional<int> order;

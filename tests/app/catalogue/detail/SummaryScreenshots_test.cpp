@@ -46,6 +46,9 @@ TEST_F(SummaryScreenshotsTest, ALongComicDayAndNight) {
     clock.advance(1.5);  // the comment button's bounce
     auto top = shoot("summary-top-" + suffix);
     ASSERT_NE(top, nullptr);
+    // The back arrow stands whole, clear of the screen's edge (the page
+    // moves its button 4 points outwards).
+    EXPECT_GE(backArrowTipX(page->backButton()), 3) << suffix;
     background[style] = at(top, CGPointMake(300, 64 + 300));
     // The bottom bar is drawn over the table's last points.
     const RGBA8 barPixel = at(top, CGPointMake(5, 480 - 5));
@@ -53,6 +56,20 @@ TEST_F(SummaryScreenshotsTest, ALongComicDayAndNight) {
     page->tableView()->setContentOffset(CGPointMake(0, 300), false);
     auto list = shoot("summary-chapters-" + suffix);
     ASSERT_NE(list, nullptr);
+    // The progress line runs in its track: a finished chapter's fills it,
+    // a chapter at 40% leaves the track's end showing, unlike the row's end
+    // beyond the track.
+    auto rowPoint = [&](long index, double x) {
+      auto cell = page->tableView()->cellForRowAtIndexPath(
+          NSIndexPath::indexPathForRow(index, SummaryViewController::kChapterSection));
+      EXPECT_NE(cell, nullptr);
+      return cell ? cell->convertPointToView(CGPointMake(x, 39.5), nullptr) : CGPointZero;
+    };
+    const RGBA8 fullEnd = at(list, rowPoint(1, 250)), partEnd = at(list, rowPoint(3, 250));
+    const RGBA8 partStart = at(list, rowPoint(3, 5)), beyond = at(list, rowPoint(3, 300));
+    EXPECT_LT(distance(fullEnd, partStart), 10) << suffix;  // the bar's colour at the track's end
+    EXPECT_GT(distance(partEnd, partStart), 30) << suffix;  // the empty track
+    EXPECT_GT(distance(partEnd, beyond), 10) << suffix;     // the track is drawn
   }
   EXPECT_GT(distance(background[0], background[1]), 60);
 }

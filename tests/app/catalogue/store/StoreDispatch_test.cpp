@@ -90,8 +90,9 @@ TEST_F(StoreDispatchTest, EveryClickTypeWithItsTargetsFromTheBanner) {
       {20, "Click_StoreFour", Outcome::StoreColumn, "2"},
       {21, nullptr, Outcome::ClickTypeError, ""},  // "14"
       {22, nullptr, Outcome::ClickTypeError, ""},  // no click type
+      {23, "Click_PlayView", Outcome::MessageError, ""},  // no chapter description address
   };
-  ASSERT_EQ(page->sliderItems().size(), 23u);
+  ASSERT_EQ(page->sliderItems().size(), 24u);
   ASSERT_NE(Utils::uriWithLoginInfo(web + "/test/page?title=own&text=hello"), web + "/test/page?title=own&text=hello");
   int taps = 0;
   for (const auto& c : cases) {

@@ -42,6 +42,29 @@ class StoreScreenshotsTest : public StoreTest {
   }
   static int distance(RGBA8 a, RGBA8 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
   static const char* themeName(int style) { return style == ThemeManager::Day ? "day" : "night"; }
+  // At night nothing white frames the pictures: the half point just
+  // outside each tile and the banner shows the page's dark background.
+  static void expectNoWhiteFrames(const CGImageRef& image, const std::shared_ptr<StoreColumnPage>& page) {
+    int checked = 0;
+    for (const auto& cell : page->tableView()->visibleCells()) {
+      for (const auto& sub : cell->contentView()->subviews()) {
+        if (!std::dynamic_pointer_cast<StorePreviewTile>(sub) && !std::dynamic_pointer_cast<BookStoreSliderView>(sub))
+          continue;
+        const CGRect f = sub->frame();
+        for (const CGPoint p : {CGPointMake(f.origin.x - 0.5, CGRectGetMidY(f)),
+                                CGPointMake(CGRectGetMaxX(f) + 0.25, CGRectGetMidY(f)),
+                                CGPointMake(CGRectGetMidX(f), CGRectGetMaxY(f) + 0.25)}) {
+          if (p.x < 0 || p.x >= cell->bounds().size.width || p.y >= cell->bounds().size.height) continue;
+          const CGPoint w = cell->contentView()->convertPointToView(p, nullptr);
+          if (w.y < 64 || w.y >= 480 - 49) continue;
+          const RGBA8 c = at(image, w.x, w.y);
+          EXPECT_FALSE(c.r > 220 && c.g > 220 && c.b > 220) << w.x << "," << w.y;
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GT(checked, 2);
+  }
 };
 
 TEST_F(StoreScreenshotsTest, StoreChannelColumns) {
@@ -54,6 +77,7 @@ TEST_F(StoreScreenshotsTest, StoreChannelColumns) {
     settleColumn(store()->fristColumn());
     auto first = shoot(std::string("store-first-column-") + themeName(style), store()->fristColumn());
     ASSERT_NE(first, nullptr);
+    if (style == ThemeManager::Night) expectNoWhiteFrames(first, store()->fristColumn());
     menuCorner[style] = at(first, 300, 22);
     // The second column: a banner and portrait tiles.
     store()->topMenuBar()->setSelectedIndex(1);
@@ -91,10 +115,54 @@ TEST_F(StoreScreenshotsTest, CustomColumnPage) {
     const CGRect cover = tiles.front()->coverButton()->convertRectToView(tiles.front()->coverButton()->bounds(), nullptr);
     EXPECT_GT(distance(at(image, CGRectGetMidX(cover), CGRectGetMidY(cover)), at(image, 2, CGRectGetMidY(cover))), 30);
     navBar[style] = at(image, 300, 42);
+    EXPECT_GE(backArrowTipX(page->backBtn()), 3) << themeName(style);
     delegate->navController()->dismissModalViewControllerAnimated(false);
     UIDriver::finishAnimations();
   }
   EXPECT_GT(distance(navBar[0], navBar[1]), 60) << "the navigation bar follows the theme";
+}
+
+}  // namespace
+
+namespace {
+
+class StoreThemeSwitchTest : public StoreScreenshotsTest {
+ protected:
+  // Whether every caption bar on show (the banner's, holding its page dots,
+  // and each tile's name bar) stands inside its picture.
+  static bool captionsShown(const std::shared_ptr<StoreColumnPage>& page, int& bars) {
+    bars = 0;
+    page->tableView()->layoutIfNeeded();
+    for (const auto& cell : page->tableView()->visibleCells()) {
+      for (const auto& sub : cell->contentView()->subviews()) {
+        UIView::Ptr bar;
+        if (auto tile = std::dynamic_pointer_cast<StorePreviewTile>(sub)) bar = tile->showLabView();
+        if (auto slider = std::dynamic_pointer_cast<BookStoreSliderView>(sub))
+          bar = slider->captionLabel() ? slider->captionLabel()->superview() : nullptr;
+        if (!bar || !bar->superview()) continue;
+        ++bars;
+        if (bar->isHidden() || CGRectGetMaxY(bar->frame()) > bar->superview()->bounds().size.height + 0.01) return false;
+      }
+    }
+    return bars > 0;
+  }
+};
+
+TEST_F(StoreThemeSwitchTest, ASwitchEitherWayKeepsTheCaptionBarsAndDots) {
+  launch();
+  store()->topMenuBar()->setSelectedIndex(0);
+  auto page = store()->fristColumn();
+  settleColumn(page);
+  shoot("store-before-switch-day", page);
+  int bars = 0;
+  ASSERT_TRUE(captionsShown(page, bars));
+  for (int style : {ThemeManager::Night, ThemeManager::Day}) {
+    ThemeManager::sharedInstance().setTheme(style);
+    UIDriver::finishAnimations();
+    EXPECT_TRUE(captionsShown(page, bars)) << themeName(style);
+    EXPECT_GT(bars, 1) << themeName(style);
+    renderKeyWindowShot(folder(), std::string("store-after-switch-") + themeName(style));
+  }
 }
 
 }  // namespace

@@ -29,6 +29,19 @@ class DownloadEditingTest : public DownloadScreenTest {
     std::sort(out.begin(), out.end());
     return out;
   }
+  // A finger across the row, then a tap on the red button it shows.
+  void swipeAndDelete(long section, long rowIndex) {
+    auto cell = row(false, section, rowIndex);
+    ASSERT_NE(cell, nullptr);
+    const CGRect b = cell->bounds();
+    UIDriver::swipeFrom(cell, {b.size.width - 60, b.size.height / 2}, UISwipeGestureRecognizerDirectionLeft, 120);
+    UIDriver::finishAnimations();
+    ASSERT_TRUE(cell->showingDeleteConfirmation());
+    auto button = cell->deleteConfirmationButton();
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->window(), nullptr);
+    tapAndSettle(button);
+  }
 };
 
 TEST_F(DownloadEditingTest, SwipeDeleteRemovesTheRowOrTheLastRowsSection) {
@@ -36,24 +49,18 @@ TEST_F(DownloadEditingTest, SwipeDeleteRemovesTheRowOrTheLastRowsSection) {
   openScreen();
   showDownloadingTab();
   ASSERT_EQ(table(false)->numberOfSections(), 2);
-  ASSERT_TRUE(table(false)->simulateSwipeToDelete(NSIndexPath::indexPathForRow(0, 0)));
-  table(false)->tapDeleteConfirmation();
-  UIDriver::finishAnimations();
+  swipeAndDelete(0, 0);
   EXPECT_EQ(table(false)->numberOfSections(), 2);
   EXPECT_EQ(table(false)->numberOfRowsInSection(0), 1);
   EXPECT_EQ(in<UILabel>(row(false, 0, 0), Screen::kRowNameTag)->text(), "第100102话");
   EXPECT_EQ(chapterIds(), (std::vector<std::string>{"100102", "100201"}));
 
-  ASSERT_TRUE(table(false)->simulateSwipeToDelete(NSIndexPath::indexPathForRow(0, 1)));
-  table(false)->tapDeleteConfirmation();
-  UIDriver::finishAnimations();
+  swipeAndDelete(1, 0);
   EXPECT_EQ(table(false)->numberOfSections(), 1);
   EXPECT_EQ(screen->cachedDownloadingBookItems().size(), 1u);
   EXPECT_EQ(chapterIds(), (std::vector<std::string>{"100102"}));
 
-  ASSERT_TRUE(table(false)->simulateSwipeToDelete(NSIndexPath::indexPathForRow(0, 0)));
-  table(false)->tapDeleteConfirmation();
-  UIDriver::finishAnimations();
+  swipeAndDelete(0, 0);
   EXPECT_EQ(table(false)->numberOfSections(), 0);
   EXPECT_TRUE(shows(screen->downloadingEmptyHintVw()));
   EXPECT_FALSE(screen->editBtn()->isEnabled());
@@ -209,6 +216,35 @@ TEST_F(DownloadEditingTest, BackClosesTheScreenAndTheEmptyHintGoesToTheStore) {
   clock.advance(1);
   UIDriver::finishAnimations();
   EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class DownloadHintTest : public DownloadScreenTest {};
+
+// While chapters keep joining the queue (a long "download all"), the
+// downloading tab's empty hint stays away from the full list: it neither
+// shows nor starts fading in again on each change.
+TEST_F(DownloadHintTest, TheEmptyHintStaysAwayWhileChaptersKeepJoiningTheList) {
+  queueWaiting("100101");
+  openScreen();
+  showDownloadingTab();
+  auto hint = screen->downloadingEmptyHintVw();
+  ASSERT_NE(hint, nullptr);
+  ASSERT_FALSE(shows(hint));
+  for (const auto& id : {"100102", "100103", "100104", "100105"}) {
+    queueWaiting(id);
+    clock.advance(0.05);  // mid-way through any fade
+    EXPECT_TRUE(hint->isHidden() || hint->layer()->presentationLayer()->opacity() < 0.01) << id;
+  }
+  EXPECT_EQ(table(false)->numberOfRowsInSection(0), 5);
+  // Emptying the list brings it back.
+  manager()->deleteDownloadingItemsWithBookId("1001");
+  showDownloadedTab();
+  showDownloadingTab();
+  EXPECT_TRUE(shows(hint));
 }
 
 }  // namespace

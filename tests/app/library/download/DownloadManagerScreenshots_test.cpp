@@ -56,6 +56,8 @@ TEST_F(DownloadScreenshotsTest, BothTabsWithADownloadedAndADownloadingChapter) {
     ASSERT_NE(downloaded, nullptr);
     auto done = row(true, 0, 0);
     ASSERT_NE(done, nullptr);
+    // The back arrow stands whole, clear of the screen's edge.
+    EXPECT_GE(backArrowTipX(screen->backBtn()), 3) << suffix;
     tabs[style] = at(downloaded, CGPointMake(300, 64 + 20));
     // A complete chapter's bar is filled at both ends.
     const RGBA8 fullStart = at(downloaded, barPoint(done, 0.05));
