@@ -389,7 +389,7 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
   // POST /2/oauth2/authorize (the sign-in form): account "userId" and
   // "passwd" with the grant's fields; redirects with a code when both are
   // given, else shows the form again with a notice. Recorded for
-  // /test/dravo_requests (fields in wire order; clear with ?clear=1).
+  // /test/dravo_authorize_requests (fields in wire order; clear with ?clear=1).
   server.Post("/2/oauth2/authorize", [state](const httplib::Request& request, httplib::Response& res) {
     ServiceJson entry = RequestLog::entryOf(request, "form", false);
     authorizeLog().add(std::move(entry));
@@ -412,7 +412,7 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
     res.status = 302;
     res.set_header("Location", redirectLocation(*state, req, false));
   });
-  server.Get("/test/dravo_requests", [](const httplib::Request& req, httplib::Response& res) {
+  server.Get("/test/dravo_authorize_requests", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(authorizeLog().entries().dump(), "application/json");
     if (req.get_param_value("clear") == "1") authorizeLog().clear();
   });

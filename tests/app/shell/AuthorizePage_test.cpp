@@ -93,7 +93,7 @@ TEST_F(AuthorizePageTest, ALoginThroughThePageFollowsTheLinkAndEndsLoggedIn) {
 
 TEST_F(AuthorizePageTest, ALoginThroughTheSignInFormAsAUserTypesIt) {
   setSwitch("dravo_authorize_mode", "");  // the real sign-in form
-  ASSERT_TRUE(service->get(DemoRole::DravoOpenApi, "/test/dravo_requests?clear=1").ok());
+  ASSERT_TRUE(service->get(DemoRole::DravoOpenApi, "/test/dravo_authorize_requests?clear=1").ok());
   launch();
   auto context = AppContext::sharedContext();
   std::vector<bool> results;
@@ -124,7 +124,7 @@ TEST_F(AuthorizePageTest, ALoginThroughTheSignInFormAsAUserTypesIt) {
   EXPECT_FALSE(isShown(page));
 
   // The open platform received the form's fields in document order.
-  auto sent = service->get(DemoRole::DravoOpenApi, "/test/dravo_requests");
+  auto sent = service->get(DemoRole::DravoOpenApi, "/test/dravo_authorize_requests");
   ASSERT_TRUE(sent.ok());
   const Json entries = Json::parse(sent->body);
   ASSERT_EQ(entries.size(), 1u);
