@@ -46,7 +46,7 @@ class ServiceStateTest : public KLTest {
   // Signs the demo account in through the Dravo authorization; its token.
   std::string signIn() {
     const std::string redirect = "http://127.0.0.1:9/cb";
-    service_->get(DemoRole::Api, "/test/switch?name=dravo_authorize_mode&value=instant");  // no sign-in form
+    (void)service_->get(DemoRole::Api, "/test/switch?name=dravo_authorize_mode&value=instant");  // no sign-in form
     auto authorize = service_->get(DemoRole::DravoOpenApi,
                                    "/2/oauth2/authorize?client_id=k&response_type=code&redirect_uri=" + redirect);
     if (!authorize.ok()) return "";
