@@ -30,3 +30,27 @@ class DemoServiceTest : public Base {
 
   std::unique_ptr<DemoService> service;
 };
+
+// A fixture whose tests share one demo service, started once for the suite
+// (`Suite` is the fixture itself, so each fixture class has its own); with
+// PointClientAtIt the client's build settings name it in every test.
+//
+//   class MyTest : public SuiteDemoServiceTest<MyTest> {};
+//   TEST_F(MyTest, X) { service_->get(DemoRole::Api, "/qz/ping"); }
+template <typename Suite, typename Base = KLTest, bool PointClientAtIt = true>
+class SuiteDemoServiceTest : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    auto started = DemoService::start();
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    service_ = std::move(started.value());
+  }
+  static void TearDownTestSuite() { service_.reset(); }
+  void SetUp() override {
+    Base::SetUp();
+    ASSERT_NE(service_, nullptr);
+    if (PointClientAtIt) service_->applySettings();
+  }
+
+  inline static std::unique_ptr<DemoService> service_;
+};

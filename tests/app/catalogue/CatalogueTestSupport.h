@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "DemoService.h"
+#include "DemoServiceTest.h"
 #include "TestEnvironment.h"
 #include "common/LoginState.h"
 #include "common/Utils.h"
@@ -57,19 +58,11 @@ class NotificationCounter {
   ObserverToken token_;
 };
 
-class CatalogueServiceTest : public KLTest {
+class CatalogueServiceTest : public SuiteDemoServiceTest<CatalogueServiceTest> {
  protected:
-  static void SetUpTestSuite() {
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service_ = std::move(started.value());
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-
   void SetUp() override {
-    KLTest::SetUp();
-    ASSERT_NE(service_, nullptr);
-    service_->applySettings();
+    SuiteDemoServiceTest::SetUp();
+    if (HasFatalFailure()) return;  // no service
     for (const char* name : {"comic_mode", "title_mode", "men_mode", "hot_mode"}) setSwitch(name, "");
     serviceGet("/test/catalogue_requests/clear");
   }
@@ -94,5 +87,4 @@ class CatalogueServiceTest : public KLTest {
   // What the catalogue endpoints received, oldest first.
   Json receivedRequests() { return Json::parse(serviceGet("/test/catalogue_requests")); }
 
-  inline static std::unique_ptr<DemoService> service_;
 };

@@ -215,7 +215,10 @@ TEST_F(ColumnPageTest, PullToRefreshWaitsForTheColumnList) {
   };
   clearRequests();
   pull();
+  // Without a list the pull asks for the list again, not for a page.
+  ASSERT_TRUE(waitFor([] { return ColumnManager::sharedManager()->runningRequestCount() == 0; }));
   EXPECT_TRUE(menRequests().empty());
+  EXPECT_EQ(Json::parse(serviceGet(DemoRole::Api, "/test/catalogue_requests")).size(), 1u);
   EXPECT_EQ(page->refreshHeader()->state(), RefreshTableHeaderView::Normal);
 
   setSwitch("title_mode", "");

@@ -14,6 +14,7 @@
 
 #include "../../AppUiReset.h"
 #include "DemoService.h"
+#include "DemoServiceTest.h"
 #include "TestEnvironment.h"
 #include "UIDriver.h"
 #include "common/LoginState.h"
@@ -23,19 +24,11 @@
 #include "ui/UIScreen.h"
 #include "ui/UIWindow.h"
 
-class DravoPictureTest : public KLTest {
+class DravoPictureTest : public SuiteDemoServiceTest<DravoPictureTest> {
  protected:
-  static void SetUpTestSuite() {
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service_ = std::move(started.value());
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-
   void SetUp() override {
-    KLTest::SetUp();
-    ASSERT_NE(service_, nullptr);
-    service_->applySettings();
+    SuiteDemoServiceTest::SetUp();
+    if (HasFatalFailure()) return;  // no service
     ASSERT_TRUE(service_->get(DemoRole::DravoOpenApi, "/test/pictures/clear").ok());
     resetAppUiState();
     ThemeManager::sharedInstance().setTheme(ThemeManager::Day);

@@ -13,6 +13,7 @@
 
 #include "../../AppUiReset.h"
 #include "DemoService.h"
+#include "DemoServiceTest.h"
 #include "TestEnvironment.h"
 #include "UIDriver.h"
 #include "common/RefreshTableHeaderView.h"
@@ -44,19 +45,11 @@ inline constexpr char kPostWith25[] = "3551000000000025";
 inline constexpr char kPostWith2[] = "3551000000000002";
 inline constexpr char kPostWithout[] = "3551000000000000";
 
-class DravoScreenTest : public KLTest {
+class DravoScreenTest : public SuiteDemoServiceTest<DravoScreenTest> {
  protected:
-  static void SetUpTestSuite() {
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service_ = std::move(started.value());
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-
   void SetUp() override {
-    KLTest::SetUp();
-    ASSERT_NE(service_, nullptr);
-    service_->applySettings();
+    SuiteDemoServiceTest::SetUp();
+    if (HasFatalFailure()) return;  // no service
     setNext("");
     dravoGet("/test/dravo_requests/clear");
     resetUi();
@@ -240,7 +233,6 @@ class DravoScreenTest : public KLTest {
     return button ? button->titleForState(UIControlStateNormal).value_or("") : "";
   }
 
-  inline static std::unique_ptr<DemoService> service_;
   UIWindow::Ptr window;
   UIViewController::Ptr host;
   DravoCommentViewController::Ptr list;

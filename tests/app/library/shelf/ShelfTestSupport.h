@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DemoService.h"
+#include "DemoServiceTest.h"
 #include "TestEnvironment.h"
 #include "common/LoginState.h"
 #include "foundation/NSNotificationCenter.h"
@@ -96,20 +97,4 @@ class ShelfTest : public KLTest {
 
 // A shelf test against one demo service shared by the whole suite: starting
 // the service for every test would dominate the run time.
-class ShelfServiceTest : public ShelfTest {
- protected:
-  static void SetUpTestSuite() {
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service_ = std::move(started.value());
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-
-  void SetUp() override {
-    ShelfTest::SetUp();
-    ASSERT_NE(service_, nullptr);
-    service_->applySettings();
-  }
-
-  inline static std::unique_ptr<DemoService> service_;
-};
+class ShelfServiceTest : public SuiteDemoServiceTest<ShelfServiceTest, ShelfTest> {};
