@@ -28,8 +28,8 @@ ServiceJson plazaItems(const ServiceContext& context) {
     return one;
   };
   ServiceJson data = ServiceJson::array();
-  data.push_back(item(1, "1", "<b>精选</b>专栏", {{"cate_id", "12"}}));
-  data.push_back(item(2, "2", "漫画详情", {{"comic_id", "1001"}, {"comic_name", "远航"}}));
+  data.push_back(item(1, "1", "精选专栏", {{"cate_id", "12"}}));
+  data.push_back(item(2, "2", "<b>漫画</b>详情 &amp; 简介", {{"comic_id", "1001"}, {"comic_name", "远航"}}));
   data.push_back(item(3, 3, "继续阅读",
                       {{"comic_id", "1001"},
                        {"comic_name", "远航"},

@@ -68,6 +68,11 @@ TEST_F(PlazaGridTest, FillsOnFirstAppearanceAndAfterAPull) {
   // The captions of the visible tiles have slid in after the answer.
   ASSERT_TRUE(first[0]->showLabelView());
   EXPECT_EQ(first[0]->showLabelView()->frame().origin.y, 118 - 19);
+  // Captions are shown as plain text.
+  auto caption = std::dynamic_pointer_cast<UILabel>(
+      first[1]->showLabelView()->viewWithTag(PlazaInteractiveItemView::kCaptionLabelTag));
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(caption->text(), "漫画详情 & 简介");
   EXPECT_EQ(plaza()->plazaBackgroundName(), "");
 
   // A pull asks again; five items give three rows, the last with one tile on the left.
