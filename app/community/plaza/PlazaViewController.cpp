@@ -3,6 +3,8 @@
 
 #include "community/plaza/PlazaViewController.h"
 
+#include "catalogue/search/HotWordsView.h"
+#include "catalogue/search/SearchManager.h"
 #include "common/NetworkFailedNotice.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
@@ -30,9 +32,10 @@ PlazaViewController::PlazaViewController() : StatisticsViewController("") {}
 
 PlazaViewController::~PlazaViewController() {
   if (req_) req_->clearDelegatesAndCancel();
-  if (plazaTableView_) {
-    plazaTableView_->setDelegate({});
-    plazaTableView_->setDataSource({});
+  for (const auto& table : {plazaTableView_, searchTableView_}) {
+    if (!table) continue;
+    table->setDelegate({});
+    table->setDataSource({});
   }
 }
 
@@ -42,6 +45,12 @@ std::weak_ptr<PlazaViewController> PlazaViewController::weakSelf() {
 
 void PlazaViewController::viewDidLoad() {
   StatisticsViewController::viewDidLoad();
+  if (auto manager = SearchManager::sharedManager())
+    manager->setDelegate(std::static_pointer_cast<SearchManagerDelegate>(weakSelf().lock()));
+  searchBar_ = PlazaCustomSearchBar::initWithFrame(CGRectMake(0, 0, view()->frame().size.width, kSearchBarHeight));
+  searchBar_->setDelegate(std::static_pointer_cast<PlazaSearchBarDelegate>(weakSelf().lock()));
+  view()->addSubview(searchBar_);
+  observeSearchPanel();
   if (auto image = Utils::backgroundImage()) view()->setBackgroundColor(UIColor::colorWithPatternImage(image));
   showTitle();
   auto weak = weakSelf();
@@ -88,6 +97,7 @@ void PlazaViewController::viewDidAppear(bool animated) {
   const CGRect bounds = view()->bounds();
   plazaTableView_ = makeTable(CGRectMake(0, kSearchBarHeight, bounds.size.width, bounds.size.height - kSearchBarHeight));
   view()->addSubview(plazaTableView_);
+  searchTableView_ = makeTable(CGRectMake(0, 0, bounds.size.width, bounds.size.height));
   currentType_ = PlazaMode;
   requestInteractive();
 }
@@ -193,14 +203,34 @@ std::string PlazaViewController::plazaBackgroundName() const {
 
 // ---------------------------------------------------------------- grid
 
-long PlazaViewController::numberOfRowsInSection(UITableView&, long) {
+long PlazaViewController::numberOfRowsInSection(UITableView& tableView, long) {
+  if (&tableView == searchTableView_.get()) return hasSearchWords() ? 1 : 0;
   return static_cast<long>((items().size() + 1) / 2);
 }
 
-CGFloat PlazaViewController::heightForRowAtIndexPath(UITableView&, const NSIndexPath&) { return kRowHeight; }
+CGFloat PlazaViewController::heightForRowAtIndexPath(UITableView& tableView, const NSIndexPath&) {
+  if (&tableView != searchTableView_.get()) return kRowHeight;
+  auto panel = HotWordsView::initWithFrame(CGRectMake(0, 0, view()->frame().size.width, 0));
+  panel->loadSelfView();
+  return panel->frame().size.height;
+}
 
 std::shared_ptr<UITableViewCell> PlazaViewController::cellForRowAtIndexPath(UITableView& tableView,
                                                                             const NSIndexPath& indexPath) {
+  if (&tableView == searchTableView_.get()) {
+    auto cell = tableView.dequeueReusableCellWithIdentifier(kSearchCellIdentifier);
+    if (!cell) {
+      cell = UITableViewCell::create(UITableViewCellStyleValue1, kSearchCellIdentifier);
+      cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+    }
+    const auto old = cell->contentView()->subviews();
+    for (const auto& sub : old) sub->removeFromSuperview();
+    auto panel = HotWordsView::initWithFrame(CGRectMake(0, 0, view()->frame().size.width, 0));
+    panel->setTag(kHotWordsTag);
+    panel->loadSelfView();
+    cell->contentView()->addSubview(panel);
+    return cell;
+  }
   auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
   if (!cell) {
     cell = UITableViewCell::create(UITableViewCellStyleValue1, kCellIdentifier);
@@ -232,11 +262,15 @@ void PlazaViewController::showVisibleCaptions() {
 }
 
 void PlazaViewController::scrollViewDidScroll(UIScrollView& scrollView) {
-  if (&scrollView == plazaTableView_.get())
-    if (auto header = plazaHeader()) header->notifyScrollViewDidScroll(scrollView);
+  auto header = &scrollView == plazaTableView_.get() ? plazaHeader() : searchHeader();
+  if (header) header->notifyScrollViewDidScroll(scrollView);
 }
 
 void PlazaViewController::scrollViewDidEndDragging(UIScrollView& scrollView, bool) {
+  if (&scrollView == searchTableView_.get()) {
+    if (auto header = searchHeader()) header->notifyScrollViewDidEndDragging(scrollView);
+    return;
+  }
   if (&scrollView != plazaTableView_.get()) return;
   if (auto header = plazaHeader()) header->notifyScrollViewDidEndDragging(scrollView);
   if (currentType_ == PlazaMode) showVisibleCaptions();
@@ -246,6 +280,12 @@ void PlazaViewController::scrollViewDidEndDecelerating(UIScrollView& scrollView)
   if (&scrollView == plazaTableView_.get() && currentType_ == PlazaMode) showVisibleCaptions();
 }
 
-void PlazaViewController::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView&) { requestInteractive(); }
+void PlazaViewController::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView& header) {
+  if (&header != searchHeader().get()) return requestInteractive();
+  searchIsRequesting_ = true;
+  if (auto manager = SearchManager::sharedManager()) manager->preRequestHotKeys();
+}
 
-bool PlazaViewController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) { return plazaIsRequesting_; }
+bool PlazaViewController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView& header) {
+  return &header == searchHeader().get() ? searchIsRequesting_ : plazaIsRequesting_;
+}

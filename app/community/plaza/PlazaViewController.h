@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/search/PlazaCustomSearchBar.h"
+#include "catalogue/search/PlazaSearchBarDelegate.h"
+#include "catalogue/search/SearchManagerDelegate.h"
 #include "common/RefreshTableHeaderView.h"
 #include "common/StatisticsViewController.h"
 #include "community/plaza/InteractiveItem.h"
@@ -25,6 +28,8 @@ class HttpRequest;
 class PlazaViewController : public StatisticsViewController,
                             public ContentRefreshing,
                             public PlazaInteractiveDelegate,
+                            public PlazaSearchBarDelegate,
+                            public SearchManagerDelegate,
                             public CartoonViewCtlDelegate,
                             public RefreshTableHeaderDelegate,
                             public UITableViewDataSource,
@@ -38,6 +43,9 @@ class PlazaViewController : public StatisticsViewController,
   static constexpr double kNoticeSeconds = 1.5;
   static constexpr double kReaderDelaySeconds = 0.4;
   static constexpr char kCellIdentifier[] = "plazaCell";
+  static constexpr char kSearchCellIdentifier[] = "searchCell";
+  static constexpr int kHotWordsTag = 100;
+  static constexpr double kBlackBgAlpha = 0.4;
   static constexpr char kClickEvent[] = "PlazaClickItem";
   enum Mode : int { PlazaMode = 0, SearchMode = 1 };
 
@@ -60,6 +68,17 @@ class PlazaViewController : public StatisticsViewController,
   void PlazaInteractiveEvent(const std::string& interactiveId, int tag, int type) override;
   // The reader opened over a detail page was left: that page shows again.
   void showSummaryView() override;
+
+  // ---- Search (PlazaSearchMode.cpp) ----
+  void notifySearchWithKeyword(const std::string& keyword, UITextField& textField) override;
+  void setNavBarIsHidden(bool hidden) override;
+  void addBlackBgView() override;
+  void removeBlackBgView() override {}
+  void onSearchHotKeyBeforeRequest() override;
+  void onSearchHotFaild() override;
+  void onSearchHotKeyResponse() override;
+  // Opens the result page for the keyword on the root navigation controller.
+  void openSearchResult(const std::string& keyword);
 
   // ---- Table ----
   long numberOfRowsInSection(UITableView& tableView, long section) override;
@@ -87,6 +106,10 @@ class PlazaViewController : public StatisticsViewController,
   // The theme image of the grid's background, "" when none shows.
   std::string plazaBackgroundName() const;
   const std::shared_ptr<HttpRequest>& req() const { return req_; }
+  const PlazaCustomSearchBar::Ptr& searchBar() const { return searchBar_; }
+  const UITableView::Ptr& searchTableView() const { return searchTableView_; }
+  bool searchIsRequesting() const { return searchIsRequesting_; }
+  const UIControl::Ptr& blackBgView() const { return blackBgView_; }
 
  private:
   std::weak_ptr<PlazaViewController> weakSelf();
@@ -96,11 +119,23 @@ class PlazaViewController : public StatisticsViewController,
   void interactiveFailed();
   void finishPlazaLoading();
   void openReader(const InteractiveItem& item);
+  void observeSearchPanel();
+  bool hasSearchWords() const;
+  RefreshTableHeaderView::Ptr searchHeader() const;
+  // The hot-words panel of row 0 is laid out again and the table reloaded.
+  void reloadSearchPanel();
+  void ensureBlackBgView();
 
+  PlazaCustomSearchBar::Ptr searchBar_;
   UITableView::Ptr plazaTableView_;
+  UITableView::Ptr searchTableView_;
+  UIControl::Ptr blackBgView_;
   int currentType_ = PlazaMode;
   std::shared_ptr<HttpRequest> req_;
+  bool searchIsRequesting_ = false;
   bool plazaIsRequesting_ = false;
   UILabel::Ptr titleLabel_;
   ObserverToken themeObserver_;
+  ObserverToken wordObserver_;
+  ObserverToken clearAllObserver_;
 };
