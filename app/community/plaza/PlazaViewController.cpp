@@ -235,6 +235,9 @@ std::shared_ptr<UITableViewCell> PlazaViewController::cellForRowAtIndexPath(UITa
   if (!cell) {
     cell = UITableViewCell::create(UITableViewCellStyleValue1, kCellIdentifier);
     cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+    // The page's pattern shows between the tiles.
+    cell->setBackgroundColor(UIColor::clearColor());
+    cell->contentView()->setBackgroundColor(UIColor::clearColor());
   }
   auto content = cell->contentView();
   const auto old = content->subviews();
