@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../../shell/ShellTestSupport.h"
+#include "catalogue/search/HotWordsView.h"
 #include "catalogue/search/PlazaCustomView.h"
 #include "catalogue/search/PlazaSearchResultController.h"
 #include "catalogue/search/SearchManager.h"
@@ -103,6 +104,28 @@ TEST_F(PlazaSearchTest, ATypedKeywordIsTrimmedOpensTheResultsAndJoinsTheHistory)
   EXPECT_EQ(results->searchResultStr(), "远航");
   EXPECT_EQ(history(), (std::vector<std::string>{"远航"}));
   EXPECT_EQ(plaza()->searchTableView()->numberOfRowsInSection(0), 1);
+
+  // A word of the history panel searches again and stays the newest entry.
+  delegate->navController()->dismissModalViewControllerAnimated(false);
+  UIDriver::finishAnimations();
+  SearchManager::sharedManager()->pushHistoryKey("星河");
+  plaza()->onSearchHotKeyResponse();
+  auto cell = plaza()->searchTableView()->cellForRowAtIndexPath(NSIndexPath{0, 0});
+  ASSERT_TRUE(cell);
+  auto panel = std::dynamic_pointer_cast<HotWordsView>(cell->contentView()->viewWithTag(PlazaViewController::kHotWordsTag));
+  ASSERT_TRUE(panel && panel->historyCloud());
+  UIButton::Ptr word;
+  for (const auto& button : panel->historyCloud()->buttonArray())
+    if (button->currentTitle() == "远航") word = button;
+  ASSERT_TRUE(word);
+  panel->historyCloud()->buttonEvent(word);
+  UIDriver::finishAnimations();
+  nav = std::dynamic_pointer_cast<UINavigationController>(delegate->navController()->presentedViewController());
+  ASSERT_TRUE(nav);
+  results = std::dynamic_pointer_cast<PlazaSearchResultController>(nav->viewControllers().front());
+  ASSERT_TRUE(results);
+  EXPECT_EQ(results->searchResultStr(), "远航");
+  EXPECT_EQ(history(), (std::vector<std::string>{"远航", "星河"}));
 
   // With history, clearing all empties it.
   NSNotificationCenter::defaultCenter().postNotificationName(PlazaCustomViewClearAll);
