@@ -138,4 +138,5 @@ void addApiRoutes(RecordingServer& server, ServiceContext& context) {
   addShellApiRoutes(server, context);
   addSettingsApiRoutes(server, context);
   addHistoryRoutes(server, context);
+  addPlazaRoutes(server, context);
 }

@@ -1,0 +1,19 @@
+#include "community/plaza/PlazaInteractiveManager.h"
+
+#include "QuoralSDK/Additions/NSDictionary+Additions.h"
+
+PlazaInteractiveManager& PlazaInteractiveManager::sharedManager() {
+  // Thread-safe first use; kept for the whole run.
+  static PlazaInteractiveManager manager;
+  return manager;
+}
+
+bool PlazaInteractiveManager::parseInteractiveData(std::string_view answer) {
+  interactiveItemArray_.clear();
+  const Json reply = Json::parse(answer, nullptr, /*allow_exceptions=*/false);
+  if (reply.is_discarded()) return false;
+  const Json* data = NSDictionaryAdditions::arrayValueForKey(reply, "data");
+  if (!data) return false;
+  for (const Json& item : *data) interactiveItemArray_.push_back(InteractiveItem::fromJson(item));
+  return !interactiveItemArray_.empty();
+}
