@@ -90,7 +90,4 @@ class DravoPictureTest : public SuiteDemoServiceTest<DravoPictureTest> {
   }
 
   UIWindow::Ptr window;
-
- private:
-  static inline std::unique_ptr<DemoService> service_;
 };
