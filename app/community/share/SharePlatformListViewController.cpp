@@ -113,6 +113,11 @@ void SharePlatformListViewController::setThemeInfo() {
     label->setTextColor(theme.titleColor());
     theme.setShadowInfo(*label);
   }
+  const std::pair<int, const char*> buttonImages[] = {
+      {kChatTag, "share_wx_friend"}, {kTimelineTag, "share_wx_pyq"}, {kDravoTag, "share_kolu_dravo"}};
+  for (const auto& [tag, name] : buttonImages) {
+    if (auto button = buttonWithTag(tag)) button->setImage(theme.imageNamed(name), UIControlStateNormal);
+  }
   if (cancelBtn_) {
     cancelBtn_->setBackgroundImage(theme.imageNamed("common_button_normal_bg"), UIControlStateNormal);
     cancelBtn_->setBackgroundImage(theme.imageNamed("common_button_highlight_bg"), UIControlStateHighlighted);
