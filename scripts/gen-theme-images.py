@@ -1451,6 +1451,42 @@ COMMUNITY_DRAVO = {
 THEMED.update(COMMUNITY_DRAVO)
 
 
+# ---- Share sheet ----
+def share_sheet_button(glyph):
+    def draw(p):
+        c = Canvas(60, 60)
+        c.round_rect(0, 0, 60, 60, 12, p["accent"])
+        white = (255, 255, 255, 255)
+        if glyph == "chat":
+            c.round_rect(12, 14, 36, 24, 10, white)
+            c.polygon([(20, 36), (17, 46), (28, 37)], white)
+        elif glyph == "timeline":
+            c.circle(30, 30, 16, white)
+            c.circle(30, 30, 12, p["accent"])
+            c.circle(30, 30, 5, white)
+        else:
+            c.circle(30, 24, 10, white)
+            c.round_rect(16, 36, 28, 12, 6, white)
+        return c
+    return draw
+
+
+def share_sheet_panel(p):
+    c = Canvas(160, 120)
+    c.round_rect(0, 0, 160, 120, 12, p["bar_top"])
+    c.round_rect(2, 2, 156, 116, 11, p["bg"])
+    return c
+
+
+SHARE_SHEET = {
+    "share_wx_friend": share_sheet_button("chat"),
+    "share_wx_pyq": share_sheet_button("timeline"),
+    "share_kolu_dravo": share_sheet_button("dravo"),
+    "comment_write_comment_bg": share_sheet_panel,
+}
+THEMED.update(SHARE_SHEET)
+
+
 def file_name(name):
     stem, ext = os.path.splitext(name)
     return stem + "@2x" + (ext or ".png")

@@ -135,6 +135,7 @@ void addApiRoutes(RecordingServer& server, ServiceContext& context) {
   addShelfRoutes(server, context);
   addCatalogueRoutes(server, context);
   addDetailRoutes(server, context);
+  addShareRoutes(server, context);
   addShellApiRoutes(server, context);
   addSettingsApiRoutes(server, context);
   addHistoryRoutes(server, context);

@@ -32,6 +32,7 @@ void addSettingsWebRoutes(RecordingServer& server, ServiceContext& context);
 // addDetailCounts adds them to a detail reply's "extra", and
 // adjustShelfAddReply applies the shelf-add test switches to an answer.
 void addDetailRoutes(RecordingServer& server, ServiceContext& context);
+void addShareRoutes(RecordingServer& server, ServiceContext& context);
 void addDetailCounts(ServiceJson& extra, const std::string& comicId);
 void adjustShelfAddReply(ServiceContext& context, const httplib::Request& req, ServiceJson& reply);
 // The plaza's interactive items (/qz/type_square/...) and their test switch.

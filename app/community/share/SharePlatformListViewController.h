@@ -1,17 +1,43 @@
 #pragma once
-// The share sheet. Its panel and the sharing itself come later; for now it
-// keeps what its opener sets before each show and counts the shows.
+// The share sheet: a panel laid over the main window, above the screen that
+// opened it, with four buttons (tags): 100 cancel, 101 a chat of the
+// messaging app, 102 its timeline, 103 Dravo. It shares a comic (or, in
+// repost mode, a Dravo post) as a web-page message: title, description,
+// JPEG thumbnail and share-page URL. The description comes from the comic's
+// summary when the opener gave none (the cached reply, else the detail
+// request), and "SummaryDownloadedNotifyKey" (declared with the reader,
+// which observes it) tells the reader about it.
+// Messages go out through the application delegate, which accepts the
+// messaging app's answer only for a share it started.
 
 #include <memory>
 #include <string>
 
 #include "catalogue/detail/CommunityScreens.h"
 #include "common/StatisticsViewController.h"
+#include "foundation/NSNotificationCenter.h"
+#include "foundation/Types.h"
+
+class HttpRequest;
+class ProgressHUD;
+class RemoteImageRequester;
+class UIButton;
+class UIImage;
+class UIImageView;
+class UILabel;
 
 class SharePlatformListViewController : public StatisticsViewController, public ComicShareSheet {
  public:
   using Ptr = std::shared_ptr<SharePlatformListViewController>;
+  static constexpr int kCancelTag = 100;
+  static constexpr int kChatTag = 101;
+  static constexpr int kTimelineTag = 102;
+  static constexpr int kDravoTag = 103;
+  static constexpr char kTooOldText[] = "您安装的微信版本过低，请升级微信客户端后再分享";
+  static constexpr char kSummaryFailedText[] = "获取资源失败";
+
   SharePlatformListViewController();
+  ~SharePlatformListViewController() override;
   std::string className() const override { return "SharePlatformListViewController"; }
 
   // The opener is not retained.
@@ -41,16 +67,34 @@ class SharePlatformListViewController : public StatisticsViewController, public 
   const std::string& dravoId() const { return dravoId_; }
   void setDistributeContent(const std::string& text) { distributeContent_ = text; }
   const std::string& distributeContent() const { return distributeContent_; }
+  bool isShareToPYQ() const { return isShareToPYQ_; }
 
-  void show() override {
-    ++showCount_;
-    shown_ = true;
-  }
-  void hide() { shown_ = false; }
-  bool isShown() const { return shown_; }
+  void show() override;
+  // How often the sheet was shown.
   int showCount() const { return showCount_; }
+  void hide();
+  // The sheet's view is in the main window.
+  bool isShown();
+  void buttonClick(const std::shared_ptr<UIView>& button);
+  std::shared_ptr<UIButton> buttonWithTag(int tag);
+  const std::shared_ptr<ProgressHUD>& HUD() const { return HUD_; }
+
+  void viewDidLoad() override;
+  std::map<std::string, LayoutOwner::OutletSetter> outletBindings() override;
+  std::map<std::string, LayoutOwner::ActionCallback> actionBindings() override;
 
  private:
+  std::weak_ptr<SharePlatformListViewController> weakSheet();
+  void setThemeInfo();
+  void setOpenerAlpha(double alpha);
+  void shareWithWX(bool timeline);
+  void requestSummayInfo();
+  void shareWithSummaryData(const Data& body);
+  void requestImage();
+  void shareWithThumbImage(const std::shared_ptr<UIImage>& image);
+  void showHUD();
+  void hideHUD();
+
   std::weak_ptr<UIViewController> prevVC_;
   int sourcePage_ = 0;
   std::string comicId_;
@@ -62,6 +106,16 @@ class SharePlatformListViewController : public StatisticsViewController, public 
   bool isToDistribute_ = false;
   std::string dravoId_;
   std::string distributeContent_;
-  bool shown_ = false;
+  bool isShareToPYQ_ = false;
   int showCount_ = 0;
+
+  std::shared_ptr<ProgressHUD> HUD_;
+  std::shared_ptr<HttpRequest> summaryRequest_;
+  std::shared_ptr<RemoteImageRequester> imageRequester_;
+  std::shared_ptr<UIImageView> bgImageView_;
+  std::shared_ptr<UILabel> wxFriend_;
+  std::shared_ptr<UILabel> wxPYQLabel_;
+  std::shared_ptr<UILabel> koluDravoLabel_;
+  std::shared_ptr<UIButton> cancelBtn_;
+  ObserverToken themeObserver_;
 };

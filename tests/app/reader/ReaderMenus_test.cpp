@@ -253,7 +253,7 @@ TEST_F(ReaderMenusTest, BarButtonsOpenTheirScreensAndReportTheirEvents) {
                                    {"description", "少女驾驶旧货船"}}));
   ASSERT_TRUE(reader && waitForNoOverlay());
   for (const auto& button : {reader->myLockScreenBtn(), reader->myLockScreenBtn(), reader->myBrightBtn(),
-                             reader->myShareBtn(), reader->mySetupBtn()}) {
+                             reader->myShareBtn()}) {
     reader->showMenu(true);
     UIDriver::finishAnimations();
     UIDriver::tap(button);
@@ -269,6 +269,13 @@ TEST_F(ReaderMenusTest, BarButtonsOpenTheirScreensAndReportTheirEvents) {
   EXPECT_EQ(share->comicName(), "星河旅人");
   EXPECT_EQ(share->shareImgUrl(), "http://img.example/c.jpg");
   EXPECT_EQ(share->description(), "少女驾驶旧货船");
+  // The sheet lies over the window: it goes before the next button.
+  share->hide();
+  UIDriver::finishAnimations();
+  EXPECT_FALSE(share->isShown());
+  reader->showMenu(true);
+  UIDriver::finishAnimations();
+  UIDriver::tap(reader->mySetupBtn());
 
   // The comment list covers the reader as a modal screen: the reader
   // reports its progress as it disappears.

@@ -60,6 +60,9 @@ TEST_F(SummaryHandOverTest, ShareGivesTheSheetTheComicAndKeepsOneSheet) {
   EXPECT_EQ(sheet->shareImgUrl(), page->manager()->cover());
   EXPECT_EQ(sheet->authorId(), page->manager()->authorId().value_or("?"));
   EXPECT_EQ(sheet->description(), page->manager()->description().value_or("?"));
+  // The sheet lies over the window: it goes before the button is tapped again.
+  sheet->hide();
+  UIDriver::finishAnimations();
   tap(page->shareButton());
   EXPECT_EQ(page->sharePlatformList(), sheet);
   EXPECT_EQ(sheet->showCount(), 2);
