@@ -273,7 +273,10 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
 
   // /test/page?title=T&text=X[&link=URL]: a small HTML page whose title,
   // text and link are put in as given (tests send entities and markup).
-  server.Get("/test/page", [](const httplib::Request& req, httplib::Response& res) {
+  // /test/page?title=T&text=X[&link=L][&hold=KEY]: a small page, after the
+  // hold when given.
+  server.Get("/test/page", [&context](const httplib::Request& req, httplib::Response& res) {
+    if (req.has_param("hold")) holds().wait(req.get_param_value("hold"), context.stopping);
     std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + req.get_param_value("title") +
                        "</title></head>\n<body><p>" + req.get_param_value("text") + "</p>";
     if (req.has_param("link")) html += "<p><a href=\"" + req.get_param_value("link") + "\">next</a></p>";

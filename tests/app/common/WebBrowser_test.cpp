@@ -98,9 +98,14 @@ TEST_F(WebBrowserTest, TitleComesFromThePageElseTheBundleName) {
       {"title=Demo%20Page&text=hello", "Demo Page"},
       {"title=&text=untitled", NSBundle::mainBundle().buildSetting("CFBundleName")},
   };
+  int round = 0;
   for (const auto& c : cases) {
-    auto browser = present("Tips", page(c.query));
+    // The page is held at the service, so the title before it comes is seen.
+    const std::string key = "title" + std::to_string(++round);
+    auto browser = present("Tips", page(std::string(c.query) + "&hold=" + key));
+    ASSERT_TRUE(waitFor([&] { return held(key) == 1; })) << c.query;
     EXPECT_EQ(titleShown(browser), NSLocalizedString("Tips"));  // the given title, localized, until the page comes
+    ASSERT_TRUE(service->get(DemoRole::Web, "/test/release?key=" + key).ok());
     ASSERT_TRUE(waitFor([&] { return browser->finishes == 1; })) << c.query;
     EXPECT_EQ(titleShown(browser), c.shown) << c.query;
     EXPECT_FALSE(c.shown.empty());

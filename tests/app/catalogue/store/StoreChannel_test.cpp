@@ -117,7 +117,11 @@ TEST_F(StoreChannelTest, MenuTapsSlideTheColumnsInScreenOrderAndReport) {
   UIDriver::tap(store()->topMenuBar()->buttonAtPosition(3));
   EXPECT_EQ(menuEvents().size(), before + 1);
   EXPECT_EQ(menuEvents().back(), "Click_Recommend");
-  EXPECT_EQ(CAAnimation::runningAnimationCount(), 0u);
+  // (Other animations, such as a tile's picture fading in, may run meanwhile.)
+  for (int position = 0; position < 4; ++position) {
+    EXPECT_TRUE(columnView(position)->layer()->runningAnimations().empty()) << position;
+  }
+  EXPECT_TRUE(store()->topMenuBar()->selectImgView()->layer()->runningAnimations().empty());
   EXPECT_EQ(store()->curViewPos(), 3);
 }
 
