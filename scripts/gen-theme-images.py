@@ -1458,8 +1458,8 @@ def rating_panel(width, height, update):
             c.round_rect(20, height - 120, width - 40, 40, 8, (222, 84, 32, 255))
             c.round_rect(20, height - 64, width - 40, 40, 8, (150, 150, 150, 255))
         else:
-            c.round_rect(20, height - 100, 120, 40, 8, (222, 84, 32, 255))
-            c.round_rect(width - 140, height - 100, 120, 40, 8, (150, 150, 150, 255))
+            c.round_rect(20, height - 72, 120, 40, 8, (222, 84, 32, 255))
+            c.round_rect(width - 140, height - 72, 120, 40, 8, (150, 150, 150, 255))
         return c
     return draw
 
@@ -1512,9 +1512,10 @@ PLAIN = {
     "t_btn_left.png": bar_button(True),
     "t_btn_right.png": bar_button(False),
     "rating_alert_portrait_bg.png": rating_panel(280, 300, False),
-    "rating_alert_landscape_bg.png": rating_panel(300, 300, False),
+    # Turned with a landscape screen 320 points high, under its status bar.
+    "rating_alert_landscape_bg.png": rating_panel(300, 260, False),
     "update_rating_alert_portrait_bg.png": rating_panel(280, 300, True),
-    "update_rating_alert_landscape_bg.png": rating_panel(300, 300, True),
+    "update_rating_alert_landscape_bg.png": rating_panel(300, 260, True),
 }
 
 
