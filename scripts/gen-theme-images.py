@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws the bundle's images: the day and night theme folders
 (resources/day_theme.bundle, resources/night_theme.bundle) and the plain
 images at the top of resources/.
@@ -12,11 +12,14 @@ the bundle can be redrawn at any time:
     scripts/gen-theme-images.py NAME...    # redraws only the images named
 
 Screens that need new images add a drawing function and a line to THEMED or
-PLAIN below. Only the Python standard library (and cjpeg for JPEG) is used.
+PLAIN below. Shapes use only the Python standard library (and cjpeg for
+JPEG); words are set in the project's CJK font through Pillow (python3-pil,
+installed by scripts/setup.sh into Debian's /usr/bin/python3).
 """
 
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -24,8 +27,49 @@ import sys
 import tempfile
 import zlib
 
+try:
+    from PIL import Image, ImageDraw, ImageFont
+except ImportError:
+    sys.exit("gen-theme-images: python3-pil is needed (scripts/setup.sh installs it; run with /usr/bin/python3)")
+
 SCALE = 2
 SUPERSAMPLE = 3
+
+# The project's CJK font (fonts-wqy-microhei), the one the client sets its
+# Chinese text in.
+CJK_FONT_PATHS = ("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",)
+_fonts = {}
+
+
+def cjk_font(pixel_size):
+    """The CJK font at a pixel size (halves rounded), loaded once."""
+    key = round(pixel_size * 2) / 2
+    if key not in _fonts:
+        path = next((f for f in CJK_FONT_PATHS if os.path.exists(f)), None)
+        if not path:
+            found = subprocess.run(["fc-match", "-f", "%{file}", "WenQuanYi Micro Hei"],
+                                   capture_output=True, text=True).stdout.strip()
+            path = found if found.endswith((".ttc", ".ttf", ".otf")) else None
+        if not path:
+            sys.exit("gen-theme-images: the CJK font (fonts-wqy-microhei) is needed for pictures with words")
+        _fonts[key] = ImageFont.truetype(path, int(round(key)), layout_engine=ImageFont.Layout.BASIC)
+    return _fonts[key]
+
+
+def localized(key):
+    """A text of resources/Localizable.strings, so the pictures say what the
+    client says."""
+    if not _strings:
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "Localizable.strings")
+        with open(path, encoding="utf-8") as f:
+            for k, v in re.findall(r'^"((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)";', f.read(), re.M):
+                _strings.setdefault(k, v)
+    if key not in _strings:
+        sys.exit("gen-theme-images: no localized text for %r" % key)
+    return _strings[key]
+
+
+_strings = {}
 
 
 class Canvas:
@@ -123,6 +167,43 @@ class Canvas:
             return math.hypot(px - (x0 + t * dx), py - (y0 + t * dy)) <= width / 2
         m = width
         self.fill(inside, color, (min(x0, x1) - m, min(y0, y1) - m, max(x0, x1) + m, max(y0, y1) + m))
+
+    def text(self, x, y, words, size, color, align="left", width=None, angle=0, bold=False):
+        """Draws `words` in the project's CJK font at `size` points.
+
+        (x, y) is the top-left of the line box for align "left"; with align
+        "center" the line is centred in [x, x + width]; with an angle
+        (degrees, counter-clockwise) (x, y) is the centre of the turned line.
+        A line wider than `width` is set smaller until it fits."""
+        font = cjk_font(size * SCALE)
+        if width is not None:
+            while size > 4 and font.getlength(words) > width * SCALE:
+                size -= 0.5
+                font = cjk_font(size * SCALE)
+        left, top, right, bottom = font.getbbox(words)
+        line_h = int(math.ceil(font.getmetrics()[0] + font.getmetrics()[1]))
+        mask = Image.new("L", (int(math.ceil(right)) + 2, line_h + 2), 0)
+        draw = ImageDraw.Draw(mask)
+        draw.text((1, 1), words, font=font, fill=255, stroke_width=1 if bold else 0, stroke_fill=255)
+        if angle:
+            mask = mask.rotate(angle, resample=Image.BICUBIC, expand=True)
+            ox = int(round(x * SCALE - mask.width / 2))
+            oy = int(round(y * SCALE - mask.height / 2))
+        else:
+            ox = int(round(x * SCALE))
+            if align == "center" and width is not None:
+                ox = int(round((x + width / 2) * SCALE - (right + 2) / 2))
+            oy = int(round(y * SCALE))
+        data = mask.load()
+        for my in range(mask.height):
+            py = oy + my
+            if not 0 <= py < self.h:
+                continue
+            for mx in range(mask.width):
+                cover = data[mx, my]
+                px = ox + mx
+                if cover and 0 <= px < self.w:
+                    self.blend(px, py, color, cover / 255.0)
 
     def vertical_gradient(self, top, bottom):
         for py in range(self.h):
@@ -391,9 +472,7 @@ def corner_badge(color_key, mark):
             c.circle(15, 8, 2.5, (255, 255, 255, 255))
             c.circle(21, 8, 2.5, (255, 255, 255, 255))
         else:
-            c.rect(7, 4, 3, 8, (255, 255, 255, 255))
-            c.rect(7, 10, 8, 2, (255, 255, 255, 255))
-            c.rect(18, 4, 6, 8, (255, 255, 255, 255))
+            c.text(1, 1.5, mark, 10, (255, 255, 255, 255), align="center", width=28)
         return c
     return draw
 
@@ -436,7 +515,7 @@ THEMED.update({
     "end_bookBg": cover_placeholder(False),
     "end_bookBg_failed": cover_placeholder(True),
     "book_update_prompt": corner_badge("accent", "new"),
-    "local_book_badge": corner_badge((60, 150, 90, 255), "local"),
+    "local_book_badge": corner_badge((60, 150, 90, 255), "本地"),
     "bookshelf_import_control_left": plain_button(200, 40, "bar_top", "bar_line"),
     "bookshelf_import_control_right": plain_button(40, 40, "bar_bottom", "bar_line"),
     "common_button_normal_bg": plain_button(240, 40, "bar_top", "bar_line"),
@@ -664,10 +743,10 @@ def st_change_skin(p):
 
 
 def st_click_me_try(p):
+    """The pill beside a settings row that has something new to try."""
     c = Canvas(49, 14)
     c.round_rect(0, 0, 49, 14, 7, p["accent"])
-    for x in (14, 24.5, 35):
-        c.circle(x, 7, 2, (255, 255, 255, 255))
+    c.text(3, 1.2, "点我试试", 9, (255, 255, 255, 255), align="center", width=43)
     return c
 
 
@@ -846,7 +925,8 @@ def rd_hand(c, x, y, color):
 
 def rd_help_page(number, width, height):
     """A help page over the dimmed reader: page 2 shows where taps turn
-    pages and open the menus, page 1 the swipe and the zoom."""
+    pages and open the menus, page 1 the swipe and the zoom; both say that
+    a tap closes them."""
     def draw(p):
         c = Canvas(width, height, (0, 0, 0, 165))
         white = (255, 255, 255, 235)
@@ -862,6 +942,10 @@ def rd_help_page(number, width, height):
             for dy in (-12, 0, 12):
                 c.round_rect(w / 2 - 22, h / 2 + dy - 2.5, 44, 5, 2.5, white)
             rd_hand(c, w / 2, h * 0.7 + 10, white)
+            zone_w = w * 0.22
+            c.text(8, h / 2 + 22, "上一页", 13, white, align="center", width=zone_w)
+            c.text(w - 8 - zone_w, h / 2 + 22, "下一页", 13, white, align="center", width=zone_w)
+            c.text(w * 0.3, h / 2 + 24, "菜单", 13, white, align="center", width=w * 0.4)
         else:
             c.line(w * 0.25, h * 0.45, w * 0.75, h * 0.45, 4, white)
             c.polygon([(w * 0.25 - 6, h * 0.45), (w * 0.25 + 12, h * 0.45 - 11), (w * 0.25 + 12, h * 0.45 + 11)], white)
@@ -870,6 +954,9 @@ def rd_help_page(number, width, height):
             c.arc(w / 2, h * 0.22, 22, 3, 0, 2 * math.pi - 0.001, (accent[0], accent[1], accent[2], 230))
             c.circle(w / 2 - 9, h * 0.22 + 2, 4, white)
             c.circle(w / 2 + 9, h * 0.22 - 2, 4, white)
+            c.text(0, h * 0.22 + 30, "双击或双指缩放", 14, white, align="center", width=w)
+            c.text(0, h * 0.45 + 62, "左右滑动翻页", 14, white, align="center", width=w)
+        c.text(0, h - 34, "点击任意处关闭", 12, (255, 255, 255, 180), align="center", width=w)
         return c
     return draw
 
@@ -894,11 +981,9 @@ def rd_loading_icon(index):
 
 
 def rd_loading_text(p):
+    """The loading screen's caption: the client's own "Loading..." text."""
     c = Canvas(120, 20)
-    for i, x in enumerate((4, 28, 52)):
-        c.round_rect(x, 4, 20, 12, 3, p["glyph"])
-    for x in (84, 96, 108):
-        c.circle(x, 12, 2.5, p["glyph"])
+    c.text(0, 2, localized("Loading..."), 13, p["glyph"], align="center", width=120)
     return c
 
 
@@ -970,11 +1055,15 @@ def sm_votes_bg(p):
 
 
 def sm_book_status(finished):
+    """The corner ribbon over the detail page's cover: the comic's status
+    along the diagonal ("已完结" as the reply says it, or the client's
+    "SerializedIn" text)."""
     def draw(p):
         c = Canvas(40, 40)
         color = (80, 160, 80, 255) if finished else p["accent"]
         c.polygon([(0, 0), (40, 0), (40, 40)], color)
-        c.circle(30, 10, 4, (255, 255, 255, 255))
+        words = "已完结" if finished else localized("SerializedIn")
+        c.text(26.5, 13.5, words, 7.5, (255, 255, 255, 255), angle=-45)
         return c
     return draw
 
@@ -1340,6 +1429,41 @@ def guide_page(number):
 GUIDE = {"%d.png" % _n: guide_page(_n) for _n in (1, 2, 3)}
 
 
+def rating_panel(width, height, update):
+    """A rating panel: a card whose header and question say what the
+    prompt asks, with stars (or an arrow for the prompt after an update)
+    above the places of the layout's two buttons."""
+    def draw():
+        c = Canvas(width, height)
+        c.round_rect(0, 0, width, height, 12, (250, 246, 240, 255))
+        c.round_rect(0, 0, width, 60, 12, (246, 124, 66, 255))
+        c.rect(0, 30, width, 30, (246, 124, 66, 255))
+        c.text(0, 17, localized("RateMETips"), 20, (255, 255, 255, 255), align="center", width=width)
+        question = "新版本用得还顺手吗？去给我们打个分吧！" if update else localized("RateMEText")
+        c.text(16, 70, question, 13, (70, 70, 70, 255), align="center", width=width - 32)
+        if update:
+            cx = width / 2
+            c.polygon([(cx, 98), (cx + 24, 124), (cx + 10, 124), (cx + 10, 160), (cx - 10, 160),
+                       (cx - 10, 124), (cx - 24, 124)], (246, 124, 66, 255))
+        else:
+            for i in range(5):
+                cx = width / 2 + (i - 2) * 34
+                pts = []
+                for k in range(10):
+                    r = 14 if k % 2 == 0 else 6
+                    a = -math.pi / 2 + k * math.pi / 5
+                    pts.append((cx + r * math.cos(a), 124 + r * math.sin(a)))
+                c.polygon(pts, (246, 180, 40, 255))
+        if width < 300:
+            c.round_rect(20, height - 120, width - 40, 40, 8, (222, 84, 32, 255))
+            c.round_rect(20, height - 64, width - 40, 40, 8, (150, 150, 150, 255))
+        else:
+            c.round_rect(20, height - 72, 120, 40, 8, (222, 84, 32, 255))
+            c.round_rect(width - 140, height - 72, 120, 40, 8, (150, 150, 150, 255))
+        return c
+    return draw
+
+
 # ---- plain images (top of the bundle, the same in both themes) ----
 def tabbar():
     c = Canvas(320, 49)
@@ -1387,6 +1511,11 @@ PLAIN = {
     "tabbar.png": tabbar,
     "t_btn_left.png": bar_button(True),
     "t_btn_right.png": bar_button(False),
+    "rating_alert_portrait_bg.png": rating_panel(280, 300, False),
+    # Turned with a landscape screen 320 points high, under its status bar.
+    "rating_alert_landscape_bg.png": rating_panel(300, 260, False),
+    "update_rating_alert_portrait_bg.png": rating_panel(280, 300, True),
+    "update_rating_alert_landscape_bg.png": rating_panel(300, 260, True),
 }
 
 

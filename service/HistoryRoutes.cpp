@@ -162,6 +162,20 @@ std::string field(const ServiceJson& form, const std::string& name) {
 
 }  // namespace
 
+bool recordReading(ServiceContext& context, const std::string& uid, const std::string& comicId,
+                   const std::string& chapterId, int currentPage, long long time) {
+  const CatalogueChapter* chapter = context.catalogue.chapter(comicId, chapterId);
+  if (comicId.empty() || !chapter) return false;
+  context.store.recordHistory(uid, ServiceJson{{"comic_id", comicId},
+                                               {"chapter_name", chapter->title},
+                                               {"chapter_id", chapterId},
+                                               {"history_path", "/comic/" + comicId + "/" + chapterId},
+                                               {"JsonUrl", chapterDescriptionUrl(context, comicId, chapterId)},
+                                               {"currentpage", currentPage},
+                                               {"history_time", time}});
+  return true;
+}
+
 void addHistoryRoutes(RecordingServer& server, ServiceContext& context) {
   seedSample(context);
   server.Get(R"(/data_api/my/history/([^/]*)/([^/]*)/([^/]*)/([^/]*)/([^/]*))",

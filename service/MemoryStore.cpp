@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <ctime>
 #include <random>
 
@@ -220,14 +221,37 @@ std::string historyComicId(const ServiceJson& entry) {
   if (found == entry.end()) return "";
   return found->is_string() ? found->get<std::string>() : found->dump();
 }
+// When an entry's reading took place, in seconds since 1970, when it says.
+std::optional<long long> historyTime(const ServiceJson& entry) {
+  auto found = entry.find("history_time");
+  if (found == entry.end() || !found->is_number()) return std::nullopt;
+  return found->get<long long>();
+}
 }  // namespace
 
 void MemoryStore::recordHistory(const std::string& uid, ServiceJson entry) {
   std::lock_guard lock(mutex_);
   auto& list = histories_[uid];
   const std::string comicId = historyComicId(entry);
+  const std::optional<long long> time = historyTime(entry);
+  // A reading reported late (a batch kept offline) never replaces a later
+  // one of the same comic.
+  for (const auto& other : list) {
+    if (historyComicId(other) != comicId) continue;
+    const std::optional<long long> kept = historyTime(other);
+    if (time && kept && *kept > *time) return;
+  }
   std::erase_if(list, [&](const ServiceJson& other) { return historyComicId(other) == comicId; });
-  list.insert(list.begin(), std::move(entry));
+  // Newest first: an entry without a time counts as the newest.
+  auto at = list.begin();
+  if (time) {
+    while (at != list.end()) {
+      const std::optional<long long> other = historyTime(*at);
+      if (other && *other <= *time) break;
+      ++at;
+    }
+  }
+  list.insert(at, std::move(entry));
   persistHistory(uid);
 }
 

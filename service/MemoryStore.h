@@ -66,7 +66,9 @@ class MemoryStore {
   void setSwitch(const std::string& name, const std::string& value);
   std::string switchValue(const std::string& name) const;
 
-  // Newest first; an entry for the same comic replaces the older one.
+  // Newest first by "history_time" (an entry without one counts as the
+  // newest); an entry replaces the comic's earlier one, but never one read
+  // later than itself.
   void recordHistory(const std::string& uid, ServiceJson entry);
   ServiceJson history(const std::string& uid) const;
   // Removes the entries of these comics; the number removed.

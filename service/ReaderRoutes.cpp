@@ -119,21 +119,12 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
         res.status = std::atoi(forced.c_str());
         return sendJson(res, ServiceJson{{"sta", 0}});
       }
-      const std::string comicId = req.get_param_value("comicid");
-      const std::string chapterId = req.get_param_value("chapterid");
-      const CatalogueChapter* chapter = context.catalogue.chapter(comicId, chapterId);
-      if (comicId.empty() || !chapter) {
+      if (!recordReading(context, req.get_param_value("userid"), req.get_param_value("comicid"),
+                         req.get_param_value("chapterid"), std::atoi(req.get_param_value("current_page").c_str()),
+                         static_cast<long long>(std::time(nullptr)))) {
         res.status = 400;
         return sendJson(res, ServiceJson{{"sta", 0}});
       }
-      ServiceJson entry{{"comic_id", comicId},
-                        {"chapter_name", chapter->title},
-                        {"chapter_id", chapterId},
-                        {"history_path", "/comic/" + comicId + "/" + chapterId},
-                        {"JsonUrl", chapterDescriptionUrl(context, comicId, chapterId)},
-                        {"currentpage", std::atoi(req.get_param_value("current_page").c_str())},
-                        {"history_time", static_cast<long long>(std::time(nullptr))}};
-      context.store.recordHistory(req.get_param_value("userid"), entry);
       sendJson(res, ServiceJson{{"sta", 1}});
     });
   }

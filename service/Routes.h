@@ -25,6 +25,10 @@ void addShellStatisticsRoutes(RecordingServer& server, ServiceContext& context);
 void addShellWebRoutes(RecordingServer& server, ServiceContext& context);
 // The reading history (/data_api/my/history/..., /qz/del_history) and its test routes.
 void addHistoryRoutes(RecordingServer& server, ServiceContext& context);
+// Records a reading of a catalogue chapter into the account's history, read
+// at `time` (seconds since 1970); false for a chapter not in the catalogue.
+bool recordReading(ServiceContext& context, const std::string& uid, const std::string& comicId,
+                   const std::string& chapterId, int currentPage, long long time);
 // The settings screens' reminder subscription and personal-centre page.
 void addSettingsApiRoutes(RecordingServer& server, ServiceContext& context);
 void addSettingsWebRoutes(RecordingServer& server, ServiceContext& context);

@@ -2,8 +2,27 @@
 // accepted and counted; endpoints that answer data are added with their
 // client requests.
 
+#include <optional>
+#include <string>
+
 #include "Routes.h"
 #include "StoreRoutes.h"
+
+namespace {
+
+// A whole number of a report, when it holds one.
+std::optional<long long> wholeNumber(const ServiceJson& report, const char* key) {
+  auto found = report.find(key);
+  if (found == report.end() || !found->is_number_integer()) return std::nullopt;
+  return found->get<long long>();
+}
+
+std::string numberText(const ServiceJson& report, const char* key) {
+  const auto number = wholeNumber(report, key);
+  return number ? std::to_string(*number) : "";
+}
+
+}  // namespace
 
 void addStatisticsRoutes(RecordingServer& server, ServiceContext& context) {
   addShellStatisticsRoutes(server, context);
@@ -13,7 +32,9 @@ void addStatisticsRoutes(RecordingServer& server, ServiceContext& context) {
   });
 
   // Reading reports kept while offline: the form field "read_datas" holds a
-  // JSON array. Test switch "offline_status" answers with that HTTP status
+  // JSON array; each report of a catalogue chapter enters the history of its
+  // "kolu_user_id" as read at its "create_time" (a later reading of the
+  // comic stays). Test switch "offline_status" answers with that HTTP status
   // and keeps nothing.
   server.Post("/index.php/phclient/setOfflineData", [&context](const httplib::Request& req, httplib::Response& res) {
     const std::string forced = context.store.switchValue("offline_status");
@@ -27,6 +48,14 @@ void addStatisticsRoutes(RecordingServer& server, ServiceContext& context) {
       res.status = 400;
       res.set_content(R"({"sta":0})", "application/json");
       return;
+    }
+    for (const auto& report : reports) {
+      const std::string uid = report.is_object() ? numberText(report, "kolu_user_id") : "";
+      if (uid.empty()) continue;
+      recordReading(context, uid, numberText(report, "comic_id"),
+                    numberText(report, "chapter_id"),
+                    static_cast<int>(wholeNumber(report, "current_page").value_or(0)),
+                    wholeNumber(report, "create_time").value_or(0));
     }
     context.store.recordOfflineData(ServiceJson{{"read_datas", reports},
                                                 {"phone_mark", req.get_param_value("phone_mark")},

@@ -68,7 +68,8 @@ void CartoonViewController::sendRecentReadReq() {
   const auto keep = [record] {
     if (auto shelf = BookshelfManager::sharedManager()) shelf->saveRecentReadInfo(record);
   };
-  request->setCompletionBlock([keep, comicId](const std::shared_ptr<HttpRequest>& done) {
+  const bool loggedOut = uid.empty();
+  request->setCompletionBlock([keep, comicId, loggedOut](const std::shared_ptr<HttpRequest>& done) {
     // An error status is a report the server did not take: kept for the
     // batch like a failed one.
     const int status = done->responseStatusCode();
@@ -76,6 +77,9 @@ void CartoonViewController::sendRecentReadReq() {
       keep();
       return;
     }
+    // A reading done logged out is kept as well: it goes up as the
+    // account's reading once someone logs in.
+    if (loggedOut) keep();
     NSNotificationCenter::defaultCenter().postNotificationName(NotifyViewRefresh, nullptr, Json{{"bookId", comicId}});
   });
   request->setFailedBlock([keep](const std::shared_ptr<HttpRequest>&) { keep(); });

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "foundation/NSDate.h"
@@ -16,18 +17,39 @@
 #include "graphics/UIFont.h"
 #include "graphics/UIImage.h"
 #include "ui/UIApplication.h"
+#include "ui/UIOrientation.h"
 #include "ui/UIScreen.h"
+#include "ui/UIViewController.h"
 #include "ui/UIWindow.h"
 
 namespace {
 
-// A plain status bar: the clock in the middle of a dark strip.
+// In landscape the controllers' views on a window are laid out in landscape
+// points (the status bar's strip along their top), while views added
+// straight to a window keep the screen's portrait points and turn
+// themselves. This maps landscape points onto the portrait screen, as the
+// turned device shows them; none in portrait.
+std::optional<CGAffineTransform> landscapeToScreen() {
+  const int orientation = UIApplication::sharedApplication()->statusBarOrientation();
+  if (!UIInterfaceOrientationIsLandscape(orientation)) return std::nullopt;
+  const CGSize screen = UIScreen::mainScreen().bounds().size;
+  // Landscape right: the interface's top at the screen's right edge.
+  if (orientation == UIInterfaceOrientationLandscapeRight) return CGAffineTransformMake(0, 1, -1, 0, screen.width, 0);
+  return CGAffineTransformMake(0, -1, 1, 0, 0, screen.height);
+}
+
+// A plain status bar: the clock in the middle of a dark strip, along the
+// top of the interface however the device is turned.
 void drawStatusBar(const CGContextRef& context) {
   auto app = UIApplication::sharedApplication();
   if (app->isStatusBarHidden()) return;
-  const CGRect bar = app->statusBarFrame();
+  CGRect bar = app->statusBarFrame();
   if (bar.size.width <= 0 || bar.size.height <= 0) return;
   CGContextSaveGState(context);
+  if (const auto turn = landscapeToScreen()) {
+    CGContextConcatCTM(context, *turn);
+    bar = CGRectMake(0, 0, bar.size.height, bar.size.width);
+  }
   CGContextSetFillColorWithColor(context, UIColor::colorWithWhite(0.08, 1));
   CGContextFillRect(context, bar);
   const std::time_t now = static_cast<std::time_t>(NSDate::date().timeIntervalSince1970());
@@ -47,6 +69,29 @@ void drawStatusBar(const CGContextRef& context) {
   CGContextRestoreGState(context);
 }
 
+// Moves the context from a layer's superlayer into the layer.
+void enterLayer(const CGContextRef& context, const CALayerProperties& p) {
+  CGContextTranslateCTM(context, p.position.x, p.position.y);
+  CGContextConcatCTM(context, CATransform3DGetAffineTransform(p.transform));
+  CGContextTranslateCTM(context, -p.anchorPoint.x * p.bounds.size.width - p.bounds.origin.x,
+                        -p.anchorPoint.y * p.bounds.size.height - p.bounds.origin.y);
+}
+
+// The layers of the controllers' views that sit straight on the window
+// (the root's and those presented over it) and were laid out in landscape;
+// a screen that stays upright keeps its portrait points.
+std::vector<CALayer*> controllerLayers(const UIWindow::Ptr& window) {
+  std::vector<CALayer*> layers;
+  for (auto c = window->rootViewController(); c; c = c->presentedViewController()) {
+    if (c->isViewLoaded() && c->view()->superview() == window) {
+      const CGSize size = c->view()->bounds().size;
+      if (size.width > size.height) layers.push_back(c->view()->layer().get());
+    }
+    if (c->presentedViewController() == c) break;
+  }
+  return layers;
+}
+
 void renderWindow(const CGContextRef& context, const UIWindow::Ptr& window) {
   window->layoutIfNeeded();
   const auto layer = window->layer()->presentationLayer();
@@ -54,11 +99,32 @@ void renderWindow(const CGContextRef& context, const UIWindow::Ptr& window) {
   if (p.hidden) return;
   CGContextSaveGState(context);
   // The window's layer sits in screen space as any layer sits in its superlayer.
-  CGContextTranslateCTM(context, p.position.x, p.position.y);
-  CGContextConcatCTM(context, CATransform3DGetAffineTransform(p.transform));
-  CGContextTranslateCTM(context, -p.anchorPoint.x * p.bounds.size.width - p.bounds.origin.x,
-                        -p.anchorPoint.y * p.bounds.size.height - p.bounds.origin.y);
-  window->layer()->renderInContext(context);
+  enterLayer(context, p);
+  const auto turn = landscapeToScreen();
+  if (!turn) {
+    window->layer()->renderInContext(context);
+    CGContextRestoreGState(context);
+    return;
+  }
+  // Turned: the window's own fill, then each sublayer, the controllers'
+  // views turned onto the screen.
+  if (p.backgroundColor && p.opacity > 0) {
+    CGContextSetFillColorWithColor(context, p.backgroundColor->colorWithAlphaComponent(p.backgroundColor->alpha() * p.opacity));
+    CGContextFillRect(context, p.bounds);
+  }
+  const auto turned = controllerLayers(window);
+  std::vector<CALayer::Ptr> subs = window->layer()->sublayers();
+  std::stable_sort(subs.begin(), subs.end(),
+                   [](const CALayer::Ptr& a, const CALayer::Ptr& b) { return a->zPosition() < b->zPosition(); });
+  for (const auto& sub : subs) {
+    const CALayerProperties& s = sub->presentationLayer()->properties();
+    if (s.hidden) continue;
+    CGContextSaveGState(context);
+    if (std::find(turned.begin(), turned.end(), sub.get()) != turned.end()) CGContextConcatCTM(context, *turn);
+    enterLayer(context, s);
+    sub->renderInContext(context);
+    CGContextRestoreGState(context);
+  }
   CGContextRestoreGState(context);
 }
 

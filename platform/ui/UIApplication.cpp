@@ -82,8 +82,10 @@ CGRect UIApplication::statusBarFrame() const {
   const double h = UIScreen::mainScreen().statusBarHeight();
   switch (statusBarOrientation_) {
     case UIInterfaceOrientationPortraitUpsideDown: return CGRectMake(0, screen.size.height - h, screen.size.width, h);
-    case UIInterfaceOrientationLandscapeLeft: return CGRectMake(screen.size.width - h, 0, h, screen.size.height);
-    case UIInterfaceOrientationLandscapeRight: return CGRectMake(0, 0, h, screen.size.height);
+    // Landscape right turns the interface's top to the screen's right edge
+    // (the home button on the right), landscape left to its left edge.
+    case UIInterfaceOrientationLandscapeRight: return CGRectMake(screen.size.width - h, 0, h, screen.size.height);
+    case UIInterfaceOrientationLandscapeLeft: return CGRectMake(0, 0, h, screen.size.height);
     default: return CGRectMake(0, 0, screen.size.width, h);
   }
 }

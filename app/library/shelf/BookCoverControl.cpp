@@ -285,7 +285,7 @@ void BookCoverControl::themeChanged() {
   nameLabel_->setTextColor(theme.bookTitleTextColor());
   if (auto bg = theme.bookCoverTitleBgColor()) nameLabel_->setBackgroundColor(bg->colorWithAlphaComponent(0.8));
   deleteButton_->setImage(theme.imageNamed("close"), UIControlStateNormal);
-  if (bookshelfItem_ && !bookshelfItem_.isLocalBook() && coverImgName_ && isCoverDisplayed_) {
-    setCoverPlaceholder(*coverImgName_);
-  }
+  // A placeholder on show, of a server comic or an imported one, is drawn
+  // again in the new theme.
+  if (bookshelfItem_ && coverImgName_ && isCoverDisplayed_) setCoverPlaceholder(*coverImgName_);
 }

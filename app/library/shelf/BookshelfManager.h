@@ -174,8 +174,10 @@ class BookshelfManager : public std::enable_shared_from_this<BookshelfManager> {
   // Stores one record handed over by the reader ("userId", "chapterId",
   // "comicId", "readNum", "lastReadNum") and saves.
   void saveRecentReadInfo(const Json& readInfo);
-  // Uploads every stored record in one batch when the network is reachable;
-  // the records sent are deleted after a 2xx answer.
+  // Uploads the stored records in one batch when the network is reachable;
+  // the records sent are deleted after a 2xx answer, and NotifyViewRefresh
+  // is posted for each comic in it. Records kept while nobody was logged in
+  // wait for a login and then go up as that account's readings.
   void uploadRecentReadInfos();
   void networkAvailable(const NSNotification& notification);
   // lastReadNum of the latest stored record of that chapter, else
@@ -188,6 +190,7 @@ class BookshelfManager : public std::enable_shared_from_this<BookshelfManager> {
   BookshelfManager() = default;
   void setUp();
   void handleSyncAnswer(const std::shared_ptr<HttpRequest>& request);
+  void uploadAgainIfAsked();
   void finishSync(bool answered);
   void deleteItem(const std::string& comicId, const std::shared_ptr<NSManagedObjectContext>& context,
                   bool removeArchive);
@@ -234,6 +237,7 @@ class BookshelfManager : public std::enable_shared_from_this<BookshelfManager> {
   bool isSyncing_ = false;
   std::weak_ptr<HttpRequest> currentRequest_;  // the HTTP client keeps it alive while it runs
   bool uploadInFlight_ = false;
+  bool uploadAgain_ = false;  // a trigger came while a batch was on its way
 
   ObserverToken networkObserver_;
   ObserverToken loginObserver_;

@@ -279,6 +279,8 @@ void BookshelfManager::userLoginEvent() {
   cancelCurrentSyncRequest();
   deleteAllItemsAndNotifyChanged(true);
   preRequestRemoteData();
+  // Reading done before the login goes up as the new account's.
+  uploadRecentReadInfos();
 }
 
 void BookshelfManager::userLogoutEvent() {

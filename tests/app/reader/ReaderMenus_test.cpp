@@ -94,6 +94,33 @@ TEST_F(ReaderMenusTest, MenusHideThreeSecondsAfterShowingAndACentreTapBringsThem
   EXPECT_EQ(CGRectGetMaxY(reader->myBtmView()->frame()), reader->view()->frame().size.height);
 }
 
+TEST_F(ReaderMenusTest, CentreTapsAnswerFromTheMomentTheFirstPageShows) {
+  // Opened at the start and at a later page: from the first page on, with
+  // the menus just shown and their auto-hide still pending, every centre tap
+  // toggles them, as it does after a page turn.
+  for (const Json& opening : {props(), props({{"pageNo", "5"}})}) {
+    SCOPED_TRACE(opening.value("pageNo", "1"));
+    auto reader = openOnline(opening);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitFor([&] {
+      auto page = reader->cartoonPlayView();
+      return !reader->comicViewCtrl() && page && page->currtImage() && !page->isLoading();
+    }));
+    ASSERT_TRUE(shown(reader)) << "the menus show with the first page";
+    bool expected = true;
+    for (int tap = 0; tap < 4; ++tap) {
+      UIDriver::tap(reader->view());
+      UIDriver::wait(0.8);  // the double tap's window, then the 0.3 s slide
+      expected = !expected;
+      EXPECT_EQ(shown(reader), expected) << "tap " << tap;
+      EXPECT_EQ(reader->cartoonPlayView()->hideMenu(), !expected) << "tap " << tap;
+    }
+    reader.reset();
+    closeEverything();
+    resetNavigation();
+  }
+}
+
 TEST_F(ReaderMenusTest, DraggingThePageSliderHoldsTheMenusAndReleasingAtTheLeftEndOpensPageOne) {
   auto reader = openAndShow(props({{"pageNo", "5"}}));
   ASSERT_TRUE(reader);

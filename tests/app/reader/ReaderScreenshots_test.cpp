@@ -83,4 +83,44 @@ TEST_F(ReaderScreenshotsTest, OnlineChapterWithMenusHelpAndLoadingScreen) {
   EXPECT_GT(distance(loading[0], loading[1]), 150) << "the loading screen follows the theme";
 }
 
+TEST_F(ReaderScreenshotsTest, LandscapeChapterWithMenus) {
+  setSwitch("comment_count_mode", "error");
+  auto& device = UIDevice::currentDevice();
+  for (int style : {ThemeManager::Day, ThemeManager::Night}) {
+    SCOPED_TRACE(themeName(style));
+    ThemeManager::sharedInstance().setTheme(style);
+    auto reader = openAndShow(props({{"pageNo", "2"}, {"commentCount", 52}}));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitForNoOverlay());
+    device.setOrientation(UIDeviceOrientationLandscapeLeft);
+    UIViewController::attemptRotationToDeviceOrientation();
+    UIDriver::finishAnimations();
+    ASSERT_EQ(reader->view()->frame(), CGRectMake(0, 0, 480, 300));
+    reader->showMenu(true);
+    UIDriver::wait(1);  // the comment button slides in
+    auto shot = shoot(std::string("reader-menus-landscape-") + themeName(style));
+    ASSERT_NE(shot, nullptr);
+    // The bars span the landscape width, at the top and the bottom of it,
+    // and every control of the bottom bar stands inside the screen.
+    const double width = reader->view()->frame().size.width, height = reader->view()->frame().size.height;
+    EXPECT_EQ(reader->myTopView()->frame(), CGRectMake(0, 0, width, reader->myTopView()->frame().size.height));
+    EXPECT_EQ(reader->myBtmView()->frame().size.width, width);
+    EXPECT_EQ(CGRectGetMaxY(reader->myBtmView()->frame()), height);
+    for (const auto& control : reader->myBtmView()->subviews()) {
+      if (control->isHidden()) continue;
+      const CGRect f = control->convertRectToView(control->bounds(), reader->view());
+      EXPECT_GE(f.origin.x, 0);
+      EXPECT_LE(CGRectGetMaxX(f), width + 0.01);
+    }
+    const CGRect comment = reader->myCommentBtn()->convertRectToView(reader->myCommentBtn()->bounds(), reader->view());
+    EXPECT_LE(CGRectGetMaxX(comment), width - 14 + 0.01) << "the comment button stands at the right end";
+    EXPECT_LT(CGRectGetMaxX(reader->myTitleName()->frame()), comment.origin.x);
+    EXPECT_EQ(reader->myCommentBtn()->titleForState(UIControlStateNormal), "52书评");
+    reader.reset();
+    device.setOrientation(UIDeviceOrientationPortrait);
+    UIViewController::attemptRotationToDeviceOrientation();
+    nextScreen();
+  }
+}
+
 }  // namespace

@@ -103,12 +103,15 @@ TEST_F(ReadingReportTest, ReportsThatCannotGoAreKeptForTheBatch) {
     bool offline;
     const char* serviceStatus;  // "" answers normally
     std::size_t sent;
+    bool taken;              // the service took the report
     const char* storedUser;  // nullptr: nothing stored
   };
   const Case cases[] = {
-      {"logged out", "", false, "", 1, nullptr},
-      {"refused with 500", "77", false, "500", 1, "77"},
-      {"offline", "", true, "", 0, "0"},
+      // Taken, and kept as well: it goes up as the account's at login.
+      {"logged out", "", false, "", 1, true, "0"},
+      {"refused with 500", "77", false, "500", 1, false, "77"},
+      {"offline", "", true, "", 0, false, "0"},
+      {"logged in", "78", false, "", 1, true, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,7 +140,7 @@ TEST_F(ReadingReportTest, ReportsThatCannotGoAreKeptForTheBatch) {
       EXPECT_EQ(reports().front()["fields"], expectedFields(c.uid, "100101", seen, 0));
     }
     const std::size_t storedAfter = storedBefore + (c.storedUser ? 1 : 0);
-    ASSERT_TRUE(waitFor([&] { return storedReports().size() == storedAfter && (c.storedUser || !refreshed.empty()); }));
+    ASSERT_TRUE(waitFor([&] { return storedReports().size() == storedAfter && (!c.taken || !refreshed.empty()); }));
     if (c.storedUser) {
       const Json stored = storedReports().back();
       EXPECT_EQ(stored["userId"], c.storedUser);
@@ -145,7 +148,7 @@ TEST_F(ReadingReportTest, ReportsThatCannotGoAreKeptForTheBatch) {
       EXPECT_EQ(stored["comicId"], "1001");
       EXPECT_EQ(stored["readNum"], seen);
       EXPECT_EQ(stored["lastReadNum"], 0);
-      EXPECT_TRUE(refreshed.empty()) << "a report not taken refreshes nothing";
+      if (!c.taken) EXPECT_TRUE(refreshed.empty()) << "a report not taken refreshes nothing";
     }
     if (!c.sent) {
       // Back online the library uploads its batch; the reader sends nothing.

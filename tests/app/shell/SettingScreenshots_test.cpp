@@ -1,6 +1,6 @@
 // Headless screenshots of the settings (logged out and in), the software
-// settings without and with the count picker open under its shade, the About page and the rating overlay, day and
-// night. The PNGs go to $KL_SCREENS_DIR when set, else into the test's home.
+// settings without and with the count picker open under its shade, the About page and the rating overlay (also
+// in landscape), day and night. The PNGs go to $KL_SCREENS_DIR when set, else into the test's home.
 
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +95,19 @@ TEST_F(SettingScreenshotsTest, SettingsAboutSoftwareSettingsAndRating) {
     UIDriver::finishAnimations();
     AwardStarViewController::displayVCWithType(0);
     shoot("rating-" + theme);
+    // Over a reader turned to landscape the landscape panel shows, turned
+    // with the screen; both kinds of prompt.
+    auto app = UIApplication::sharedApplication();
+    app->setStatusBarOrientation(UIInterfaceOrientationLandscapeRight);
+    shoot("rating-landscape-" + theme);
+    auto overlay = AwardStarViewController::current();
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(overlay->view()->viewWithTag(100)->isHidden());
+    EXPECT_FALSE(overlay->view()->viewWithTag(101)->isHidden());
+    AwardStarViewController::resetForTesting();
+    AwardStarViewController::displayVCWithType(1);
+    shoot("rating-update-landscape-" + theme);
+    app->setStatusBarOrientation(UIInterfaceOrientationPortrait);
     AwardStarViewController::resetForTesting();
   }
 }

@@ -48,6 +48,39 @@ TEST_F(MyShelfPageTest, TapOpensALocalComicAtItsStoredPageWithoutRefusedPages) {
   EXPECT_EQ(reader->opened[2].pages.size(), 3u);
 }
 
+TEST_F(MyShelfPageTest, PlaceholderCoversOfServerAndImportedComicsFollowTheTheme) {
+  // Neither has a picture: an imported comic without its cover file and a
+  // server comic without a cover address both show the loading placeholder.
+  addLocal("nocover.zip", 1);
+  addServer("951", "无封面", "").bookItem().setCoverUrl("");
+  ThemeManager::sharedInstance().setTheme(ThemeManager::Day);
+  showPage();
+  UIDriver::finishAnimations();
+  ASSERT_EQ(grid()->bookCovers().size(), 2u);
+  // A point of each cover's own background, inside its edge line.
+  auto sample = [&](const CGImageRef& shot, const BookCoverControl::Ptr& cover) {
+    const CGPoint p = cover->coverButton()->convertPointToView(CGPointMake(6, 6), nullptr);
+    return shot->pixelAt(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
+  };
+  const auto folder = screenshotFolder(home());
+  std::filesystem::create_directories(folder);
+  auto day = renderKeyWindowShot(folder, "shelf-placeholders-day");
+  ASSERT_NE(day, nullptr);
+  for (const auto& cover : grid()->bookCovers()) {
+    const RGBA8 c = sample(day, cover);
+    EXPECT_GT(c.r + c.g + c.b, 600) << comicIdOf(cover->bookshelfItem()) << ": light by day";
+  }
+  ThemeManager::sharedInstance().setTheme(ThemeManager::Night);
+  UIDriver::finishAnimations();
+  auto night = renderKeyWindowShot(folder, "shelf-placeholders-night");
+  ASSERT_NE(night, nullptr);
+  for (const auto& cover : grid()->bookCovers()) {
+    const RGBA8 c = sample(night, cover);
+    EXPECT_LT(c.r + c.g + c.b, 200) << comicIdOf(cover->bookshelfItem()) << ": dark at night";
+  }
+  ThemeManager::sharedInstance().setTheme(ThemeManager::Day);
+}
+
 TEST_F(MyShelfPageTest, SearchFindsByCaseNamePinyinInitialsAndAuthorWithNameAndAuthorRows) {
   addServer("5001", "Star Walker", "", "Abby", "Abby Lee");
   addServer("5002", "星河旅人", "", "周墨", "周墨");
