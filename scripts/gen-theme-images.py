@@ -1478,11 +1478,29 @@ def share_sheet_panel(p):
     return c
 
 
+def share_mark(opening):
+    """A pair of quotation marks, opening (top left of the text) or closing."""
+    def draw(p):
+        c = Canvas(20, 16)
+        color = p["glyph_off"]
+        for x in (3, 12):
+            if opening:
+                c.circle(x + 2.5, 10.5, 3.5, color)
+                c.polygon([(x - 1, 10.5), (x + 5, 2), (x + 6.5, 3.2), (x + 2, 10.5)], color)
+            else:
+                c.circle(x + 2.5, 5.5, 3.5, color)
+                c.polygon([(x + 6, 5.5), (x, 14), (x - 1.5, 12.8), (x + 3, 5.5)], color)
+        return c
+    return draw
+
+
 SHARE_SHEET = {
     "share_wx_friend": share_sheet_button("chat"),
     "share_wx_pyq": share_sheet_button("timeline"),
     "share_kolu_dravo": share_sheet_button("dravo"),
     "comment_write_comment_bg": share_sheet_panel,
+    "share_left_mark": share_mark(True),
+    "share_right_mark": share_mark(False),
 }
 THEMED.update(SHARE_SHEET)
 
