@@ -1473,7 +1473,8 @@ def share_sheet_button(glyph):
 
 def share_sheet_panel(p):
     c = Canvas(160, 120)
-    c.round_rect(0, 0, 160, 120, 12, p["bar_top"])
+    # The edge stands out from the dimmed screen under it in both themes.
+    c.round_rect(0, 0, 160, 120, 12, p["bar_line"] if p is DAY else p["bar_top"])
     c.round_rect(2, 2, 156, 116, 11, p["bg"])
     return c
 

@@ -52,6 +52,22 @@ double rotationForOrientation(UIInterfaceOrientation orientation) {
   }
 }
 
+// The screen less the status bar, in the window's (portrait) coordinates:
+// the bar stands along the edge the turned sheet has on top (the left for
+// 4, the right for 3, the bottom upside down).
+CGRect applicationFrame(UIInterfaceOrientation orientation) {
+  CGRect frame = UIScreen::mainScreen().bounds();
+  if (UIApplication::sharedApplication()->isStatusBarHidden()) return frame;
+  const double bar = UIScreen::mainScreen().statusBarHeight();
+  switch (orientation) {
+    case UIInterfaceOrientationLandscapeLeft: frame.origin.x += bar; frame.size.width -= bar; break;
+    case UIInterfaceOrientationLandscapeRight: frame.size.width -= bar; break;
+    case UIInterfaceOrientationPortraitUpsideDown: frame.size.height -= bar; break;
+    default: frame.origin.y += bar; frame.size.height -= bar; break;
+  }
+  return frame;
+}
+
 // The screen modal screens open on: the root navigation controller's
 // visible screen; without one (a screen shown on its own), the main
 // window's root screen, whose presentation goes over anything it presents.
@@ -176,7 +192,7 @@ void SharePlatformListViewController::setOpenerAlpha(double alpha) {
 
 void SharePlatformListViewController::setPostion(bool animated) {
   const auto orientation = UIApplication::sharedApplication()->statusBarOrientation();
-  const CGRect frame = UIScreen::mainScreen().applicationFrame();
+  const CGRect frame = applicationFrame(orientation);
   CGRect bounds = CGRectMake(0, 0, frame.size.width, frame.size.height);
   if (UIInterfaceOrientationIsLandscape(orientation)) std::swap(bounds.size.width, bounds.size.height);
   const CGPoint center = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));

@@ -132,41 +132,44 @@ TEST_F(ShareSheetDravoTest, TheWindowTakesTouchesAgainWhenTheSheetGoesBeforeTheS
 }
 
 TEST_F(ShareSheetDravoTest, TheSheetTurnsWithTheStatusBar) {
+  // The sheet covers the screen but the status bar (320 x 480, the bar 20
+  // points along the turned sheet's top edge) and is turned to read the
+  // right way up.
   struct Case {
     UIInterfaceOrientation orientation;
     double angle;
-    bool landscape;
+    CGSize size;
+    CGPoint center;
   };
   const double pi = std::acos(-1.0);
   const Case cases[] = {
-      {UIInterfaceOrientationPortrait, 0, false},
-      {UIInterfaceOrientationPortraitUpsideDown, pi, false},
-      {UIInterfaceOrientationLandscapeRight, pi / 2, true},   // 3
-      {UIInterfaceOrientationLandscapeLeft, -pi / 2, true},   // 4
+      {UIInterfaceOrientationPortrait, 0, {320, 460}, {160, 250}},
+      {UIInterfaceOrientationPortraitUpsideDown, pi, {320, 460}, {160, 230}},
+      {UIInterfaceOrientationLandscapeRight, pi / 2, {480, 300}, {150, 240}},  // 3: top (the bar) on the right
+      {UIInterfaceOrientationLandscapeLeft, -pi / 2, {480, 300}, {170, 240}},  // 4: top (the bar) on the left
   };
-  const CGRect app = UIScreen::mainScreen().applicationFrame();
   auto check = [&](const Case& c) {
     auto own = sheet->view();
     EXPECT_NEAR(std::remainder(angleOf(own->transform()) - c.angle, 2 * pi), 0, 1e-9);
-    const CGSize size = own->bounds().size;
-    EXPECT_EQ(size, c.landscape ? CGSizeMake(app.size.height, app.size.width) : app.size);
-    EXPECT_EQ(own->center(), CGPointMake(CGRectGetMidX(app), CGRectGetMidY(app)));
-    // The panel's cancel button stays inside the sheet.
-    auto cancel = sheet->buttonWithTag(SharePlatformListViewController::kCancelTag);
-    const CGRect box = own->bounds(), frame = cancel->frame();
-    EXPECT_TRUE(frame.origin.x >= 0 && frame.origin.y >= 0 && CGRectGetMaxX(frame) <= box.size.width &&
-                CGRectGetMaxY(frame) <= box.size.height);
+    EXPECT_EQ(own->bounds().size, c.size);
+    EXPECT_EQ(own->center(), c.center);
+    // The panel and its buttons stay together at the bottom of the sheet.
+    auto panel = sheet->buttonWithTag(SharePlatformListViewController::kCancelTag)->superview();
+    const CGRect frame = panel->frame();
+    EXPECT_DOUBLE_EQ(frame.size.width, 300);
+    EXPECT_DOUBLE_EQ(CGRectGetMidX(frame), c.size.width / 2);
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(frame), c.size.height - 10);
   };
-  auto app_ = UIApplication::sharedApplication();
+  auto app = UIApplication::sharedApplication();
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.orientation));
     // Shown in that orientation.
-    app_->setStatusBarOrientation(c.orientation);
+    app->setStatusBarOrientation(c.orientation);
     prepareComic("描述");
     showSheet();
     check(c);
     // Turned back to portrait while shown: animated over 0.3 s.
-    app_->setStatusBarOrientation(UIInterfaceOrientationPortrait);
+    app->setStatusBarOrientation(UIInterfaceOrientationPortrait);
     if (c.orientation != UIInterfaceOrientationPortrait) {
       bool animated = false;
       for (const auto& key : sheet->view()->layer()->animationKeys()) {
