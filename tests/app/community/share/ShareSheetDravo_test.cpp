@@ -8,6 +8,7 @@
 
 #include "ShareScreenTestSupport.h"
 
+#include "catalogue/detail/SummaryViewController.h"
 #include "community/microblog/DravoReferViewController.h"
 
 namespace {
@@ -78,6 +79,34 @@ TEST_F(ShareSheetDravoTest, TheShareScreenOpensWithTheSheetsComicAndOriginAndRep
     UIDriver::wait(2);
   }
   EXPECT_EQ(shareRequests().size(), 2u);
+}
+
+TEST_F(ShareSheetDravoTest, TheDetailPagesOwnSheetOpensTheShareScreenWithOrigin2) {
+  logIn();
+  auto summary = SummaryViewController::initWithBookName("星河旅人", kComic);
+  auto nav = UIBGNavigationController::initWithRootViewController(summary);
+  window->setRootViewController(nav);
+  UIDriver::finishAnimations();
+  ASSERT_TRUE(clock.runUntil([&] { return !summary->isRequesting(); }));
+  idle();
+  summary->shareEvent();
+  UIDriver::finishAnimations();
+  auto opened = std::dynamic_pointer_cast<SharePlatformListViewController>(summary->sharePlatformList());
+  ASSERT_NE(opened, nullptr);
+  UIDriver::tap(opened->buttonWithTag(SharePlatformListViewController::kDravoTag));
+  UIDriver::wait(SharePlatformListViewController::kDravoOpenDelaySeconds + 0.01);
+  UIDriver::finishAnimations();
+  auto presented = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+  ASSERT_NE(presented, nullptr);
+  auto share = std::dynamic_pointer_cast<ShareViewController>(presented->topViewController());
+  ASSERT_NE(share, nullptr);
+  EXPECT_EQ(share->sourcePage(), 2);
+  EXPECT_EQ(share->comicId(), kComic);
+  EXPECT_EQ(share->comicName(), "星河旅人");
+  EXPECT_FALSE(share->chapterId().empty());
+  nav->dismissViewControllerAnimated(false);
+  UIDriver::finishAnimations();
+  window->setRootViewController(host);
 }
 
 TEST_F(ShareSheetDravoTest, RepostModeOpensTheRepostScreenWithThePost) {
