@@ -1506,6 +1506,62 @@ SHARE_SHEET = {
 THEMED.update(SHARE_SHEET)
 
 
+# ---- Detail page cover and cover viewer ----
+def summary_cover(failed):
+    """The cover's place on the detail page while it loads, or after it failed."""
+    def draw(p):
+        c = Canvas(105, 140, p["strip"])
+        c.rect(0, 0, 105, 1, p["strip_line"])
+        c.rect(0, 139, 105, 1, p["strip_line"])
+        c.rect(0, 0, 1, 140, p["strip_line"])
+        c.rect(104, 0, 1, 140, p["strip_line"])
+        if failed:
+            c.round_rect(32, 48, 41, 34, 4, p["glyph_off"])
+            c.rect(36, 52, 33, 26, p["strip"])
+            c.line(40, 56, 65, 74, 3, p["glyph_off"])
+            c.line(65, 56, 40, 74, 3, p["glyph_off"])
+        else:
+            for i, x in enumerate((38, 52.5, 67)):
+                c.circle(x, 70, 4.5 if i == 1 else 3.5, p["glyph_off"])
+        return c
+    return draw
+
+
+def surface_frame_bg(p):
+    c = Canvas(20, 20)
+    c.round_rect(0, 0, 20, 20, 6, (255, 255, 255, 255) if p is DAY else (70, 70, 76, 255))
+    return c
+
+
+def surface_button(glyph):
+    def draw(p):
+        c = Canvas(40, 40)
+        c.round_rect(0, 0, 40, 40, 6, p["accent"])
+        white = (255, 255, 255, 255)
+        if glyph == "save":
+            c.line(20, 9, 20, 24, 3, white)
+            c.polygon([(12.5, 19), (27.5, 19), (20, 27)], white)
+            c.rect(10, 29, 20, 3, white)
+        else:
+            c.circle(27, 12, 4, white)
+            c.circle(13, 20, 4, white)
+            c.circle(27, 28, 4, white)
+            c.line(13, 20, 27, 12, 2, white)
+            c.line(13, 20, 27, 28, 2, white)
+        return c
+    return draw
+
+
+COVER_VIEWER = {
+    "summary_loading": summary_cover(False),
+    "summary_loading_fail": summary_cover(True),
+    "surface_frame_bg": surface_frame_bg,
+    "surface_save": surface_button("save"),
+    "surface_share": surface_button("share"),
+}
+THEMED.update(COVER_VIEWER)
+
+
 def file_name(name):
     stem, ext = os.path.splitext(name)
     return stem + "@2x" + (ext or ".png")
