@@ -71,7 +71,7 @@ class SummaryCoverTest : public SummaryPageTest {
   }
   static std::size_t photoCount() {
     std::error_code ignored;
-    if (!std::filesystem::exists(PhotoAlbum::albumPath(), ignored)) return 0;
+    if (!std::filesystem::is_directory(PhotoAlbum::albumPath(), ignored)) return 0;
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(PhotoAlbum::albumPath(), ignored)) {
       if (entry.is_regular_file()) ++count;
@@ -195,18 +195,30 @@ TEST_F(SummaryCoverTest, SavingWritesTheCoverAndAnswersWithAnAlertWhileTheViewer
   struct Case {
     const char* what;
     bool denied;
+    bool albumBlocked;  // a file stands where the album's folder goes
     std::string title, message, button;
     std::size_t photos;
   };
   const Case cases[] = {
-      {"allowed", false, NSLocalizedString("ImageSaveSucessTitle"), NSLocalizedString("ImageSaveSucessTips"),
+      {"the album cannot be written", false, true, NSLocalizedString("ImageSaveFailedTitle"),
+       NSLocalizedString("ImageSaveFailedTips"), NSLocalizedString("Verified"), 0},
+      {"allowed", false, false, NSLocalizedString("ImageSaveSucessTitle"), NSLocalizedString("ImageSaveSucessTips"),
        NSLocalizedString("Verified"), 1},
-      {"access denied", true, "保存图片被阻止了", "请到系统\"系统>隐私>照片\"中开启\"KoluLumeta\"的访问权限", "好", 1},
+      {"access denied", true, false, "保存图片被阻止了",
+       "请到系统\"系统>隐私>照片\"中开启\"KoluLumeta\"的访问权限", "好", 1},
   };
   openWithCover("2001");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     setSettings({{"KLPhotoAlbumAccessDenied", c.denied ? "1" : "0"}});
+    std::error_code ignored;
+    if (c.albumBlocked) {
+      std::filesystem::remove_all(PhotoAlbum::albumPath(), ignored);
+      std::filesystem::create_directories(std::filesystem::path(PhotoAlbum::albumPath()).parent_path(), ignored);
+      std::ofstream(PhotoAlbum::albumPath()) << "not a folder";
+    } else if (std::filesystem::is_regular_file(PhotoAlbum::albumPath(), ignored)) {
+      std::filesystem::remove(PhotoAlbum::albumPath(), ignored);
+    }
     auto viewer = openViewer();
     ASSERT_NE(viewer, nullptr);
     UIDriver::finishAnimations();

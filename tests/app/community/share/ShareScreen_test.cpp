@@ -71,11 +71,12 @@ TEST_F(ShareScreenTest, ABlankTextShowsThePointingTipAndSendsNothing) {
     const char* what;
     std::string text;
     bool byReturnKey;
+    bool dismissByTap;  // else it goes after 2 s
   };
   const Case cases[] = {
-      {"empty, return key", "", true},
-      {"spaces and line breaks, send button", " \n\t\u3000 ", false},
-      {"spaces, return key", "   ", true},
+      {"empty, return key", "", true, false},
+      {"spaces and line breaks, send button", " \n\t\u3000 ", false, true},
+      {"spaces, return key", "   ", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,8 +96,15 @@ TEST_F(ShareScreenTest, ABlankTextShowsThePointingTipAndSendsNothing) {
     const CGRect target = screen->textView()->convertRectToView(screen->textView()->bounds(), nullptr);
     EXPECT_GE(tip->arrowPoint().x, CGRectGetMinX(target));
     EXPECT_LE(tip->arrowPoint().x, CGRectGetMaxX(target));
-    // Gone by itself after 2 s.
-    UIDriver::wait(ShareViewController::kTipSeconds + 0.1);
+    if (c.dismissByTap) {
+      // Any tap takes it away.
+      UIDriver::tap(window, CGPointMake(160, 400));
+    } else {
+      // Gone by itself after 2 s, not before.
+      UIDriver::wait(ShareViewController::kTipSeconds - 0.2);
+      EXPECT_NE(screen->emptyTip(), nullptr);
+      UIDriver::wait(0.3);
+    }
     UIDriver::finishAnimations();
     EXPECT_EQ(screen->emptyTip(), nullptr);
     EXPECT_FALSE(screen->isSending());
