@@ -1602,9 +1602,26 @@ def share_sheet_button(glyph):
 
 def share_sheet_panel(p):
     c = Canvas(160, 120)
-    c.round_rect(0, 0, 160, 120, 12, p["bar_top"])
+    # The edge stands out from the dimmed screen under it in both themes.
+    c.round_rect(0, 0, 160, 120, 12, p["bar_line"] if p is DAY else p["bar_top"])
     c.round_rect(2, 2, 156, 116, 11, p["bg"])
     return c
+
+
+def share_mark(opening):
+    """A pair of quotation marks, opening (top left of the text) or closing."""
+    def draw(p):
+        c = Canvas(20, 16)
+        color = p["glyph_off"]
+        for x in (3, 12):
+            if opening:
+                c.circle(x + 2.5, 10.5, 3.5, color)
+                c.polygon([(x - 1, 10.5), (x + 5, 2), (x + 6.5, 3.2), (x + 2, 10.5)], color)
+            else:
+                c.circle(x + 2.5, 5.5, 3.5, color)
+                c.polygon([(x + 6, 5.5), (x, 14), (x - 1.5, 12.8), (x + 3, 5.5)], color)
+        return c
+    return draw
 
 
 SHARE_SHEET = {
@@ -1612,8 +1629,66 @@ SHARE_SHEET = {
     "share_wx_pyq": share_sheet_button("timeline"),
     "share_kolu_dravo": share_sheet_button("dravo"),
     "comment_write_comment_bg": share_sheet_panel,
+    "share_left_mark": share_mark(True),
+    "share_right_mark": share_mark(False),
 }
 THEMED.update(SHARE_SHEET)
+
+
+# ---- Detail page cover and cover viewer ----
+def summary_cover(failed):
+    """The cover's place on the detail page while it loads, or after it failed."""
+    def draw(p):
+        c = Canvas(105, 140, p["strip"])
+        c.rect(0, 0, 105, 1, p["strip_line"])
+        c.rect(0, 139, 105, 1, p["strip_line"])
+        c.rect(0, 0, 1, 140, p["strip_line"])
+        c.rect(104, 0, 1, 140, p["strip_line"])
+        if failed:
+            c.round_rect(32, 48, 41, 34, 4, p["glyph_off"])
+            c.rect(36, 52, 33, 26, p["strip"])
+            c.line(40, 56, 65, 74, 3, p["glyph_off"])
+            c.line(65, 56, 40, 74, 3, p["glyph_off"])
+        else:
+            for i, x in enumerate((38, 52.5, 67)):
+                c.circle(x, 70, 4.5 if i == 1 else 3.5, p["glyph_off"])
+        return c
+    return draw
+
+
+def surface_frame_bg(p):
+    c = Canvas(20, 20)
+    c.round_rect(0, 0, 20, 20, 6, (255, 255, 255, 255) if p is DAY else (70, 70, 76, 255))
+    return c
+
+
+def surface_button(glyph):
+    def draw(p):
+        c = Canvas(40, 40)
+        c.round_rect(0, 0, 40, 40, 6, p["accent"])
+        white = (255, 255, 255, 255)
+        if glyph == "save":
+            c.line(20, 9, 20, 24, 3, white)
+            c.polygon([(12.5, 19), (27.5, 19), (20, 27)], white)
+            c.rect(10, 29, 20, 3, white)
+        else:
+            c.circle(27, 12, 4, white)
+            c.circle(13, 20, 4, white)
+            c.circle(27, 28, 4, white)
+            c.line(13, 20, 27, 12, 2, white)
+            c.line(13, 20, 27, 28, 2, white)
+        return c
+    return draw
+
+
+COVER_VIEWER = {
+    "summary_loading": summary_cover(False),
+    "summary_loading_fail": summary_cover(True),
+    "surface_frame_bg": surface_frame_bg,
+    "surface_save": surface_button("save"),
+    "surface_share": surface_button("share"),
+}
+THEMED.update(COVER_VIEWER)
 
 
 def file_name(name):

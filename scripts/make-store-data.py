@@ -29,6 +29,9 @@ LONG = ("这是一部长篇连载作品。故事从一座边境小城开始，�
         "既有热血的对决，也有温暖人心的日常片段。") * 3
 
 
+DETAIL_COVERS = {29: "empty", 30: "broken", 31: "none"}
+
+
 def comic(index, cate):
     cid = str(2001 + index)
     name = NAMES[index]
@@ -50,6 +53,10 @@ def comic(index, cate):
         chapters = 0             # announced, no chapters yet
     if index == 3:
         entry["title"] = "猫&amp;狗的冒险"  # the name as the service sends it
+    # Detail replies whose cover goes wrong: an empty body, a failing
+    # answer, no cover URL at all.
+    if index in DETAIL_COVERS:
+        entry["detail_cover"] = DETAIL_COVERS[index]
     entry["chapters"] = [
         {"id": cid + "%02d" % (c + 1), "title": "第%d话" % (c + 1), "pages": 2} for c in range(chapters)
     ]

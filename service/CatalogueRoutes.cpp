@@ -77,6 +77,17 @@ std::string coverUrl(const ServiceContext& context, const std::string& comicId) 
   return context.baseUrlOf(ServiceRole::Web) + "/images/cover/" + comicId + ".jpg";
 }
 
+// The cover the detail reply names: the comic's own, or for a comic marked
+// "detail_cover" one that goes wrong ("empty": a body with no bytes,
+// "broken": a failing answer, "none": no URL).
+std::string detailCoverUrl(const ServiceContext& context, const CatalogueComic& comic) {
+  const std::string mode = comic.extra.value("detail_cover", "");
+  if (mode == "none") return "";
+  if (mode == "empty" || mode == "broken")
+    return context.baseUrlOf(ServiceRole::Web) + "/images/cover/" + mode + "/" + comic.id + ".jpg";
+  return coverUrl(context, comic.id);
+}
+
 std::string comicIndexText(const ServiceContext& context, const std::string& comicId) {
   const auto& comics = context.catalogue.comics();
   for (std::size_t i = 0; i < comics.size(); ++i) {
@@ -111,7 +122,7 @@ ServiceJson detailReply(ServiceContext& context, CatalogueState& state, const st
         {"kolu_nickname", comic->author},
         {"kolu_user_id", comic->extra.value("author_id", "9" + comicId)},
         {"description", comic->summary},
-        {"cover", coverUrl(context, comicId)},
+        {"cover", detailCoverUrl(context, *comic)},
         {"is_end", comic->extra.value("is_end", "连载中")}}},
       {"extra",
        {{"ticket_red_num", 10 + index}, {"ticket_black_num", index % 4}, {"monthly_ticket", std::to_string(index * 3)},

@@ -1,5 +1,7 @@
 // Covers and page images of the sample catalogue:
 //   /images/cover/<comicId>.jpg
+//   /images/cover/empty/<comicId>.jpg    an empty body
+//   /images/cover/broken/<comicId>.jpg   HTTP 500
 //   /images/page/<comicId>/<chapterId>/<index>.jpg
 // Drawn on first request (or at start, in the background) and served from
 // the image cache folder.
@@ -54,6 +56,14 @@ void addImageRoutes(RecordingServer& server, ServiceContext& context) {
       return;
     }
     sendFile(context.images.coverPath(comicId), res);
+  });
+  // Covers that go wrong, named by the detail replies of marked comics: an
+  // empty body, and an answer that fails.
+  server.Get(R"(/images/cover/empty/([A-Za-z0-9_-]+)\.jpg)", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("", "image/jpeg");
+  });
+  server.Get(R"(/images/cover/broken/([A-Za-z0-9_-]+)\.jpg)", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 500;
   });
   server.Get(R"(/images/page/([A-Za-z0-9_-]+)/([A-Za-z0-9_-]+)/([0-9]+)\.jpg)",
              [&context](const httplib::Request& req, httplib::Response& res) {

@@ -14,7 +14,7 @@
 //   "error"        a non-empty "error"
 //   "garbage"      a body that is not JSON
 // /test/share_requests lists what /qz/share received (method, raw target,
-// fields in wire order); /test/share_requests/clear forgets it.
+// headers and fields in wire order); /test/share_requests/clear forgets it.
 
 #include <mutex>
 
@@ -26,8 +26,10 @@ namespace {
 class ShareLog {
  public:
   void add(const httplib::Request& req) {
+    ServiceJson headers = ServiceJson::array();
+    for (const auto& [name, value] : RecordingServer::orderedHeaders()) headers.push_back({name, value});
     ServiceJson entry{{"method", req.method}, {"path", req.path}, {"target", req.target},
-                      {"fields", FormDecoding::pairs(req.body)}};
+                      {"headers", std::move(headers)}, {"fields", FormDecoding::pairs(req.body)}};
     std::lock_guard lock(mutex_);
     log_.push_back(std::move(entry));
   }

@@ -183,8 +183,7 @@ void SummaryViewController::fillBasicCell(const UITableViewCell::Ptr& cell) {
   basicCell_ = cell;
   auto& theme = ThemeManager::sharedInstance();
   auto weak = weakSelf();
-  if (auto cover = tagged<UIImageView>(cell, kCoverTag); cover && !cover->image())
-    cover->setImage(theme.imageNamed("end_bookBg"));
+  if (auto cover = tagged<UIImageView>(cell, kCoverTag)) loadCoverImage(cover);
   if (auto author = tagged<UILabel>(cell, kAuthorTag)) {
     author->setText(NSLocalizedString("SummaryAuthor") + manager_->author());
     styleLabel(author);

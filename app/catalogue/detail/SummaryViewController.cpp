@@ -12,6 +12,7 @@
 #include "catalogue/detail/CommunityScreens.h"
 #include "catalogue/detail/SummaryCache.h"
 #include "catalogue/detail/SummaryRequest.h"
+#include "catalogue/detail/SurfaceViewController.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/Log.h"
@@ -41,6 +42,8 @@ SummaryViewController::~SummaryViewController() {
   downloadObserver_.reset();
   for (const auto& request : requests_) request->clearDelegatesAndCancel();
   if (sharePlatformList_) sharePlatformList_->setPrevVC({});
+  // The viewer's view leaves the window with the page.
+  if (surfaceVC_) surfaceVC_->dismiss();
 }
 
 SummaryViewController::Ptr SummaryViewController::initWithBookName(const std::string& bookName,

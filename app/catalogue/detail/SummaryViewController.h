@@ -33,6 +33,8 @@
 class CommentViewController;
 class HttpRequest;
 class ComicShareSheet;
+class SurfaceViewController;
+class UIGestureRecognizer;
 class UILabel;
 
 // Asks every detail page to close its modal navigation at once.
@@ -135,6 +137,16 @@ class SummaryViewController : public StatisticsViewController,
   void toggleDescription();
   // The comment button with a count (the localized empty title for <= 0).
   void showCommentButton(long count);
+
+  // ---- Cover ----
+  // Loads the reply's cover into the first row's cover view (tag 100).
+  void loadCoverImage(const UIImageView::Ptr& cover);
+  // A tap on the cover: the cover viewer, once the cover has loaded.
+  void coverTapped(UIGestureRecognizer& recognizer);
+  // The cover loaded with a usable image.
+  bool isShowCoverImage() const { return isShowCoverImage_; }
+  // The cover viewer, created on the first tap and kept.
+  const std::shared_ptr<SurfaceViewController>& surfaceVC() const { return surfaceVC_; }
 
   // ---- Votes and tickets ----
   void voteEvent(int tag);
@@ -250,6 +262,7 @@ class SummaryViewController : public StatisticsViewController,
   bool isRequesting_ = false;
   std::string moblieUrl_;
   bool isShowCoverImage_ = false;
+  std::shared_ptr<SurfaceViewController> surfaceVC_;
   std::shared_ptr<ComicShareSheet> sharePlatformList_;
 
   UIButton::Ptr backButton_;

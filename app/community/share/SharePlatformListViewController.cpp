@@ -7,8 +7,11 @@
 #include "catalogue/detail/SummaryRequest.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
+#include "community/microblog/DravoReferViewController.h"
 #include "community/share/SharePageURL.h"
 #include "community/share/ShareThumbnail.h"
+#include "community/share/ShareViewController.h"
+#include "foundation/DelayedPerform.h"
 #include "foundation/NSBundle.h"
 #include "foundation/TextEncoding.h"
 #include "net/HttpRequest.h"
@@ -18,6 +21,8 @@
 #include "services/MessagingShare.h"
 #include "shell/AppContext.h"
 #include "shell/AppDelegate.h"
+#include "shell/UIBGNavigationController.h"
+#include "ui/UIApplication.h"
 #include "ui/UIButton.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
@@ -33,6 +38,48 @@ constexpr double kShowSeconds = 0.3;
 constexpr double kHideSeconds = 0.5;
 constexpr double kDimmedAlpha = 0.6;
 constexpr double kNoticeSeconds = 2;
+constexpr double kPi = 3.14159265358979323846;
+constexpr char kOpenDravoPerformName[] = "openDravoScreen";
+
+// The sheet's turn for a status-bar orientation: -90 degrees for 4, +90 for
+// 3, 180 upside down.
+double rotationForOrientation(UIInterfaceOrientation orientation) {
+  switch (orientation) {
+    case UIInterfaceOrientationLandscapeLeft: return -kPi / 2;
+    case UIInterfaceOrientationLandscapeRight: return kPi / 2;
+    case UIInterfaceOrientationPortraitUpsideDown: return kPi;
+    default: return 0;
+  }
+}
+
+// The screen less the status bar, in the window's (portrait) coordinates:
+// the bar stands along the edge the turned sheet has on top (the left for
+// 4, the right for 3, the bottom upside down).
+CGRect applicationFrame(UIInterfaceOrientation orientation) {
+  CGRect frame = UIScreen::mainScreen().bounds();
+  if (UIApplication::sharedApplication()->isStatusBarHidden()) return frame;
+  const double bar = UIScreen::mainScreen().statusBarHeight();
+  switch (orientation) {
+    case UIInterfaceOrientationLandscapeLeft: frame.origin.x += bar; frame.size.width -= bar; break;
+    case UIInterfaceOrientationLandscapeRight: frame.size.width -= bar; break;
+    case UIInterfaceOrientationPortraitUpsideDown: frame.size.height -= bar; break;
+    default: frame.origin.y += bar; frame.size.height -= bar; break;
+  }
+  return frame;
+}
+
+// The screen modal screens open on: the root navigation controller's
+// visible screen; without one (a screen shown on its own), the main
+// window's root screen, whose presentation goes over anything it presents.
+UIViewController::Ptr visibleScreen() {
+  auto delegate = AppDelegate::shared();
+  if (auto nav = delegate ? delegate->navController() : nullptr) {
+    auto visible = nav->visibleViewController();
+    return visible ? visible : nav;
+  }
+  auto window = UIApplicationAdditions::mainWindow();
+  return window ? window->rootViewController() : nullptr;
+}
 
 // Plain text cut to `units` UTF-16 units when it has that many or more.
 std::string plainTextCut(const std::string& text, std::size_t units) {
@@ -98,6 +145,11 @@ void SharePlatformListViewController::viewDidLoad() {
   // The buttons keep their touches.
   tap->setCancelsTouchesInView(false);
   view()->addGestureRecognizer(tap);
+  orientationObserver_ = NSNotificationCenter::defaultCenter().addObserver(
+      UIApplicationDidChangeStatusBarOrientationNotification, [weak](const NSNotification&) {
+        auto self = weak.lock();
+        if (self && self->isShown()) self->setPostion(true);
+      });
   setThemeInfo();
 }
 
@@ -138,6 +190,28 @@ void SharePlatformListViewController::setOpenerAlpha(double alpha) {
   opener->view()->setAlpha(alpha);
 }
 
+void SharePlatformListViewController::setPostion(bool animated) {
+  const auto orientation = UIApplication::sharedApplication()->statusBarOrientation();
+  const CGRect frame = applicationFrame(orientation);
+  CGRect bounds = CGRectMake(0, 0, frame.size.width, frame.size.height);
+  if (UIInterfaceOrientationIsLandscape(orientation)) std::swap(bounds.size.width, bounds.size.height);
+  const CGPoint center = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+  const CGAffineTransform turn = CGAffineTransformMakeRotation(rotationForOrientation(orientation));
+  std::weak_ptr<UIView> weakView = view();
+  auto place = [weakView, bounds, center, turn] {
+    auto own = weakView.lock();
+    if (!own) return;
+    own->setTransform(turn);
+    own->setBounds(bounds);
+    own->setCenter(center);
+  };
+  if (animated) {
+    UIView::animateWithDuration(kRotateSeconds, place);
+  } else {
+    place();
+  }
+}
+
 bool SharePlatformListViewController::isShown() {
   return isViewLoaded() && view()->superview() != nullptr && view()->window() != nullptr;
 }
@@ -148,7 +222,7 @@ void SharePlatformListViewController::show() {
   auto window = UIApplicationAdditions::mainWindow();
   if (!window) return;
   auto own = view();
-  own->setFrame(UIScreen::mainScreen().applicationFrame());
+  setPostion(false);
   window->addSubview(own);
   setOpenerAlpha(1);
   own->setAlpha(0.1);
@@ -197,6 +271,10 @@ void SharePlatformListViewController::buttonClick(const std::shared_ptr<UIView>&
       analytics.event("Click_Share", "分享到朋友圈");
       shareWithWX(true);
       break;
+    case kDravoTag:
+      analytics.event("Click_Share", "分享到Dravo");
+      shareToKoluDravo();
+      break;
     default:
       break;
   }
@@ -225,6 +303,51 @@ void SharePlatformListViewController::shareWithWX(bool timeline) {
     return;
   }
   requestSummayInfo();
+}
+
+void SharePlatformListViewController::removeSheet() {
+  view()->removeFromSuperview();
+  hideHUD();
+  setOpenerAlpha(1);
+  view()->setAlpha(0);
+}
+
+// ---------------------------------------------------------------- Dravo
+
+void SharePlatformListViewController::shareToKoluDravo() {
+  removeSheet();
+  auto weak = weakSheet();
+  AppContext::sharedContext()->userLoginWithBlock([weak](bool loggedIn) {
+    auto self = weak.lock();
+    if (!self || !loggedIn) return;
+    // No touches until the screen opens; the window takes them again even
+    // when the sheet is gone by then.
+    auto window = UIApplicationAdditions::mainWindow();
+    if (window) window->setUserInteractionEnabled(false);
+    std::weak_ptr<UIWindow> weakWindow = window;
+    DelayedPerform::perform(self.get(), kOpenDravoPerformName, kDravoOpenDelaySeconds, [weak, weakWindow] {
+      if (auto shown = weakWindow.lock()) shown->setUserInteractionEnabled(true);
+      if (auto sheet = weak.lock()) sheet->openDravoScreen();
+    });
+  });
+}
+
+void SharePlatformListViewController::openDravoScreen() {
+  UIViewController::Ptr screen;
+  if (isToDistribute_) {
+    screen = DravoReferViewController::initWithDravoId(dravoId_, authorId_, distributeContent_);
+  } else {
+    auto share = std::make_shared<ShareViewController>();
+    share->setSourcePage(sourcePage_);
+    share->setComicId(comicId_);
+    share->setChapterId(chapterId_);
+    share->setAuthorId(authorId_);
+    share->setShareImgUrl(shareImgUrl_);
+    share->setComicName(comicName_);
+    screen = share;
+  }
+  auto host = visibleScreen();
+  if (host) host->presentModalViewController(UIBGNavigationController::initWithRootViewController(screen), true);
 }
 
 // ---------------------------------------------------------------- summary and thumbnail
@@ -309,10 +432,7 @@ void SharePlatformListViewController::requestImage() {
 void SharePlatformListViewController::shareWithThumbImage(const std::shared_ptr<UIImage>& image) {
   // Hidden meanwhile by the user: nothing goes out.
   if (!isShown()) return;
-  view()->removeFromSuperview();
-  hideHUD();
-  setOpenerAlpha(1);
-  view()->setAlpha(0);
+  removeSheet();
 
   MessagingSendMessageRequest request;
   request.bText = false;

@@ -8,7 +8,10 @@
 // request), and "SummaryDownloadedNotifyKey" (declared with the reader,
 // which observes it) tells the reader about it.
 // Messages go out through the application delegate, which accepts the
-// messaging app's answer only for a share it started.
+// messaging app's answer only for a share it started. The Dravo button,
+// past the login gate, opens the repost screen (repost mode) or the share
+// screen with the sheet's origin, 0.4 s later, modally on the visible screen.
+// The sheet turns with the status bar's orientation.
 
 #include <memory>
 #include <string>
@@ -35,6 +38,8 @@ class SharePlatformListViewController : public StatisticsViewController, public 
   static constexpr int kDravoTag = 103;
   static constexpr char kTooOldText[] = "您安装的微信版本过低，请升级微信客户端后再分享";
   static constexpr char kSummaryFailedText[] = "获取资源失败";
+  static constexpr double kRotateSeconds = 0.3;
+  static constexpr double kDravoOpenDelaySeconds = 0.4;
 
   SharePlatformListViewController();
   ~SharePlatformListViewController() override;
@@ -78,6 +83,8 @@ class SharePlatformListViewController : public StatisticsViewController, public 
   void buttonClick(const std::shared_ptr<UIView>& button);
   std::shared_ptr<UIButton> buttonWithTag(int tag);
   const std::shared_ptr<ProgressHUD>& HUD() const { return HUD_; }
+  // Turns the sheet to the status bar's orientation, animated or at once.
+  void setPostion(bool animated = true);
 
   void viewDidLoad() override;
   std::map<std::string, LayoutOwner::OutletSetter> outletBindings() override;
@@ -88,6 +95,10 @@ class SharePlatformListViewController : public StatisticsViewController, public 
   void setThemeInfo();
   void setOpenerAlpha(double alpha);
   void shareWithWX(bool timeline);
+  void shareToKoluDravo();
+  void openDravoScreen();
+  // Takes the sheet off the window and restores the opener.
+  void removeSheet();
   void requestSummayInfo();
   void shareWithSummaryData(const Data& body);
   void requestImage();
@@ -118,4 +129,5 @@ class SharePlatformListViewController : public StatisticsViewController, public 
   std::shared_ptr<UILabel> koluDravoLabel_;
   std::shared_ptr<UIButton> cancelBtn_;
   ObserverToken themeObserver_;
+  ObserverToken orientationObserver_;
 };
