@@ -1489,17 +1489,18 @@ THEMED.update(SHARE_SHEET)
 
 # ---- Boutique feed ----
 def dravo_step_item(up):
+    # Shown on the navigation bar: a light ring with a white arrow.
     def draw(p):
         c = Canvas(36, 36)
-        c.circle(18, 18, 17, (0, 0, 0, 90))
-        c.circle(18, 18, 15, p["accent"])
         white = (255, 255, 255, 255)
+        c.circle(18, 18, 14, (255, 255, 255, 70))
+        c.arc(18, 18, 13, 1.6, 0, 2 * math.pi, (255, 255, 255, 200))
         if up:
-            c.polygon([(18, 10), (27, 21), (9, 21)], white)
-            c.rect(15, 20, 6, 7, white)
+            c.polygon([(18, 10), (25.5, 19), (10.5, 19)], white)
+            c.rect(15.5, 18.5, 5, 7, white)
         else:
-            c.polygon([(18, 26), (27, 15), (9, 15)], white)
-            c.rect(15, 9, 6, 7, white)
+            c.polygon([(18, 26), (25.5, 17), (10.5, 17)], white)
+            c.rect(15.5, 10.5, 5, 7, white)
         return c
     return draw
 

@@ -75,6 +75,7 @@ std::map<std::string, LayoutOwner::OutletSetter> DravoBoutiqueViewController::ou
   bindings["refreshBtn"] = bind(refreshBtn_);
   bindings["prevBtn"] = bind(prevBtn_);
   bindings["nextBtn"] = bind(nextBtn_);
+  bindings["stepBar"] = bind(stepBar_);
   bindings["loadErrorView"] = bind(loadErrorView_);
   return bindings;
 }
@@ -123,6 +124,9 @@ void DravoBoutiqueViewController::viewDidLoad() {
   });
   setThemeInfo();
   if (refreshBtn_) navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(refreshBtn_));
+  // The step buttons sit in the navigation bar, where they never cover a
+  // row's own buttons.
+  if (stepBar_) navigationItem()->setRightBarButtonItem(UIBarButtonItem::createWithCustomView(stepBar_));
   auto self = weak.lock();
   if (tableView_) {
     tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));

@@ -204,6 +204,7 @@ class DravoBoutiqueViewController : public StatisticsViewController,
   UIButton::Ptr refreshBtn_;
   UIButton::Ptr prevBtn_;
   UIButton::Ptr nextBtn_;
+  UIView::Ptr stepBar_;
   std::shared_ptr<ThemeImageView> loadErrorView_;
 
   bool hasReply_ = false;
