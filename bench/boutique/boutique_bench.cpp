@@ -8,8 +8,11 @@
 //                              heights stored in the records
 //   BoutiqueScroll/SecondPass  the list reloaded and scrolled again: the
 //                              heights are read from the records
+//   BoutiqueRowHeights         the heights of the 100 fresh records alone
 //
-// The ratio SecondPass / FirstPass shows what the stored heights save.
+// The ratio SecondPass / FirstPass shows what the stored heights save. The
+// argument is 1 for the feed with its pictures, 0 for the same posts
+// without any (where text layout is all the rows do).
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +53,7 @@ Data jpeg(int width, int height, double shade) {
 
 // The feed answer, with every picture it names in the picture folder and
 // every avatar in the image cache.
-const std::string& feedAnswer() {
+const std::string& pictureFeedAnswer() {
   static const std::string body = [] {
     std::string home = (std::filesystem::temp_directory_path() / "kl-bench-boutique-XXXXXX").string();
     if (!mkdtemp(home.data())) std::abort();
@@ -115,6 +118,20 @@ const std::string& feedAnswer() {
   return body;
 }
 
+// The same posts without any picture.
+const std::string& feedAnswer(bool withPictures) {
+  if (withPictures) return pictureFeedAnswer();
+  static const std::string plain = [] {
+    Json answer = Json::parse(pictureFeedAnswer());
+    for (auto& item : answer["data"]) {
+      item["content"].erase("bmiddle_pic");
+      if (item["content"].contains("retweeted_status")) item["content"]["retweeted_status"].erase("bmiddle_pic");
+    }
+    return answer.dump();
+  }();
+  return plain;
+}
+
 // A feed screen with its view loaded at the channel's size.
 DravoBoutiqueViewController::Ptr makeFeed() {
   auto feed = std::make_shared<DravoBoutiqueViewController>();
@@ -138,7 +155,7 @@ long scrollThrough(const DravoBoutiqueViewController& feed) {
 }
 
 void BM_BoutiqueScroll_FirstPass(benchmark::State& state) {
-  const std::string& body = feedAnswer();
+  const std::string& body = feedAnswer(state.range(0) != 0);
   for (auto _ : state) {
     state.PauseTiming();
     auto feed = makeFeed();
@@ -153,7 +170,7 @@ void BM_BoutiqueScroll_FirstPass(benchmark::State& state) {
 }
 
 void BM_BoutiqueScroll_SecondPass(benchmark::State& state) {
-  const std::string& body = feedAnswer();
+  const std::string& body = feedAnswer(state.range(0) != 0);
   auto feed = makeFeed();
   feed->handleFeedAnswer(body, true);
   scrollThrough(*feed);
@@ -166,8 +183,23 @@ void BM_BoutiqueScroll_SecondPass(benchmark::State& state) {
   if (DravoBoutiqueViewController::measureCount() != measured) std::abort();  // nothing measured again
 }
 
-BENCHMARK(BM_BoutiqueScroll_FirstPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BoutiqueScroll_SecondPass)->Unit(benchmark::kMillisecond);
+// The row heights of the 100 fresh records alone: what the second pass
+// no longer does.
+void BM_BoutiqueRowHeights(benchmark::State& state) {
+  const Json answer = Json::parse(feedAnswer(state.range(0) != 0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Json data = answer["data"];
+    state.ResumeTiming();
+    double total = 0;
+    for (auto& item : data) total += DravoBoutiqueViewController::calculateCellHeight(item);
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+BENCHMARK(BM_BoutiqueRowHeights)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoutiqueScroll_FirstPass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoutiqueScroll_SecondPass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
