@@ -9,6 +9,8 @@
 #include "community/microblog/DravoPlayerViewController.h"
 #include "community/microblog/GIFPlayViewController.h"
 #include "foundation/TextEncoding.h"
+#include "common/WebViewController.h"
+#include "ui/UIApplication.h"
 #include "ui/UILabel.h"
 
 namespace {
@@ -264,6 +266,30 @@ TEST_F(BoutiqueRowsTest, ShareOnARepostOfARepostOpensTheSheetInRepostMode) {
   EXPECT_EQ(sheet->distributeContent(), "");
   EXPECT_EQ(sheet->comicName(), Controller::kDefaultShareTitle);
   EXPECT_EQ(sheet->authorId(), "<b>画师</b>小林") << "as plain text";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoutiqueRowsTest, TheAuthorsPageOpensOnlyInTheInAppBrowserWithItsIdAsOneSegment) {
+  logIn();
+  openFeed();
+  auto cell = shownRow(0);
+  tap(tagged<UIButton>(cell, Controller::kAvatarTag));
+  auto browser = presentedRoot<WebViewController>();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->url(), "http://" + dravoHost() + "/u/2001000201");
+  EXPECT_EQ(browser->navTitle(), "UserHomePage");
+  EXPECT_TRUE(UIApplication::sharedApplication()->openedURLs().empty()) << "nothing leaves the program";
+  feedNav->dismissModalViewControllerAnimated(false);
+  UIDriver::finishAnimations();
+  // The name button does the same; an id needing escapes stays one segment.
+  (*feed->feedItems()[0])["content"]["user"]["id"] = "7/../x";
+  tap(tagged<UIButton>(shownRow(0), Controller::kNameTag));
+  browser = presentedRoot<WebViewController>();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->url(), "http://" + dravoHost() + "/u/7%2F..%2Fx");
 }
 
 }  // namespace
