@@ -10,9 +10,11 @@
 //                              heights are read from the records
 //   BoutiqueRowHeights         the heights of the 100 fresh records alone
 //
-// The ratio SecondPass / FirstPass shows what the stored heights save. The
-// argument is 1 for the feed with its pictures, 0 for the same posts
-// without any (where text layout is all the rows do).
+// The ratio SecondPass / FirstPass is what a second scroll costs: the
+// heights come from the records and the cells (with the pictures they
+// already show) are reused; BoutiqueRowHeights isolates the heights' part.
+// The argument is 1 for the feed with its pictures, 0 for the same posts
+// without any.
 
 #include <benchmark/benchmark.h>
 
@@ -132,10 +134,13 @@ const std::string& feedAnswer(bool withPictures) {
   return plain;
 }
 
-// A feed screen with its view loaded at the channel's size.
+// A feed screen with its view loaded at the channel's size, its own first
+// request (to the closed port) failed and handled, so that no earlier
+// screen is left waiting with its refresh button spinning.
 DravoBoutiqueViewController::Ptr makeFeed() {
   auto feed = std::make_shared<DravoBoutiqueViewController>();
   feed->view()->setFrame(CGRectMake(0, 0, 320, 368));
+  if (!NSRunLoop::main().runUntil([&] { return !feed->isRequesting(); }, 10)) std::abort();
   return feed;
 }
 
