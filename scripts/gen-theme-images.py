@@ -1691,6 +1691,59 @@ COVER_VIEWER = {
 THEMED.update(COVER_VIEWER)
 
 
+# ---- Boutique feed ----
+def dravo_step_item(up):
+    # Shown on the navigation bar: a light ring with a white arrow.
+    def draw(p):
+        c = Canvas(36, 36)
+        white = (255, 255, 255, 255)
+        c.circle(18, 18, 14, (255, 255, 255, 70))
+        c.arc(18, 18, 13, 1.6, 0, 2 * math.pi, (255, 255, 255, 200))
+        if up:
+            c.polygon([(18, 10), (25.5, 19), (10.5, 19)], white)
+            c.rect(15.5, 18.5, 5, 7, white)
+        else:
+            c.polygon([(18, 26), (25.5, 17), (10.5, 17)], white)
+            c.rect(15.5, 10.5, 5, 7, white)
+        return c
+    return draw
+
+
+def comment_for_boutique(p):
+    c = Canvas(16, 16)
+    c.round_rect(1, 2, 14, 10, 3, p["glyph"])
+    c.polygon([(4, 11), (3, 15), (8, 11)], p["glyph"])
+    return c
+
+
+def retweeted_for_boutique(p):
+    c = Canvas(16, 16)
+    c.arc(8, 8, 5.5, 1.8, math.radians(200), math.radians(500), p["glyph"])
+    c.polygon([(10, 0.5), (15, 3), (10.5, 6.5)], p["glyph"])
+    return c
+
+
+def comment_reply_panel_bg(p):
+    # Stretched with caps of 20: the notch at the top left points at the
+    # post above the panel.
+    c = Canvas(50, 50)
+    c.round_rect(0, 6, 50, 44, 5, p["strip_line"])
+    c.round_rect(1, 7, 48, 42, 4, p["strip"])
+    c.polygon([(10, 7.5), (15, 0.5), (20, 7.5)], p["strip_line"])
+    c.polygon([(11.5, 8), (15, 2.5), (18.5, 8)], p["strip"])
+    return c
+
+
+BOUTIQUE = {
+    "dravo_previous_item": dravo_step_item(True),
+    "dravo_next_item": dravo_step_item(False),
+    "comment_for_boutique": comment_for_boutique,
+    "retweeted_for_boutique": retweeted_for_boutique,
+    "comment_reply_panel_bg": comment_reply_panel_bg,
+}
+THEMED.update(BOUTIQUE)
+
+
 def file_name(name):
     stem, ext = os.path.splitext(name)
     return stem + "@2x" + (ext or ".png")

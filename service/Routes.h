@@ -41,3 +41,5 @@ void addDetailCounts(ServiceJson& extra, const std::string& comicId);
 void adjustShelfAddReply(ServiceContext& context, const httplib::Request& req, ServiceJson& reply);
 // The plaza's interactive items (/qz/type_square/...) and their test switch.
 void addPlazaRoutes(RecordingServer& server, ServiceContext& context);
+// The boutique feed (/qz/get_mid_norepeat/..., /qz/is_mind_new) and its test routes.
+void addBoutiqueRoutes(RecordingServer& server, ServiceContext& context);

@@ -47,6 +47,19 @@ void BadgeView::autoBadgeSizeWithString(const std::string& text) {
   setNeedsDisplay();
 }
 
+void BadgeView::drawShine(const CGContextRef& c, CGRect pill, double radius) {
+  // A wide ellipse whose lower edge runs through the pill's middle, clipped
+  // to the pill: the light catches the top of the badge.
+  CGContextSaveGState(c);
+  CGContextAddPath(c, CGPathCreateWithRoundedRect(pill, radius, radius));
+  CGContextClip(c);
+  const double h = pill.size.height;
+  CGContextSetFillColorWithColor(c, UIColor::colorWithWhite(1.0, kShineAlpha));
+  CGContextFillEllipseInRect(c, CGRectMake(pill.origin.x - pill.size.width * 0.25, pill.origin.y - h * 0.5,
+                                           pill.size.width * 1.5, h));
+  CGContextRestoreGState(c);
+}
+
 void BadgeView::drawRect(CGRect) {
   auto c = UIGraphicsGetCurrentContext();
   if (!c) return;
@@ -63,6 +76,7 @@ void BadgeView::drawRect(CGRect) {
   CGContextAddPath(c, CGPathCreateWithRoundedRect(CGRectInset(pill, inset / 2, inset / 2), radius - inset / 2,
                                                   radius - inset / 2));
   CGContextFillPath(c);
+  if (shining_) drawShine(c, CGRectInset(pill, inset / 2, inset / 2), radius - inset / 2);
   if (text_.empty()) return;
   const CGSize textSize = NSStringDrawing::sizeWithFont(text_, font());
   CGContextSetFillColorWithColor(c, textColor_);

@@ -1,10 +1,12 @@
 #pragma once
 // A drawn badge: a pill of a fill colour with an optional light frame and
-// centred text (a count). It sizes itself to its text.
+// centred text (a count). It sizes itself to its text. Shining lays a soft
+// white gloss over the upper half of the pill, under the text.
 
 #include <memory>
 #include <string>
 
+#include "graphics/CGContext.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "ui/UIView.h"
@@ -13,6 +15,7 @@ class BadgeView : public UIView {
  public:
   using Ptr = std::shared_ptr<BadgeView>;
   static constexpr double kMinimumSize = 18;
+  static constexpr double kShineAlpha = 0.35;
 
   static Ptr badgeWithString(const std::string& text);
   explicit BadgeView(std::string text);
@@ -28,6 +31,8 @@ class BadgeView : public UIView {
   void setBadgeFrameColor(UIColor::Ptr color) { frameColor_ = std::move(color); setNeedsDisplay(); }
   bool badgeFrame() const { return hasFrame_; }
   void setBadgeFrame(bool on) { hasFrame_ = on; setNeedsDisplay(); }
+  bool badgeShining() const { return shining_; }
+  void setBadgeShining(bool on) { shining_ = on; setNeedsDisplay(); }
   double badgeScaleFactor() const { return scale_; }
   void setBadgeScaleFactor(double factor);
 
@@ -36,11 +41,13 @@ class BadgeView : public UIView {
 
  private:
   UIFont::Ptr font() const;
+  void drawShine(const CGContextRef& c, CGRect pill, double radius);
 
   std::string text_;
   UIColor::Ptr textColor_;
   UIColor::Ptr insetColor_;
   UIColor::Ptr frameColor_;
   bool hasFrame_ = true;
+  bool shining_ = false;
   double scale_ = 1.0;
 };

@@ -6,6 +6,7 @@
 #include "QuoralSDK/Additions/NSString+HTML.h"
 #include "common/ThemeManager.h"
 #include "common/WebViewController.h"
+#include "community/microblog/DravoAvatarLoader.h"
 #include "community/microblog/DravoCommentViewController.h"
 #include "graphics/NSStringDrawing.h"
 #include "shell/AppContext.h"
@@ -15,8 +16,6 @@
 #include "ui/UIImageView.h"
 
 namespace {
-
-constexpr char kAvatarPlaceholder[] = "user_icon_bg";
 
 std::string commentText(const Json& comment) { return NSDictionaryAdditions::stringValueForKey(comment, "text", ""); }
 
@@ -126,37 +125,7 @@ void DravoCommentViewController::parseCell(const std::shared_ptr<UITableViewCell
 }
 
 void DravoCommentViewController::loadAvatar(const std::shared_ptr<UIButton>& button, const std::string& url) {
-  // The button remembers the picture it waits for: a reused cell drops an
-  // earlier row's late answer.
-  NSObjectRefTag::setStrongRefTag(button, std::make_shared<std::string>(url));
-  auto& loader = RemoteImageLoader::shared();
-  if (auto cached = loader.imageFromCache(url); cached && cached->size().width > 0 && cached->size().height > 0) {
-    button->setImage(cached, UIControlStateNormal);
-    return;
-  }
-  button->setImage(ThemeManager::sharedInstance().imageNamed(kAvatarPlaceholder), UIControlStateNormal);
-  if (url.empty()) return;
-  std::weak_ptr<UIButton> weakButton = button;
-  auto stillWanted = [weakButton, url]() -> std::shared_ptr<UIButton> {
-    auto b = weakButton.lock();
-    auto wanted = b ? NSObjectRefTag::strongRefTagAs<std::string>(b) : nullptr;
-    return wanted && *wanted == url ? b : nullptr;
-  };
-  loader.downloadWithURL(
-      url, std::static_pointer_cast<RemoteImageRequester>(weakSelf().lock()),
-      RemoteImageRetryFailed | RemoteImageLowPriority,
-      [stillWanted](const UIImage::Ptr& image, bool fromCache) {
-        auto b = stillWanted();
-        if (!b || !image || image->size().width <= 0 || image->size().height <= 0) return;
-        b->setImage(image, UIControlStateNormal);
-        if (fromCache) return;
-        auto fade = CABasicAnimation::animationWithKeyPath("opacity");
-        fade->setFromValue(0.3);
-        fade->setToValue(1.0);
-        fade->setDuration(0.6);
-        b->layer()->addAnimation(fade, "opacityAnimation");
-      },
-      {});
+  DravoAvatarLoader::loadIntoButton(button, url, std::static_pointer_cast<RemoteImageRequester>(weakSelf().lock()));
 }
 
 void DravoCommentViewController::userBtnEvent(const std::shared_ptr<UIView>& sender) {

@@ -1,5 +1,7 @@
 #include "WidgetsTestSupport.h"
 #include "foundation/NSFileManager.h"
+#include "graphics/CGContext.h"
+#include "ui/CALayer.h"
 #include "foundation/NSNotificationCenter.h"
 #include "widgets/AnimatedGIFView.h"
 #include "widgets/BadgeView.h"
@@ -18,6 +20,25 @@ TEST_F(ViewsTest, BadgeSizesToItsTextAndKeepsItsCentre) {
   EXPECT_DOUBLE_EQ(badge->center().x, 86);
   EXPECT_DOUBLE_EQ(badge->center().y, 10);
   EXPECT_EQ(badge->badgeText(), "1024");
+}
+
+TEST_F(ViewsTest, ShiningBadgeLightensOnlyTheUpperHalfOfItsFill) {
+  auto render = [](bool shining) {
+    auto badge = BadgeView::badgeWithString("");
+    badge->setBadgeScaleFactor(2);
+    badge->setBadgeShining(shining);
+    auto context = CGContext::createImageContext(badge->bounds().size, false, 1);
+    badge->layer()->renderInContext(context);
+    return context->makeImage();
+  };
+  const auto plain = render(false), shining = render(true);
+  const int w = plain->width(), h = plain->height();
+  const RGBA8 plainTop = plain->pixelAt(w / 2, h / 4), shineTop = shining->pixelAt(w / 2, h / 4);
+  EXPECT_EQ(plainTop.r, shineTop.r) << "red stays saturated";
+  EXPECT_GT(shineTop.g, plainTop.g + 40) << "the top of the fill is lighter";
+  const RGBA8 plainLow = plain->pixelAt(w / 2, h * 3 / 4), shineLow = shining->pixelAt(w / 2, h * 3 / 4);
+  EXPECT_EQ(plainLow.g, shineLow.g) << "the lower half is untouched";
+  EXPECT_EQ(shining->pixelAt(0, 0).a, plain->pixelAt(0, 0).a) << "nothing outside the pill";
 }
 
 TEST_F(ViewsTest, GifViewPlaysFramesWithTheirDelaysAndKeepsTheBytes) {
