@@ -37,3 +37,5 @@ void addDetailCounts(ServiceJson& extra, const std::string& comicId);
 void adjustShelfAddReply(ServiceContext& context, const httplib::Request& req, ServiceJson& reply);
 // The plaza's interactive items (/qz/type_square/...) and their test switch.
 void addPlazaRoutes(RecordingServer& server, ServiceContext& context);
+// A comic's comment list, sends and deletes, and their test routes.
+void addCommentRoutes(RecordingServer& server, ServiceContext& context);
