@@ -20,8 +20,8 @@
 // 500 with a well-formed answer, "array" a JSON array; the send and delete
 // switches also take "refuse" (a refusal with a message) and the send
 // switch "empty" (an empty JSON object; the comment is still kept), the
-// delete switch "hold" (the delete waits for /test/comment_release, then
-// goes on as usual).
+// delete switch "hold" (each delete waits for one /test/comment_release,
+// then goes on as usual).
 // /test/comment_requests lists what these endpoints received (method,
 // decoded path, raw target, headers, form fields in wire order);
 // /test/comment_requests/clear forgets it; /test/comments/reset puts the
@@ -108,25 +108,26 @@ void placeAvatars(ServiceJson& comments, const std::string& base) {
   }
 }
 
-// The "hold" delete mode: a delete waits until the test releases it, so a
-// test can look at the client while the request runs.
+// The "hold" delete mode: a delete waits until the test lets one through,
+// so a test can look at the client while the request runs. A release that
+// comes before the delete does is kept for it.
 class DeleteGate {
  public:
   void wait(const std::atomic<bool>& stopping) {
     std::unique_lock lock(mutex_);
-    const int ticket = releases_;
-    while (!stopping && releases_ == ticket) changed_.wait_for(lock, std::chrono::milliseconds(20));
+    while (!stopping && passes_ == 0) changed_.wait_for(lock, std::chrono::milliseconds(20));
+    if (passes_ > 0) --passes_;
   }
   void release() {
     std::lock_guard lock(mutex_);
-    ++releases_;
+    ++passes_;
     changed_.notify_all();
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  int releases_ = 0;
+  int passes_ = 0;
 };
 
 DeleteGate& deleteGate() {

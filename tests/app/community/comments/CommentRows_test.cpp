@@ -6,6 +6,7 @@
 
 #include "QuoralSDK/Additions/NSString+HTML.h"
 #include "common/WebViewController.h"
+#include "community/share/SharePlatformListViewController.h"
 #include "graphics/NSStringDrawing.h"
 #include "ui/UILabel.h"
 
@@ -190,6 +191,31 @@ TEST_F(CommentRowsTest, AnAvatarTapAsksForALoginThenOpensTheUserPageInTheBrowser
   auto presented = std::dynamic_pointer_cast<UINavigationController>(listNav->presentedViewController());
   ASSERT_NE(presented, nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<WebViewController>(presented->topViewController()), nullptr);
+}
+
+TEST_F(CommentRowsTest, TheShareButtonHandsTheComicToTheShareSheet) {
+  openList(kComicWith25);
+  list->setShareImgUrl("http://example.invalid/c.jpg");
+  list->setDescription("简介");
+  UIDriver::tap(list->shareBtn());
+  UIDriver::finishAnimations();
+  auto sheet = list->sharePlatformList();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->isShown());
+  EXPECT_EQ(sheet->sourcePage(), 5);
+  EXPECT_EQ(sheet->comicId(), kComicWith25);
+  EXPECT_EQ(sheet->authorId(), "91001");
+  EXPECT_EQ(sheet->chapterId(), kChapter);
+  EXPECT_EQ(sheet->comicName(), "星河&旅人");
+  EXPECT_EQ(sheet->description(), "简介");
+  EXPECT_EQ(sheet->shareImgUrl(), "http://example.invalid/c.jpg");
+  EXPECT_EQ(sheet->prevVC(), list);
+  sheet->hide();
+  UIDriver::finishAnimations();
+  using Events = std::vector<std::pair<std::string, std::string>>;
+  const auto events = analyticsEvents();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), (std::pair<std::string, std::string>{"Com_Shared", "点击分享"}));
 }
 
 }  // namespace

@@ -50,7 +50,6 @@ class CommentTest : public SuiteDemoServiceTest<CommentTest> {
     if (HasFatalFailure()) return;
     for (const char* name : {"comment_list_mode", "comment_send_mode", "comment_delete_mode", "comment_count_mode"})
       setSwitch(name, "");
-    apiGet("/test/comment_release");
     apiGet("/test/comments/reset");
     apiGet("/test/comment_requests/clear");
     apiGet("/test/reader_requests/clear");
@@ -227,11 +226,13 @@ class CommentTest : public SuiteDemoServiceTest<CommentTest> {
     const double top = b.origin.y + b.size.height * 0.85;
     UIDriver::drag(table, {{x, top}}, {{x, top - distance}}, 2, 0.05, 0.1);
   }
-  // Scrolls until a page request starts or the end is reached; then waits
-  // for its answer.
+  // Scrolls until a page request has gone out (the service saw it: an
+  // answer may come before the drag ends) or the end is reached; then
+  // waits for its answer.
   void scrollToNextPage() {
     auto table = list->commentListView();
-    for (int i = 0; i < 60 && !list->isRequesting(); ++i) {
+    const std::size_t asked = pageRequests().size();
+    for (int i = 0; i < 60 && !list->isRequesting() && pageRequests().size() == asked; ++i) {
       const double before = table->contentOffset().y;
       scrollUp();
       if (table->contentOffset().y == before && !list->isRequesting()) break;

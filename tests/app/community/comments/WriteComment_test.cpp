@@ -38,6 +38,13 @@ TEST_F(WriteCommentTest, TheCountTheSendButtonAndTextKeptAfterCancel) {
   EXPECT_FALSE(writer()->isReplyAComment());
   EXPECT_FALSE(writer()->sendAtButton()->isHidden());
   EXPECT_TRUE(writer()->contentTextView()->isFirstResponder());
+  // The panel sits on the keyboard, across the window.
+  auto panel = writer()->parentView();
+  const CGRect onWindow = panel->convertRectToView(panel->bounds(), nullptr);
+  EXPECT_DOUBLE_EQ(CGRectGetMaxY(onWindow), UIScreen::mainScreen().bounds().size.height - UIKeyboard::kPortraitHeight);
+  EXPECT_DOUBLE_EQ(onWindow.size.width, 320);
+  EXPECT_DOUBLE_EQ(onWindow.size.height, WriteCommentViewController::kPortraitPanelHeight);
+  EXPECT_DOUBLE_EQ(panel->alpha(), 1.0);
   EXPECT_EQ(writer()->titleLabel()->text(), "写书评(0/500)");
   EXPECT_TRUE(sameColour(countColour(), UIColor::redColor()));
   EXPECT_FALSE(writer()->sendCommentButton()->isEnabled());
