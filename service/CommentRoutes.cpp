@@ -19,9 +19,9 @@
 // "comment_delete_mode": "garbage" a body that is not JSON, "error" status
 // 500 with a well-formed answer, "array" a JSON array; the send and delete
 // switches also take "refuse" (a refusal with a message) and the send
-// switch "empty" (an empty JSON object; the comment is still kept), the
-// delete switch "hold" (each delete waits for one /test/comment_release,
-// then goes on as usual).
+// switch "empty" (an empty JSON object; the comment is still kept), and
+// both take "hold" (each request waits for one /test/comment_release, then
+// goes on as usual).
 // /test/comment_requests lists what these endpoints received (method,
 // decoded path, raw target, headers, form fields in wire order);
 // /test/comment_requests/clear forgets it; /test/comments/reset puts the
@@ -108,10 +108,10 @@ void placeAvatars(ServiceJson& comments, const std::string& base) {
   }
 }
 
-// The "hold" delete mode: a delete waits until the test lets one through,
+// The "hold" modes: a send or delete waits until the test lets one through,
 // so a test can look at the client while the request runs. A release that
-// comes before the delete does is kept for it.
-class DeleteGate {
+// comes before the request does is kept for it.
+class HoldGate {
  public:
   void wait(const std::atomic<bool>& stopping) {
     std::unique_lock lock(mutex_);
@@ -130,8 +130,8 @@ class DeleteGate {
   int passes_ = 0;
 };
 
-DeleteGate& deleteGate() {
-  static DeleteGate* gate = new DeleteGate();
+HoldGate& holdGate() {
+  static HoldGate* gate = new HoldGate();
   return *gate;
 }
 
@@ -162,7 +162,7 @@ void addCommentRoutes(RecordingServer& server, ServiceContext& context) {
   server.Post("/qz/deleteComment", [&context](const httplib::Request& req, httplib::Response& res) {
     commentLog().add(RequestLog::entryOf(req));
     const std::string mode = context.store.switchValue("comment_delete_mode");
-    if (mode == "hold") deleteGate().wait(context.stopping);
+    if (mode == "hold") holdGate().wait(context.stopping);
     if (answeredByMode(mode, ServiceJson{{"code", 1}, {"message", "删除成功"}}, res)) return;
     if (mode == "refuse") return sendJson(res, ServiceJson{{"code", 0}, {"message", "暂时不能删除"}});
     auto who = author(context, req);
@@ -179,6 +179,7 @@ void addCommentRoutes(RecordingServer& server, ServiceContext& context) {
   server.Post("/qz/sendComment", [&context](const httplib::Request& req, httplib::Response& res) {
     commentLog().add(RequestLog::entryOf(req));
     const std::string mode = context.store.switchValue("comment_send_mode");
+    if (mode == "hold") holdGate().wait(context.stopping);
     if (answeredByMode(mode, ServiceJson{{"result", {{"code", 1}}}}, res)) return;
     if (mode == "refuse") return sendJson(res, ServiceJson{{"result", {{"code", 0}, {"message", "发言太快了，休息一下"}}}});
     auto who = author(context, req);
@@ -195,6 +196,7 @@ void addCommentRoutes(RecordingServer& server, ServiceContext& context) {
   server.Post("/qz/sendReply", [&context](const httplib::Request& req, httplib::Response& res) {
     commentLog().add(RequestLog::entryOf(req));
     const std::string mode = context.store.switchValue("comment_send_mode");
+    if (mode == "hold") holdGate().wait(context.stopping);
     if (answeredByMode(mode, ServiceJson{{"result", {{"code", 1}, {"message", "回复成功"}}}}, res)) return;
     if (mode == "refuse") return sendJson(res, ServiceJson{{"result", {{"code", 0}, {"message", "发言太快了，休息一下"}}}});
     auto who = author(context, req);
@@ -213,7 +215,7 @@ void addCommentRoutes(RecordingServer& server, ServiceContext& context) {
     sendJson(res, ServiceJson{{"ok", true}});
   });
   server.Get("/test/comment_release", [](const httplib::Request&, httplib::Response& res) {
-    deleteGate().release();
+    holdGate().release();
     sendJson(res, ServiceJson{{"ok", true}});
   });
   server.Get("/test/comment_requests", [](const httplib::Request&, httplib::Response& res) {

@@ -35,10 +35,12 @@ TEST_F(CommentMenuTest, ReplyThroughTheMenuSendsTheReplyAndReloadsShowingIt) {
     refreshInfo = n.userInfo;
   });
   type("<b>我也觉得</b> & 期待");
+  setSwitch("comment_send_mode", "hold");
   tapSend();
   EXPECT_EQ(statusText(), NSLocalizedString("ReplyCommentIsSending"));
   EXPECT_FALSE(writerShown());
   EXPECT_TRUE(list->commentListView()->scrollsToTop());
+  apiGet("/test/comment_release");
   ASSERT_TRUE(until([&] { return refreshes == 1; }));
   waitForList();
 
@@ -139,9 +141,11 @@ TEST_F(CommentMenuTest, DeletingAReplyRemovesNothingLocallyAndTheReloadShowsIt) 
   openList(kComicWith25);
   tapReply(0, 0);  // the reader's own reply
   EXPECT_EQ(menuTitles(), (std::vector<std::string>{"复制", "删除"}));
+  setSwitch("comment_delete_mode", "hold");
   ASSERT_TRUE(pressMenu("删除"));
   EXPECT_EQ(statusText(), CommentViewController::kDeletingReplyText);
   EXPECT_FALSE(list->deletingCommentId().has_value());
+  apiGet("/test/comment_release");
   ASSERT_TRUE(until([&] { return statusText() == CommentViewController::kDeletedText; }));
   EXPECT_EQ(list->comments().size(), 10u);
   EXPECT_EQ(list->comments()[0]["reply_list"].size(), 2u);  // not removed here

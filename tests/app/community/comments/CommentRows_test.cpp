@@ -212,7 +212,6 @@ TEST_F(CommentRowsTest, TheShareButtonHandsTheComicToTheShareSheet) {
   EXPECT_EQ(sheet->prevVC(), list);
   sheet->hide();
   UIDriver::finishAnimations();
-  using Events = std::vector<std::pair<std::string, std::string>>;
   const auto events = analyticsEvents();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front(), (std::pair<std::string, std::string>{"Com_Shared", "点击分享"}));

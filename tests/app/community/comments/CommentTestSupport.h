@@ -245,8 +245,11 @@ class CommentTest : public SuiteDemoServiceTest<CommentTest> {
     table->layoutIfNeeded();
     return table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
   }
-  // Taps the text of comment `row`, which opens its menu.
+  // Taps the text of comment `row`, which opens its menu. Bringing the row
+  // in may ask the next page: its answer comes first.
   void tapComment(long row) {
+    shownCell(row);
+    EXPECT_TRUE(until([&] { return !list->isRequesting(); }));
     auto cell = shownCell(row);
     ASSERT_NE(cell, nullptr);
     auto text = cell->viewWithTag(CommentViewController::kContentTag);
@@ -256,6 +259,8 @@ class CommentTest : public SuiteDemoServiceTest<CommentTest> {
   }
   // Taps the text of reply `index` of comment `row`.
   void tapReply(long row, std::size_t index) {
+    shownCell(row);
+    EXPECT_TRUE(until([&] { return !list->isRequesting(); }));
     auto cell = shownCell(row);
     ASSERT_NE(cell, nullptr);
     auto container = cell->viewWithTag(CommentViewController::kReplyContainerTag);

@@ -4,7 +4,11 @@
 
 #include "CommentTestSupport.h"
 
+#include <cmath>
+
 #include "foundation/TextEncoding.h"
+#include "ui/UIApplication.h"
+#include "ui/UIDevice.h"
 #include "library/shelf/ReadingRecord.h"
 
 namespace {
@@ -135,8 +139,11 @@ TEST_F(WriteCommentTest, ANewCommentWithTheAuthorOptionSendsDravoAndAtWithItsEve
       NotifyUpdateCommentCountKey, [&](const NSNotification& n) { counts.push_back(n.userInfo); });
   UIDriver::tap(writer()->sendAtButton());
   type("  新书评 <i>好看</i>  ");
+  setSwitch("comment_send_mode", "hold");
   tapSend();
   EXPECT_EQ(statusText(), NSLocalizedString("WriteCommentIsSending"));
+  EXPECT_FALSE(writerShown());
+  apiGet("/test/comment_release");
   ASSERT_TRUE(until([&] { return refreshes == 1; }));
   waitForList();
   idle();
@@ -219,6 +226,38 @@ TEST_F(WriteCommentTest, AnswersToASend) {
   EXPECT_TRUE(failureNoticeShown());
   EXPECT_EQ(BottomStatusBar::shared()->state(), BottomStatusBarHidden);
   EXPECT_EQ(writer()->contentTextView()->text(), "一条书评");
+}
+
+// The panel lies on the window, so it follows the status bar itself: a
+// notification with an unchanged orientation changes nothing.
+TEST_F(WriteCommentTest, ThePanelTurnsWithTheStatusBar) {
+  openWriter();
+  auto own = writer()->view();
+  const CGRect app = UIScreen::mainScreen().applicationFrame();
+  struct Case {
+    UIInterfaceOrientation orientation;
+    double angle;
+  };
+  const Case cases[] = {
+      {UIInterfaceOrientationLandscapeLeft, -M_PI / 2},
+      {UIInterfaceOrientationLandscapeRight, M_PI / 2},
+      {UIInterfaceOrientationPortrait, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    UIApplication::sharedApplication()->setStatusBarOrientation(c.orientation);
+    NSNotificationCenter::defaultCenter().postNotificationName(UIDeviceOrientationDidChangeNotification, nullptr);
+    UIDriver::finishAnimations();
+    const bool landscape = c.angle != 0;
+    EXPECT_DOUBLE_EQ(own->bounds().size.width, landscape ? app.size.height : app.size.width);
+    EXPECT_DOUBLE_EQ(own->bounds().size.height, landscape ? app.size.width : app.size.height);
+    EXPECT_NEAR(std::atan2(own->transform().b, own->transform().a), c.angle, 1e-9);
+    EXPECT_EQ(own->center(), CGPointMake(CGRectGetMidX(app), CGRectGetMidY(app)));
+  }
+  // Same orientation: nothing moves.
+  own->setBounds(CGRectMake(0, 0, 10, 10));
+  NSNotificationCenter::defaultCenter().postNotificationName(UIDeviceOrientationDidChangeNotification, nullptr);
+  EXPECT_DOUBLE_EQ(own->bounds().size.width, 10);
 }
 
 TEST_F(WriteCommentTest, AnOpenerAsksToWriteAtOnce) {
