@@ -39,7 +39,10 @@ TEST_F(CommentListTest, ScrollingLoadsPagesOneToThreeAndTheEndSendsNothing) {
 
 // The user id and the comic id are path segments of their own, escaped.
 TEST_F(CommentListTest, ThePageAddressEscapesEachSegment) {
-  logIn("20010/01?x");
+  auto dravo = AppContext::sharedContext()->koludravo();
+  dravo->setUserID("20010/01?x");
+  dravo->setAccessToken("tok");
+  dravo->setExpirationDate(NSDate::dateWithTimeIntervalSinceNow(3600));
   const std::string url = CommentRequests::pageURL("a/b c", 2);
   EXPECT_NE(url.find("/qz/getComicCommentListHtml/20010%2F01%3Fx/a%2Fb%20c/2/10/create_time/1/"),
             std::string::npos)
