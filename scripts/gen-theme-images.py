@@ -1724,8 +1724,9 @@ def retweeted_for_boutique(p):
 
 
 def comment_reply_panel_bg(p):
-    # Stretched with caps of 20: the notch at the top left points at the
-    # post above the panel.
+    # The replies' panel under a post or a comic comment. Stretched with caps
+    # of 20 (the comment list uses a top cap of 15): the notch at the top left
+    # points at the post or comment above the panel.
     c = Canvas(50, 50)
     c.round_rect(0, 6, 50, 44, 5, p["strip_line"])
     c.round_rect(1, 7, 48, 42, 4, p["strip"])
@@ -1742,6 +1743,80 @@ BOUTIQUE = {
     "comment_reply_panel_bg": comment_reply_panel_bg,
 }
 THEMED.update(BOUTIQUE)
+
+
+# ---- Comic comments ----
+def comment_content_empty_img(p):
+    # Two speech bubbles, the front one with three dots.
+    c = Canvas(140, 140)
+    c.round_rect(14, 22, 78, 52, 12, p["strip_line"])
+    c.polygon([(30, 72), (26, 88), (44, 72)], p["strip_line"])
+    c.round_rect(44, 48, 84, 56, 12, p["glyph_off"])
+    c.polygon([(104, 102), (112, 118), (90, 102)], p["glyph_off"])
+    for x in (68, 86, 104):
+        c.circle(x, 76, 4.5, p["bg"])
+    return c
+
+
+def comment_write_comment_btn_bg(p):
+    # A text field look: stretched with caps of 10.
+    c = Canvas(24, 24)
+    c.round_rect(0, 0, 24, 24, 6, p["strip_line"])
+    c.round_rect(1, 1, 22, 22, 5, p["bar_top"])
+    return c
+
+
+def comment_share_btn(selected):
+    def draw(p):
+        c = Canvas(40, 36)
+        if selected:
+            c.round_rect(2, 2, 36, 32, 6, p["selected"])
+        glyph = p["accent"] if selected else p["glyph"]
+        # Three joined dots: the usual share mark.
+        c.line(14, 18, 26, 11, 2, glyph)
+        c.line(14, 18, 26, 25, 2, glyph)
+        c.circle(13, 18, 4, glyph)
+        c.circle(27, 10, 4, glyph)
+        c.circle(27, 26, 4, glyph)
+        return c
+    return draw
+
+
+def piktor_vip(p):
+    c = Canvas(16, 16)
+    c.circle(8, 8, 7, (255, 255, 255, 255))
+    c.circle(8, 8, 6, (226, 60, 50, 255))
+    c.line(5, 5.5, 8, 11, 1.6, (255, 230, 120, 255))
+    c.line(8, 11, 11, 5.5, 1.6, (255, 230, 120, 255))
+    return c
+
+
+def comment_write_bg(p):
+    # The writer's panel: a bar over the keyboard, stretched with caps of 70
+    # and 50.
+    c = Canvas(160, 110)
+    c.vertical_gradient(p["bar_top"], p["bar_bottom"])
+    c.rect(0, 0, 160, 1, p["bar_line"])
+    return c
+
+
+def comment_write_textview_bg(p):
+    c = Canvas(24, 24)
+    c.round_rect(0, 0, 24, 24, 5, p["strip_line"])
+    c.round_rect(1, 1, 22, 22, 4, p["bg"] if p is NIGHT else (255, 255, 255, 255))
+    return c
+
+
+COMMENTS = {
+    "comment_content_empty_img": comment_content_empty_img,
+    "comment_write_comment_btn_bg": comment_write_comment_btn_bg,
+    "comment_share_btn_bg": comment_share_btn(False),
+    "comment_share_btn_selected_bg": comment_share_btn(True),
+    "piktor_vip": piktor_vip,
+    "comment_write_bg": comment_write_bg,
+    "comment_write_textview_bg": comment_write_textview_bg,
+}
+THEMED.update(COMMENTS)
 
 
 def file_name(name):

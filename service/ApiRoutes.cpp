@@ -141,4 +141,5 @@ void addApiRoutes(RecordingServer& server, ServiceContext& context) {
   addHistoryRoutes(server, context);
   addPlazaRoutes(server, context);
   addBoutiqueRoutes(server, context);
+  addCommentRoutes(server, context);
 }

@@ -53,11 +53,6 @@ const CatalogueComic* Catalogue::comic(const std::string& id) const {
   return nullptr;
 }
 
-int Catalogue::commentCount(const std::string& comicId) const {
-  const CatalogueComic* found = comic(comicId);
-  return found ? 12 + static_cast<int>(found->chapters.size()) : 0;
-}
-
 const CatalogueChapter* Catalogue::chapter(const std::string& comicId, const std::string& chapterId) const {
   const CatalogueComic* found = comic(comicId);
   if (!found) return nullptr;

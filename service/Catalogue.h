@@ -34,9 +34,6 @@ class Catalogue {
   const std::vector<CatalogueComic>& comics() const { return comics_; }
   const CatalogueComic* comic(const std::string& id) const;
   const CatalogueChapter* chapter(const std::string& comicId, const std::string& chapterId) const;
-  // The comic's comment count, the one figure every route that tells it
-  // gives (0 for an unknown comic).
-  int commentCount(const std::string& comicId) const;
   const std::string& dataDir() const { return dataDir_; }
 
  private:

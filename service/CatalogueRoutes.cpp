@@ -114,7 +114,7 @@ ServiceJson detailReply(ServiceContext& context, CatalogueState& state, const st
   }
   const long long index = std::stoll(comicIndexText(context, comicId));
   ServiceJson reply{
-      {"comment_num", context.catalogue.commentCount(comicId)},
+      {"comment_num", context.comments.count(comicId)},
       {"add_book_sta", onShelf ? 1 : 0},
       {"comic",
        {{"comic_id", comicId},

@@ -103,7 +103,7 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
       if (mode == "missing") return sendJson(res, ServiceJson::object());
       if (mode == "fraction") return sendJson(res, ServiceJson{{"count", 2.5}});
       if (mode == "huge") return sendJson(res, ServiceJson{{"count", 1e30}});
-      sendJson(res, ServiceJson{{"count", context.catalogue.commentCount(FormDecoding::percentDecode(segments[0]))}});
+      sendJson(res, ServiceJson{{"count", context.comments.count(FormDecoding::percentDecode(segments[0]))}});
     });
   }
   if (role == ServiceRole::Statistics) {

@@ -43,3 +43,5 @@ void adjustShelfAddReply(ServiceContext& context, const httplib::Request& req, S
 void addPlazaRoutes(RecordingServer& server, ServiceContext& context);
 // The boutique feed (/qz/get_mid_norepeat/..., /qz/is_mind_new) and its test routes.
 void addBoutiqueRoutes(RecordingServer& server, ServiceContext& context);
+// A comic's comment list, sends and deletes, and their test routes.
+void addCommentRoutes(RecordingServer& server, ServiceContext& context);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Catalogue.h"
+#include "CommentBoard.h"
 #include "ImageFactory.h"
 #include "MemoryStore.h"
 
@@ -20,6 +21,8 @@ const char* serviceRoleName(ServiceRole role);
 struct ServiceContext {
   std::array<int, kServiceRoleCount> ports{};
   Catalogue catalogue;
+  // The comics' comments; the one source of every comment count.
+  CommentBoard comments{catalogue};
   MemoryStore store;
   ImageFactory images;
   std::atomic<bool> stopping{false};

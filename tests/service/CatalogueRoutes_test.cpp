@@ -215,7 +215,10 @@ TEST_F(CatalogueRoutesTest, EveryRouteTellsOneCommentCountPerComic) {
     const Json count = Json::parse(get("/qz/comment_count/" + id + "/0/M1/appiphone"), nullptr, false);
     ASSERT_TRUE(count.is_object()) << id;
     EXPECT_EQ(detail["comment_num"], count["count"]) << id;
-    EXPECT_GT(count["count"].get<int>(), 0) << id;
+    // The comments the list serves are the ones counted ("1002" has none).
+    const Json list = Json::parse(get("/qz/getComicCommentListHtml/0/" + id + "/1/10/create_time/1/M1/appiphone"),
+                                  nullptr, false);
+    EXPECT_EQ(list["result"]["pages"]["total"], count["count"]) << id;
   }
 }
 

@@ -49,7 +49,7 @@ TEST_F(CommentCountTest, AnswersPostTheCountAndFailuresPostNothing) {
     Json userInfo;     // null: nothing posted
   };
   const std::vector<Case> cases = {
-      {"a known comic", "1001", "", "/qz/comment_count/1001/0/", Json{{"bookId", "1001"}, {"newCount", 15}}},
+      {"a known comic", "1001", "", "/qz/comment_count/1001/0/", Json{{"bookId", "1001"}, {"newCount", 25}}},
       {"an id escaped as one segment", "a/b c?d", "", "/qz/comment_count/a%2Fb%20c%3Fd/0/",
        Json{{"bookId", "a/b c?d"}, {"newCount", 0}}},
       {"an answer without a count", "1001", "missing", "/qz/comment_count/1001/0/",

@@ -1,0 +1,421 @@
+#include "community/comments/WriteCommentViewController.h"
+
+#include "QuoralSDK/Additions/UIApplication+Additions.h"
+#include "common/ComicCommentRequest.h"
+#include "common/CoreTextLabel.h"
+#include "common/ThemeManager.h"
+#include "common/Utils.h"
+#include "foundation/NSBundle.h"
+#include "foundation/TextEncoding.h"
+#include "library/shelf/ReadingRecord.h"
+#include "net/HttpRequest.h"
+#include "services/Analytics.h"
+#include "shell/AppContext.h"
+#include "ui/UIApplication.h"
+#include "ui/UIDevice.h"
+#include "ui/UIImageView.h"
+#include "ui/UINavigationController.h"
+#include "ui/UIScreen.h"
+#include "ui/UITapGestureRecognizer.h"
+#include "ui/UITextInput.h"
+#include "ui/UIWindow.h"
+#include "widgets/BottomStatusBar.h"
+
+#include <cmath>
+
+namespace {
+
+// White space and line breaks, the Unicode ones included.
+bool isSpaceCodePoint(char32_t c) {
+  return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// True when the text holds nothing but white space and line breaks.
+bool isBlank(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + length > text.size()) return false;
+    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (!isSpaceCodePoint(c)) return false;
+    i += length;
+  }
+  return true;
+}
+
+UIInterfaceOrientation statusBarOrientation() {
+  auto app = UIApplication::sharedApplication();
+  return app ? app->statusBarOrientation() : UIInterfaceOrientationPortrait;
+}
+
+}  // namespace
+
+WriteCommentViewController::Ptr WriteCommentViewController::initWithCommentVC(std::weak_ptr<UIViewController> prevVC,
+                                                                             bool replyAComment) {
+  auto writer = std::make_shared<WriteCommentViewController>();
+  writer->isReplyAComment_ = replyAComment;
+  writer->prevVC_ = prevVC;
+  if (auto host = std::dynamic_pointer_cast<WriteCommentHost>(prevVC.lock())) {
+    writer->lastReadChapterId_ = host->lastReadChapterId();
+    writer->bookId_ = host->bookId();
+    writer->selectedParentCommentId_ = host->selectedParentCommentId();
+  }
+  auto weak = std::weak_ptr<WriteCommentViewController>(writer);
+  auto& center = NSNotificationCenter::defaultCenter();
+  writer->keyboardShowObserver_ = center.addObserver(UIKeyboardWillShowNotification, [weak](const NSNotification& n) {
+    if (auto self = weak.lock()) self->keyboardWillShow(n);
+  });
+  writer->keyboardHideObserver_ = center.addObserver(UIKeyboardWillHideNotification, [weak](const NSNotification& n) {
+    if (auto self = weak.lock()) self->keyboardWillHide(n);
+  });
+  writer->orientationObserver_ =
+      center.addObserver(UIDeviceOrientationDidChangeNotification, [weak](const NSNotification&) {
+        if (auto self = weak.lock()) self->orientationChanged(false);
+      });
+  return writer;
+}
+
+WriteCommentViewController::WriteCommentViewController() : StatisticsViewController("WriteCommentViewController") {}
+
+WriteCommentViewController::~WriteCommentViewController() {
+  if (contentTextView_) contentTextView_->setDelegate({});
+}
+
+std::weak_ptr<WriteCommentViewController> WriteCommentViewController::weakWriter() {
+  return std::static_pointer_cast<WriteCommentViewController>(sharedController());
+}
+
+std::map<std::string, LayoutOwner::OutletSetter> WriteCommentViewController::outletBindings() {
+  auto bindings = StatisticsViewController::outletBindings();
+  bindings["bgView"] = bind(bgView_);
+  bindings["parentView"] = bind(parentView_);
+  bindings["bgImgVw"] = bind(bgImgVw_);
+  bindings["contentTextView"] = bind(contentTextView_);
+  bindings["textfieldBgImgVw"] = bind(textfieldBgImgVw_);
+  bindings["cancelButton"] = bind(cancelButton_);
+  bindings["sendCommentButton"] = bind(sendCommentButton_);
+  bindings["sendDravoButton"] = bind(sendDravoButton_);
+  bindings["sendAtButton"] = bind(sendAtButton_);
+  bindings["sendDravoLabel"] = bind(sendDravoLabel_);
+  bindings["sendAtLabel"] = bind(sendAtLabel_);
+  return bindings;
+}
+
+std::map<std::string, LayoutOwner::ActionCallback> WriteCommentViewController::actionBindings() {
+  auto weak = weakWriter();
+  auto action = [weak](void (WriteCommentViewController::*method)()) {
+    return [weak, method](const std::shared_ptr<UIView>&, const std::shared_ptr<UIEvent>&) {
+      if (auto self = weak.lock()) (self.get()->*method)();
+    };
+  };
+  return {
+      {"onCancelButtonTap:", action(&WriteCommentViewController::onCancelButtonTap)},
+      {"onSendCommentButtonTap:", action(&WriteCommentViewController::onSendCommentButtonTap)},
+      {"onSendDravoButtonTap:", action(&WriteCommentViewController::onSendDravoButtonTap)},
+      {"onSendAtButtonTap:", action(&WriteCommentViewController::onSendAtButtonTap)},
+  };
+}
+
+// ---------------------------------------------------------------- loading
+
+void WriteCommentViewController::viewDidLoad() {
+  StatisticsViewController::viewDidLoad();
+  auto weak = weakWriter();
+  themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
+    if (auto self = weak.lock()) self->setThemeInfo();
+  });
+  currnetOrientation_ = statusBarOrientation();
+  auto captionTap = [this, weak](const UILabel::Ptr& label, void (WriteCommentViewController::*method)()) {
+    if (!label) return;
+    auto tap = UITapGestureRecognizer::create(this, [weak, method](UIGestureRecognizer& recognizer) {
+      auto self = weak.lock();
+      if (self && recognizer.state() == UIGestureRecognizerStateRecognized) (self.get()->*method)();
+    });
+    label->setUserInteractionEnabled(true);
+    label->addGestureRecognizer(tap);
+  };
+  captionTap(sendAtLabel_, &WriteCommentViewController::onSendAtButtonTap);
+  captionTap(sendDravoLabel_, &WriteCommentViewController::onSendDravoButtonTap);
+  titleLabel_ = CoreTextLabel::create(CGRectMake(73, 10, 174, 24));
+  titleLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleWidth |
+                                   UIViewAutoresizingFlexibleRightMargin);
+  titleLabel_->setTextAlignment(2);
+  titleLabel_->setFont(Utils::coreTextFontWithSize(14));
+  titleLabel_->setBackgroundColor(UIColor::clearColor());
+  if (parentView_) parentView_->addSubview(titleLabel_);
+  if (contentTextView_) contentTextView_->setDelegate(std::static_pointer_cast<UITextViewDelegate>(weak.lock()));
+  setThemeInfo();
+}
+
+void WriteCommentViewController::viewWillAppear(bool animated) {
+  StatisticsViewController::viewWillAppear(animated);
+  orientationChanged(true);
+}
+
+void WriteCommentViewController::setThemeInfo() {
+  auto& theme = ThemeManager::sharedInstance();
+  view()->setBackgroundColor(UIColor::clearColor());
+  if (bgImgVw_) {
+    auto image = theme.imageNamed("comment_write_bg");
+    bgImgVw_->setImage(image ? image->stretchableImageWithLeftCapWidth(70, 50) : nullptr);
+  }
+  if (textfieldBgImgVw_) {
+    auto image = theme.imageNamed("comment_write_textview_bg");
+    textfieldBgImgVw_->setImage(image ? image->stretchableImageWithLeftCapWidth(10, 10) : nullptr);
+  }
+  if (titleLabel_) titleLabel_->setTextColor(theme.labelColor());
+  for (const auto& caption : {sendAtLabel_, sendDravoLabel_}) {
+    if (!caption) continue;
+    caption->setTextColor(theme.labelColor());
+    theme.setShadowInfo(*caption);
+  }
+  if (contentTextView_) contentTextView_->setTextColor(theme.titleColor());
+  if (cancelButton_) cancelButton_->setImage(theme.imageNamed("share_cacel"), UIControlStateNormal);
+  if (sendCommentButton_) sendCommentButton_->setImage(theme.imageNamed("share_ok"), UIControlStateNormal);
+  for (const auto& box : {sendDravoButton_, sendAtButton_}) {
+    if (!box) continue;
+    box->setImage(theme.imageNamed("comment_write_unchecked"), UIControlStateNormal);
+    box->setImage(theme.imageNamed("comment_write_checked"), UIControlStateSelected);
+  }
+  refreshTitle();
+}
+
+// ---------------------------------------------------------------- showing
+
+bool WriteCommentViewController::isShown() {
+  return isViewLoaded() && view()->superview() != nullptr && view()->window() != nullptr;
+}
+
+void WriteCommentViewController::setOpenerAlpha(double alpha) {
+  auto opener = prevVC_.lock();
+  auto nav = opener ? opener->navigationController() : nullptr;
+  if (nav) nav->view()->setAlpha(alpha);
+}
+
+void WriteCommentViewController::displayVC() {
+  auto window = UIApplicationAdditions::mainWindow();
+  if (!window) return;
+  auto own = view();
+  own->setFrame(window->bounds());
+  window->addSubview(own);
+  // Its view lies on the window, so it tells itself that it appears.
+  viewWillAppear(false);
+  setOpenerAlpha(1);
+  auto weak = weakWriter();
+  UIView::animateWithDuration(kFadeSeconds, [weak] {
+    if (auto self = weak.lock()) self->setOpenerAlpha(kDimmedAlpha);
+  });
+  if (parentView_) {
+    CGRect frame = parentView_->frame();
+    frame.origin.y = own->bounds().size.height - frame.size.height;
+    parentView_->setFrame(frame);
+  }
+  if (contentTextView_) contentTextView_->becomeFirstResponder();
+  const bool reply = isReplyAComment_;
+  if (sendAtButton_) sendAtButton_->setHidden(reply);
+  if (sendAtLabel_) sendAtLabel_->setHidden(reply);
+  refreshTitle();
+}
+
+void WriteCommentViewController::hideVC() {
+  if (contentTextView_) contentTextView_->resignFirstResponder();
+  if (auto closing = std::dynamic_pointer_cast<WriteCommentClosing>(prevVC_.lock())) closing->backFromWriteCommentView();
+  viewWillDisappear(false);
+  setOpenerAlpha(kDimmedAlpha);
+  auto weak = weakWriter();
+  UIView::animateWithDuration(
+      kFadeSeconds,
+      [weak] {
+        if (auto self = weak.lock()) self->setOpenerAlpha(1);
+      },
+      [weak](bool) {
+        if (auto self = weak.lock()) self->view()->removeFromSuperview();
+      });
+}
+
+void WriteCommentViewController::onCancelButtonTap() { hideVC(); }
+
+// ---------------------------------------------------------------- count
+
+bool WriteCommentViewController::isSendable(const std::string& text) {
+  return !isBlank(text) && TextEncoding::utf16Length(text) <= static_cast<std::size_t>(kMaxLength);
+}
+
+std::string WriteCommentViewController::titleText() const {
+  const std::size_t n = contentTextView_ ? TextEncoding::utf16Length(contentTextView_->text()) : 0;
+  return std::string(isReplyAComment_ ? "回复书评(" : "写书评(") + std::to_string(n) + "/" +
+         std::to_string(kMaxLength) + ")";
+}
+
+void WriteCommentViewController::refreshTitle() {
+  const std::string text = contentTextView_ ? contentTextView_->text() : "";
+  if (sendCommentButton_) sendCommentButton_->setEnabled(isSendable(text));
+  if (!titleLabel_) return;
+  const std::size_t n = TextEncoding::utf16Length(text);
+  const NSRange digits{isReplyAComment_ ? 5u : 4u, std::to_string(n).size()};
+  const UIColor::Ptr colour = countInRange(n) ? ThemeManager::sharedInstance().labelColor() : UIColor::redColor();
+  titleLabel_->setText(titleText());
+  titleLabel_->setMasCreatedBlock([digits, colour](NSMutableAttributedString& string) {
+    string.addAttribute(kCTForegroundColorAttributeName, colour, digits);
+  });
+}
+
+void WriteCommentViewController::textViewDidChange(UITextView&) { refreshTitle(); }
+
+// ---------------------------------------------------------------- options
+
+void WriteCommentViewController::onSendAtButtonTap() {
+  if (!sendAtButton_) return;
+  sendAtButton_->setSelected(!sendAtButton_->isSelected());
+  if (sendAtButton_->isSelected() && sendDravoButton_) sendDravoButton_->setSelected(true);
+}
+
+void WriteCommentViewController::onSendDravoButtonTap() {
+  if (!sendDravoButton_) return;
+  sendDravoButton_->setSelected(!sendDravoButton_->isSelected());
+  if (!sendDravoButton_->isSelected() && sendAtButton_) sendAtButton_->setSelected(false);
+}
+
+// ---------------------------------------------------------------- keyboard and orientation
+
+void WriteCommentViewController::keyboardWillShow(const NSNotification& notification) {
+  if (UIDevice::currentDevice().userInterfaceIdiom() != UIUserInterfaceIdiomPhone || !parentView_) return;
+  auto end = UIKeyboard::frameFromUserInfo(notification.userInfo, UIKeyboardFrameEndUserInfoKey);
+  if (!end) return;
+  const double duration =
+      notification.userInfo.value(UIKeyboardAnimationDurationUserInfoKey, UIKeyboard::kAnimationDuration);
+  const bool landscape = UIInterfaceOrientationIsLandscape(statusBarOrientation());
+  const CGRect app = UIScreen::mainScreen().applicationFrame();
+  const double keyboardTop = landscape ? app.size.width - end->size.width : app.size.height - end->size.height;
+  parentView_->setAlpha(0);
+  auto weak = weakWriter();
+  UIView::animateWithDuration(duration, [weak, landscape, app, keyboardTop] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto own = self->view();
+    CGRect bounds = own->bounds();
+    bounds.size = landscape ? CGSizeMake(app.size.height, app.size.width) : app.size;
+    own->setBounds(bounds);
+    const double height = landscape ? kLandscapePanelHeight : kPortraitPanelHeight;
+    self->parentView_->setAlpha(1);
+    self->parentView_->setFrame(CGRectMake(0, keyboardTop - height, bounds.size.width, height));
+  });
+}
+
+void WriteCommentViewController::keyboardWillHide(const NSNotification& notification) {
+  if (UIDevice::currentDevice().userInterfaceIdiom() != UIUserInterfaceIdiomPhone || !parentView_) return;
+  const double duration =
+      notification.userInfo.value(UIKeyboardAnimationDurationUserInfoKey, UIKeyboard::kAnimationDuration);
+  parentView_->setAlpha(1);
+  auto weak = weakWriter();
+  UIView::animateWithDuration(duration, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    CGRect frame = self->parentView_->frame();
+    frame.origin.y = self->view()->bounds().size.height - frame.size.height;
+    self->parentView_->setAlpha(0);
+    self->parentView_->setFrame(frame);
+  });
+  currnetOrientation_ = statusBarOrientation();
+}
+
+void WriteCommentViewController::orientationChanged(bool forced) {
+  const int orientation = statusBarOrientation();
+  if (orientation != currnetOrientation_) {
+    currnetOrientation_ = orientation;
+  } else if (!forced) {
+    return;
+  }
+  layoutPanel();
+}
+
+void WriteCommentViewController::layoutPanel() {
+  if (!isViewLoaded()) return;
+  const CGRect app = UIScreen::mainScreen().applicationFrame();
+  const bool landscape = UIInterfaceOrientationIsLandscape(currnetOrientation_);
+  auto own = view();
+  const CGSize size = landscape ? CGSizeMake(app.size.height, app.size.width) : app.size;
+  double angle = 0;
+  if (currnetOrientation_ == UIInterfaceOrientationLandscapeLeft) angle = -M_PI / 2;
+  if (currnetOrientation_ == UIInterfaceOrientationLandscapeRight) angle = M_PI / 2;
+  own->setBounds(CGRectMake(0, 0, size.width, size.height));
+  own->setCenter(CGPointMake(app.origin.x + app.size.width / 2, app.origin.y + app.size.height / 2));
+  std::weak_ptr<UIView> weakView = own;
+  UIView::animateWithDuration(kFadeSeconds, [weakView, angle] {
+    if (auto v = weakView.lock()) v->setTransform(CGAffineTransformMakeRotation(angle));
+  });
+  if (bgView_) {
+    bgView_->layer()->setBorderColor(UIColor::redColor());
+    bgView_->layer()->setBorderWidth(8);
+  }
+}
+
+// ---------------------------------------------------------------- sending
+
+void WriteCommentViewController::onSendCommentButtonTap() {
+  const std::string text = contentTextView_ ? contentTextView_->text() : "";
+  if (isBlank(text)) return;
+  auto weak = weakWriter();
+  AppContext::sharedContext()->userLoginWithBlock([weak, text](bool loggedIn) {
+    auto self = weak.lock();
+    if (!self || !loggedIn) return;
+    const bool reply = self->isReplyAComment_;
+    const bool dravo = self->sendDravoButton_ && self->sendDravoButton_->isSelected();
+    const bool at = !reply && self->sendAtButton_ && self->sendAtButton_->isSelected();
+    const std::string bookId = self->bookId_;
+    BottomStatusBar::shared()->showProgress(NSLocalizedString(reply ? "ReplyCommentIsSending" : "WriteCommentIsSending"));
+    self->hideVC();
+    auto request = reply ? ComicCommentRequest::sendReplyRequest({self->selectedParentCommentId_, text, dravo})
+                         : ComicCommentRequest::sendCommentRequest({self->lastReadChapterId_, bookId, text, dravo, at});
+    request->setCompletionBlock([weak, reply, dravo, at, bookId](const std::shared_ptr<HttpRequest>& done) {
+      if (auto self = weak.lock()) self->sendAnswered(reply, dravo, at, bookId, done);
+    });
+    request->setFailedBlock([](const std::shared_ptr<HttpRequest>&) {
+      BottomStatusBar::shared()->dismiss();
+      Utils::notifyNetworkConnectFailed();
+    });
+    request->startAsynchronous();
+  });
+}
+
+void WriteCommentViewController::sendAnswered(bool reply, bool sendDravo, bool at, const std::string& bookId,
+                                              const std::shared_ptr<HttpRequest>& request) {
+  const auto answer = ComicCommentRequest::readAnswer(*request);
+  auto bar = BottomStatusBar::shared();
+  switch (answer.outcome) {
+    case ComicCommentRequest::Outcome::Failed:
+      // Not an answer at all: the text stays and nothing is reloaded.
+      bar->showError(NSLocalizedString(reply ? "ReplyCommentFailed" : "WriteCommentFailed"));
+      return;
+    case ComicCommentRequest::Outcome::Sent: {
+      if (contentTextView_) contentTextView_->setText("");
+      refreshTitle();
+      std::string message = ComicCommentRequest::textAt(answer.body, reply ? "result.message" : "send_comment.message");
+      if (message.empty()) message = NSLocalizedString(reply ? "ReplyCommentSuccessed" : "WriteCommentSuccessed");
+      bar->showSuccess(message);
+      AppContext::sharedContext()->updateCommentCountByComicId(bookId, 1);
+      auto& analytics = Analytics::sharedInstance();
+      const char* event = reply ? "Click_Reply" : "Com_WComment";
+      analytics.event(event, "写书评发送成功");
+      if (sendDravo) analytics.event(event, "勾选Dravo");
+      if (!reply && at) analytics.event(event, "勾选作者");
+      break;
+    }
+    case ComicCommentRequest::Outcome::Refused: {
+      std::string message = ComicCommentRequest::textAt(answer.body, "result.message");
+      if (message.empty()) message = ComicCommentRequest::textAt(answer.body, "message");
+      if (message.empty()) message = NSLocalizedString(reply ? "ReplyCommentFailed" : "WriteCommentFailed");
+      bar->showError(message);
+      break;
+    }
+  }
+  reloadOpener(bookId);
+}
+
+void WriteCommentViewController::reloadOpener(const std::string& bookId) {
+  if (auto list = std::dynamic_pointer_cast<CommentListReloading>(prevVC_.lock())) list->requestCommentsData(true);
+  NSNotificationCenter::defaultCenter().postNotificationName(NotifyViewRefresh, nullptr, Json{{"bookId", bookId}});
+}

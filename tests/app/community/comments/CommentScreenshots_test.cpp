@@ -1,0 +1,45 @@
+// Headless day-and-night pictures of the comment list with replies and
+// badges, and of the writer laid over it, for the developer to look at
+// ($KL_SCREENS_DIR).
+
+#include "../../ScreenshotSupport.h"
+#include "CommentTestSupport.h"
+
+namespace {
+
+class CommentScreenshotTest : public CommentTest {
+ protected:
+  void waitForAvatars() {
+    EXPECT_TRUE(until([] { return RemoteImageLoader::shared().pendingLoadCount() == 0; }));
+    idle();
+    UIDriver::finishAnimations();
+  }
+};
+
+TEST_F(CommentScreenshotTest, ListWithRepliesAndTheWriterOverIt) {
+  logIn();
+  openList(kComicWith25);
+  waitForAvatars();
+  const auto folder = screenshotFolder(home());
+  shootDayAndNight(folder, "comments-list");
+
+  // Further down: the long comment with its reply, the picture comment.
+  list->commentListView()->setContentOffset(CGPointMake(0, 180), false);
+  list->commentListView()->layoutIfNeeded();
+  waitForAvatars();
+  shootDayAndNight(folder, "comments-list-scrolled");
+
+  tapComment(1);
+  shootDayAndNight(folder, "comments-menu");
+  UIMenuController::sharedMenuController().setMenuVisible(false);
+
+  UIDriver::tap(list->writeCommentBtn());
+  UIDriver::finishAnimations();
+  ASSERT_TRUE(writerShown());
+  UIDriver::tap(writer()->sendAtButton());
+  type("这一话的分镜太棒了，期待下一话！");
+  UIDriver::finishAnimations();
+  shootDayAndNight(folder, "comments-writer");
+}
+
+}  // namespace
