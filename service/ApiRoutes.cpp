@@ -140,4 +140,5 @@ void addApiRoutes(RecordingServer& server, ServiceContext& context) {
   addSettingsApiRoutes(server, context);
   addHistoryRoutes(server, context);
   addPlazaRoutes(server, context);
+  addRoastRoutes(server, context);
 }

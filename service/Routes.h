@@ -37,3 +37,5 @@ void addDetailCounts(ServiceJson& extra, const std::string& comicId);
 void adjustShelfAddReply(ServiceContext& context, const httplib::Request& req, ServiceJson& reply);
 // The plaza's interactive items (/qz/type_square/...) and their test switch.
 void addPlazaRoutes(RecordingServer& server, ServiceContext& context);
+// Roast comments on page images (/qz/get_tc, post_tc, delete_tc, share_tc).
+void addRoastRoutes(RecordingServer& server, ServiceContext& context);
