@@ -11,7 +11,8 @@
 //        when the comment exists and "uid" wrote it, else "fail".
 //   POST /qz/share_tc   "phone_mark", "source", "uid", "txtStr", "imgId",
 //        "itemId", "thumNailImg", "token", "shareImg", "isRuntime":
-//        "success".
+//        "success". The two pictures make this form larger than the ones
+//        httplib parses itself, so its body is read by the handler.
 //
 // Sample comments, by the page's place in its chapter (image ids end in the
 // page number, from 1): page 1 has 25 (three groups), page 2 three (the
@@ -255,8 +256,19 @@ void addRoastRoutes(RecordingServer& server, ServiceContext& context) {
     const bool removed = roastStore().remove(context, req.get_param_value("itemId"), req.get_param_value("uid"));
     sendText(res, removed ? "success" : "fail");
   });
-  server.Post("/qz/share_tc", [&context](const httplib::Request& req, httplib::Response& res) {
-    record(req);
+  // The forward carries two pictures, past the library's cap on the forms it
+  // parses itself: the body is read here and decoded by the service.
+  server.Post("/qz/share_tc", [&context](const httplib::Request& req, httplib::Response& res,
+                                         const httplib::ContentReader& content) {
+    std::string body;
+    content([&body](const char* data, std::size_t length) {
+      body.append(data, length);
+      return true;
+    });
+    ServiceJson entry = RequestLog::entryOf(req);
+    entry["fields"] = FormDecoding::pairs(body);
+    entry["referer"] = req.get_header_value("referer");
+    roastLog().add(std::move(entry));
     if (answeredAsFailure(context.store.switchValue("tc_share_mode"), res)) return;
     sendText(res, "success");
   });
