@@ -18,11 +18,15 @@ class RoastScreenTest : public ReaderScreenTest {
     context->installAsLoginState();
     context->koludravo()->setAuthorizePresenter(
         [this](const KoluDravoParams&, std::weak_ptr<KoluDravoAuthorizeViewDelegate>) { ++loginPagesShown; });
+    // The login's own notices (points, credits) stay off the status bar the
+    // roast comments report on.
+    context->setNoticePresenter([](AppContext::NoticeKind, const std::string&, double) {});
     logOut();
   }
   void TearDown() override {
     logOut();
     AppContext::sharedContext()->koludravo()->setAuthorizePresenter(nullptr);
+    AppContext::sharedContext()->setNoticePresenter(nullptr);
     ReaderScreenTest::TearDown();
   }
 
