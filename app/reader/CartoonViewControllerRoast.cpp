@@ -74,9 +74,11 @@ void CartoonViewController::setTCLabel(int count) {
   if (myTCLabel_) myTCLabel_->setText(Utils::changeArabic(std::to_string(count)));
 }
 
+// The page view asks with NO while the menus are shown and after a failed
+// opening; that NO is honoured, so the controls never show over the menus
+// or over a chapter that could not be read.
 void CartoonViewController::showTCControlView(bool show) {
-  (void)show;
-  const bool shown = alwaysShowSetting() && cartoonPlayView_ && !cartoonPlayView_->isPlayListEmpty();
+  const bool shown = show && alwaysShowSetting() && cartoonPlayView_ && !cartoonPlayView_->isPlayListEmpty();
   if (!shown) {
     hideRoastCommentViews();
     if (cartoonPlayView_) cartoonPlayView_->removeTCView();
@@ -168,6 +170,19 @@ void CartoonViewController::openTCInputPanel() {
   tcInputPanel_->setFrame(CGRectMake(0, 0, winSize_.width, winSize_.height));
   view()->addSubview(tcInputPanel_);
   placeTCInputBox();
+  // The box takes the theme's cell colours: its heading, and the cancel
+  // button's plain background.
+  auto& theme = ThemeManager::sharedInstance();
+  if (auto box = tcInputPanel_->viewWithTag(kTCInputBoxTag)) {
+    box->setBackgroundColor(theme.tableViewCellBgColor());
+    for (const auto& child : box->subviews()) {
+      if (auto heading = std::dynamic_pointer_cast<UILabel>(child)) heading->setTextColor(theme.labelColor());
+    }
+    if (auto cancel = box->subviews().size() > 2 ? std::dynamic_pointer_cast<UIButton>(box->subviews()[2]) : nullptr) {
+      cancel->setBackgroundColor(theme.tableSeparatorColor());
+      cancel->setTitleColor(theme.labelColor(), UIControlStateNormal);
+    }
+  }
   if (myTCTextField_) {
     myTCTextField_->setDelegate(std::static_pointer_cast<UITextFieldDelegate>(self()));
     myTCTextField_->becomeFirstResponder();

@@ -88,7 +88,8 @@ TEST_F(RoastWritingTest, TheGateThePanelsLimitsAndAPostLandingOnThePageEdge) {
   const CGRect painted = page->tmpRect();
   const double left = (320 - painted.size.width) / 2;
   const double y = 200;
-  tap(reader->tcBgview(), CGPointMake(1, y));
+  // Raw touches: the answer must not be handled before the checks below.
+  UIDriver::tap(reader->tcBgview(), CGPointMake(1, y));
   EXPECT_EQ(reader->tcBgview(), nullptr);
   ASSERT_NE(reader->myTCView(), nullptr);
   const auto item = reader->myTCView()->myItem();
