@@ -1819,6 +1819,79 @@ COMMENTS = {
 THEMED.update(COMMENTS)
 
 
+# ---- Roast comments: bubbles, their menu buttons, the placement hint ----
+ROAST_FILLS = {
+    "red": ((250, 156, 146, 255), (206, 84, 72, 255)),
+    "yellow": ((250, 226, 128, 255), (196, 160, 40, 255)),
+    "blue": ((168, 206, 250, 255), (76, 132, 206, 255)),
+}
+
+
+def roast_bubble(colour, up, left):
+    """A 48 x 48 speech bubble, stretched at (16, 16). The arrow's tip sits
+    12 points in from the bubble's near side, on its top edge (up) or its
+    bottom edge (down), inside the parts that are never stretched."""
+    def draw(p):
+        fill, edge = ROAST_FILLS[colour]
+        if p is NIGHT:
+            fill = tuple(int(v * 0.82) for v in fill[:3]) + (255,)
+        c = Canvas(48, 48)
+        tip_x = 12 if left else 36
+        body_y = 12 if up else 0
+        c.round_rect(0, body_y, 48, 36, 7, edge)
+        c.round_rect(1.5, body_y + 1.5, 45, 33, 6, fill)
+        if up:
+            c.polygon([(tip_x, 0), (tip_x - 6 if left else tip_x - 4, 13), (tip_x + 4 if left else tip_x + 6, 13)], edge)
+            c.polygon([(tip_x, 2.5), (tip_x - 4 if left else tip_x - 2.5, 14), (tip_x + 2.5 if left else tip_x + 4, 14)], fill)
+        else:
+            c.polygon([(tip_x, 48), (tip_x - 6 if left else tip_x - 4, 35), (tip_x + 4 if left else tip_x + 6, 35)], edge)
+            c.polygon([(tip_x, 45.5), (tip_x - 4 if left else tip_x - 2.5, 34), (tip_x + 2.5 if left else tip_x + 4, 34)], fill)
+        return c
+    return draw
+
+
+def roast_menu_button(kind):
+    def draw(p):
+        c = Canvas(30, 30)
+        white = (255, 255, 255, 255)
+        c.circle(15, 15, 14, (255, 255, 255, 230))
+        c.circle(15, 15, 12.5, (214, 64, 52, 255) if kind == "delete" else (58, 128, 214, 255))
+        if kind == "delete":
+            c.line(10, 10, 20, 20, 3, white)
+            c.line(20, 10, 10, 20, 3, white)
+        else:
+            c.line(9, 19, 17, 11, 3, white)
+            c.polygon([(21, 8), (13, 9), (20, 16)], white)
+        return c
+    return draw
+
+
+def roast_tip_word(p):
+    """The placement hint: a finger tapping, with a ring where it lands."""
+    c = Canvas(120, 90)
+    c.round_rect(0, 0, 120, 90, 14, (0, 0, 0, 120))
+    ring = p["accent"]
+    c.arc(60, 30, 16, 3, 0, 2 * math.pi - 0.001, ring)
+    c.circle(60, 30, 5, ring)
+    rd_hand(c, 60, 40, (255, 255, 255, 235))
+    return c
+
+
+ROAST = {
+    "tcDeleteIcon": roast_menu_button("delete"),
+    "tcForwardIcon": roast_menu_button("forward"),
+    "tc_tip_word": roast_tip_word,
+}
+for _colour in ("red", "yellow", "blue"):
+    for _up in (True, False):
+        for _left in (True, False):
+            ROAST["tcBg_%s_%s_%s" % (_colour, "up" if _up else "down", "left" if _left else "right")] = \
+                roast_bubble(_colour, _up, _left)
+for _name in ROAST:
+    assert _name not in THEMED, _name
+THEMED.update(ROAST)
+
+
 def file_name(name):
     stem, ext = os.path.splitext(name)
     return stem + "@2x" + (ext or ".png")

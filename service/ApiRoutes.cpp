@@ -142,4 +142,5 @@ void addApiRoutes(RecordingServer& server, ServiceContext& context) {
   addPlazaRoutes(server, context);
   addBoutiqueRoutes(server, context);
   addCommentRoutes(server, context);
+  addRoastRoutes(server, context);
 }

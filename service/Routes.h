@@ -45,3 +45,5 @@ void addPlazaRoutes(RecordingServer& server, ServiceContext& context);
 void addBoutiqueRoutes(RecordingServer& server, ServiceContext& context);
 // A comic's comment list, sends and deletes, and their test routes.
 void addCommentRoutes(RecordingServer& server, ServiceContext& context);
+// Roast comments on page images (/qz/get_tc, post_tc, delete_tc, share_tc).
+void addRoastRoutes(RecordingServer& server, ServiceContext& context);

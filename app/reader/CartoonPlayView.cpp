@@ -65,11 +65,14 @@ void CartoonPlayView::setUp() {
   if (!(intervalTime_ > 0)) intervalTime_ = 3.0;
   makeAutoPlayTimer();
   stopAutoPlay();
+  showTC_ = defaults.hasKey(AlwaysShowDefaultsKey) ? defaults.boolForKey(AlwaysShowDefaultsKey) : true;
+  tcShowTime_ = 1.0;
 }
 
 CartoonPlayView::~CartoonPlayView() {
   // Requests first, so that no handler can run into the view being destroyed.
-  for (auto* request : {&imageDLoadReq_, &descriptionReq_, &summaryReq_, &chapEndTipReq_, &compleReadReq_}) {
+  for (auto* request : {&imageDLoadReq_, &descriptionReq_, &summaryReq_, &chapEndTipReq_, &compleReadReq_, &tcReq_,
+                        &tcDeleteReq_, &tcForwardReq_}) {
     if (*request) (*request)->cancel();
     request->reset();
   }
@@ -129,10 +132,3 @@ UIImageView::Ptr CartoonPlayView::endShadowView() const {
   }
   return nullptr;
 }
-
-// ---- Hooks that the roast-comment section fills ----
-
-void CartoonPlayView::resetTCRequest() {}
-void CartoonPlayView::changeTCViewFrame(double alpha) { (void)alpha; }
-void CartoonPlayView::reloadTCView() {}
-void CartoonPlayView::removeTCMenu() {}

@@ -44,12 +44,16 @@
 #include "reader/PageImageDecoder.h"
 #include "reader/PageInfo.h"
 #include "reader/ReadType.h"
+#include "reader/TCItem.h"
+#include "reader/TCPositionMapping.h"
+#include "reader/TCView.h"
 #include "catalogue/detail/SummaryChapterItem.h"
 #include "foundation/NSTimer.h"
 #include "ui/CALayer.h"
 #include "ui/LayoutOwner.h"
 #include "ui/UIGestureRecognizer.h"
 #include "ui/UIAlertView.h"
+#include "ui/UIButton.h"
 #include "ui/UIImageView.h"
 #include "ui/UIView.h"
 
@@ -315,11 +319,69 @@ class CartoonPlayView : public UIView,
   // The index whose decode ahead has finished, or -1.
   int decodedAheadIndex() const { return ahead_.image ? ahead_.index : -1; }
 
-  // ---- Hooks of the roast-comment section (empty until it exists) ----
+  // ---- Roast comments (CartoonPlayViewRoast*.cpp) ----
+  // The fetch of the shown page image's comments, ten to a group.
+  static constexpr int kTCGroupSize = 10;
+  static constexpr int kTCViewTag = 100;
+  static constexpr int kTCMenuTag = 101;
+  static constexpr double kTCFirstDelay = 2.5;
+  static constexpr double kTCFadeDuration = 0.3;
+  // The thumbnail cut around a forwarded bubble.
+  static constexpr double kTCThumbWidth = 298;
+  static constexpr double kTCThumbHeight = 129;
+  // Asks "/qz/get_tc" for the current group of the shown page image.
+  void getTCRequest();
+  // Reads a reply into textArray and the counts.
+  void parseTCData(const Data& data);
+  void setTCTotalCount(int count);
+  // The shown page's "image_id" as text; "" without a shown page.
+  std::string getCurrImgId() const;
+  // The shown page's ("imgWidth", "imgHeight"); zero without a shown page.
+  CGSize getCurrImgOriginSize() const;
+  // Fractions of the shown page image to the service's coordinates.
+  TCPoint caculateTCPosition(float xPercent, float yPercent) const;
+  TCImageGeometry currentTCGeometry() const;
+  // The reader's switch.
+  void showTCView(bool on);
+  // A new page came to display.
   void resetTCRequest();
-  void changeTCViewFrame(double alpha);
+  void nextGroupTC(bool next);
+  // A frame was drawn: the group is shown again from its start.
   void reloadTCView();
-  void removeTCMenu();
+  void removeTCView();
+  // The image moved or changed size: bubbles follow it.
+  void changeTCViewFrame(double alpha);
+  // True when a visible bubble took the tap.
+  bool tapInTCView(CGPoint point);
+  void removeTCViewMenu();
+  void removeTCMenu() { removeTCViewMenu(); }
+  // One showing step: the next bubble of the group.
+  void addTCView();
+  void addMenuWithTCView(const TCView::Ptr& bubble);
+  void removeSelectTC();
+  void sendDeleteTCRequest(const TCView::Ptr& bubble);
+  void forwardTCView();
+  void sendForwardTCRequest();
+  void hideTCViewExceptSelected();
+  void showAllTCView();
+  // The view rendered at its own size, scale 1.
+  static UIImage::Ptr imageFromView(UIView& view);
+  // The forward's thumbnail: a cut around the bubble framed by "ShareTCView".
+  std::string getTCImageBase64String(const TCView::Ptr& bubble);
+  // The bubbles in subview order.
+  std::vector<TCView::Ptr> tcViews() const;
+  UIButton::Ptr tcMenuButton() const;
+  const std::vector<TCItem::Ptr>& textArray() const { return textArray_; }
+  void appendTCItem(const TCItem::Ptr& item) { textArray_.push_back(item); }
+  int totalTcCount() const { return totalTcCount_; }
+  int TCGroupNum() const { return TCGroupNum_; }
+  int currGroupNum() const { return currGroupNum_; }
+  bool showTC() const { return showTC_; }
+  int tcViewCount() const { return tcViewCount_; }
+  double tcShowTime() const { return tcShowTime_; }
+  const std::shared_ptr<HttpRequest>& tcReq() const { return tcReq_; }
+  // Adds a bubble on top of the page view, under the chapter-end tip.
+  void addTCBubble(const TCView::Ptr& bubble);
 
  private:
   void setUp();
@@ -466,4 +528,21 @@ class CartoonPlayView : public UIView,
   std::shared_ptr<UIGestureRecognizer> pinchRecognizer_, panRecognizer_, singleTapRecognizer_, doubleTapRecognizer_;
   // Drag limits of the image view's centre on one axis for the way shown.
   void panZoomed(UIGestureRecognizer& recognizer, CGPoint translation);
+
+  // Roast comments.
+  std::vector<TCItem::Ptr> textArray_;
+  int totalTcCount_ = 0;
+  int TCGroupNum_ = 0;
+  int currGroupNum_ = 0;
+  std::shared_ptr<HttpRequest> tcReq_, tcDeleteReq_, tcForwardReq_;
+  bool showTC_ = true;
+  bool immediatelyShowTC_ = false;
+  int tcViewCount_ = 0;
+  double tcShowTime_ = 1.0;
+  void cancelTCSteps();
+  void scheduleTCStep(double delay);
+  // Whether a bubble shows by the shown page's drawing state.
+  bool tcBubbleVisible(const TCView& bubble) const;
+  TCView::Ptr firstSelectedTCView() const;
+  std::weak_ptr<CartoonPlayView> weakPlayView();
 };

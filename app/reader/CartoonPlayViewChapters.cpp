@@ -205,6 +205,8 @@ void CartoonPlayView::var_init() {
   downloadPageIndex_ = 0;
   displayPageIndex_ = 0;
   currFrameIndex_ = 0;
+  currGroupNum_ = 0;
+  tcShowTime_ = 1.0;
   setMovingForward(true);
   stepMode_ = false;
   pageFlag_ = true;

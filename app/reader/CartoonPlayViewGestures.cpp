@@ -68,9 +68,9 @@ bool CartoonPlayView::gestureRecognizerShouldReceiveTouch(UIGestureRecognizer& r
   (void)recognizer;
   auto view = touch.view();
   if (!view || std::dynamic_pointer_cast<UIControl>(view)) return false;
-  // The page itself (its image takes no touches of its own); roast-comment
-  // bubbles join here when they exist.
-  return view.get() == this || view == myImgView_;
+  // The page itself (its image takes no touches of its own) or a
+  // roast-comment bubble on it.
+  return view.get() == this || view == myImgView_ || std::dynamic_pointer_cast<TCView>(view);
 }
 
 // ---------------------------------------------------------------- taps
@@ -79,6 +79,7 @@ void CartoonPlayView::handleSingleTapEvent(UIGestureRecognizer& recognizer) {
   const CGPoint p = recognizer.locationInView(sharedView());
   const double o = frame().origin.x;
   const double W = winSize_.width, H = winSize_.height;
+  if (tapInTCView(p)) return;
   removeTCMenu();
   enum class Zone { Backward, Forward, Menu } zone;
   if (p.y < H / 4 && p.x < 3 * W / 4) {

@@ -89,6 +89,7 @@ void CartoonPlayView::moveNext() {
     pageFlag_ = true;
     displayPageIndex_ += 1;
     currFrameIndex_ = 0;
+    currGroupNum_ = 0;
     if (PageInfo* next = displayedPage()) next->drawState = PageDrawStateWhole;
     loadNextPage();
     return;
@@ -181,6 +182,7 @@ void CartoonPlayView::movePrevious() {
   stepForward_ = true;
   stepMode_ = false;
   displayPageIndex_ -= 1;
+  currGroupNum_ = 0;
   if (displayPageIndex_ < 0) {
     displayPageIndex_ = 0;
     currFrameIndex_ = 0;
@@ -281,6 +283,7 @@ void CartoonPlayView::jumpPage(int pageNumber) {
   if (maxPage_ == 0 || pageNumber < 1 || pageNumber > maxPage_ || pageNumber - 1 == displayPageIndex_) return;
   displayPageIndex_ = pageNumber - 1;
   currFrameIndex_ = 0;
+  currGroupNum_ = 0;
   pageFlag_ = true;
   // A jump lands on a page, never inside the steps of the one left.
   stepMode_ = false;

@@ -20,6 +20,10 @@
 //                                    rotation, autoplay, comment button,
 //                                    comment list, share, settings, help
 //   CartoonViewControllerReport.cpp  the reading-progress report
+//   CartoonViewControllerRoast.cpp   the roast-comment switch, count label
+//                                    and group buttons, writing, placing
+//                                    and posting a roast comment
+//   CartoonViewControllerSettings.cpp the settings screen's choices
 //
 // Delayed messages (auto-hide, slide-in), observers and request handlers
 // hold the reader weakly; the destructor cancels the delayed messages.
@@ -34,6 +38,7 @@
 #include "foundation/Types.h"
 #include "reader/CartoonPlayView.h"
 #include "reader/CartoonPlayViewDelegate.h"
+#include "reader/CartoonSettingViewDelegate.h"
 #include "reader/ComicLoadingViewController.h"
 #include "reader/CustomSlider.h"
 #include "reader/HelpViewController.h"
@@ -44,8 +49,10 @@
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "ui/UISlider.h"
+#include "ui/UITextField.h"
 
 class ComicShareSheet;
+class HttpRequest;
 
 // The user default holding the brightness overlay's alpha (0 to 0.7).
 inline constexpr char CartoonBrightValueDefaultsKey[] = "CartoonBrightValue";
@@ -56,6 +63,8 @@ class CartoonViewController : public StatisticsViewController,
                               public CartoonPlayViewDelegate,
                               public HelpViewDelegate,
                               public UIGestureRecognizerDelegate,
+                              public UITextFieldDelegate,
+                              public CartoonSettingViewDelegate,
                               public ReaderScreen {
  public:
   using Ptr = std::shared_ptr<CartoonViewController>;
@@ -204,6 +213,44 @@ class CartoonViewController : public StatisticsViewController,
   // ---- HelpViewDelegate ----
   void removeHelpView() override;
 
+  // ---- Roast comments ----
+  static constexpr int kTCInputPanelTag = 200;
+  static constexpr int kTCInputBoxTag = 100;
+  static constexpr int kTCTipImageTag = 104;
+  // Typing stops at this many UTF-16 units.
+  static constexpr std::size_t kTCMaxTextLength = 100;
+  static constexpr double kTCEmptyTipSeconds = 2.0;
+  const UIButton::Ptr& myTCMenuControlBtn() const { return myTCMenuControlBtn_; }
+  const UILabel::Ptr& myTCLabel() const { return myTCLabel_; }
+  const UIButton::Ptr& myTCBtn() const { return myTCBtn_; }
+  const UIButton::Ptr& myTCPrevGropBtn() const { return myTCPrevGropBtn_; }
+  const UIButton::Ptr& myTCNextGropBtn() const { return myTCNextGropBtn_; }
+  const UITextField::Ptr& myTCTextField() const { return myTCTextField_; }
+  // The input panel (tag 200) and the placement layer while they are open.
+  UIView::Ptr tcInputPanel() const;
+  const UIView::Ptr& tcBgview() const { return tcBgview_; }
+  // The bubble being posted, until the answer.
+  const TCView::Ptr& myTCView() const { return myTCView_; }
+  bool tcSwitchOn() const { return tcSwitchOn_; }
+  bool needReloadTCView() const { return needReloadTCView_; }
+  void myTCMenuControlBtnPress();
+  void myTCBtnPress();
+  void myTCPrevGroupBtnPress();
+  void myTCNextGroupBtnPress();
+  void myTCConfirmBtnPress();
+  void myTCCancelBtnPress();
+  // Places the new comment where the placement layer was tapped (in the
+  // reader's view) and posts it.
+  void placeTC(CGPoint point);
+  void sendTCReq(const TCView::Ptr& bubble);
+  bool textFieldShouldReturn(UITextField& field) override;
+  bool shouldChangeCharactersInRange(UITextField& field, UITextRange16 range, const std::string& replacement) override;
+
+  // ---- CartoonSettingViewDelegate ----
+  void alwaysShowTCBtn(bool show) override;
+  void setReadMode(int mode) override;
+  void setAutoPlayIntervalTime(float seconds) override;
+
  private:
   Ptr self() { return std::static_pointer_cast<CartoonViewController>(sharedController()); }
   std::weak_ptr<CartoonViewController> weakSelf() { return self(); }
@@ -232,6 +279,29 @@ class CartoonViewController : public StatisticsViewController,
   void slideInCommentButton();
   void pauseAutoPlayIfPlaying();
 
+  // Roast comments.
+  void setTCThemeImages();
+  // Opens the input panel (the account gate has been passed).
+  void openTCInputPanel();
+  void placeTCInputBox();
+  void removeTCInputPanel();
+  void openTCPlacementLayer();
+  void removeTCPlacementLayer();
+  // The empty-text tip; false when there is text.
+  bool refuseEmptyTCText();
+  void closeTCInput(bool fromButton);
+  void relayoutTCPanels();
+  void restartPausedAutoPlay();
+  UIView::Ptr tcInputPanel_;
+  UIView::Ptr tcBgview_;
+  TCView::Ptr myTCView_;
+  CGRect limitRect_ = CGRectZero;
+  // The text confirmed in the panel, placed by the next tap.
+  std::string pendingTCText_;
+  int tcCount_ = 0;
+  std::shared_ptr<UIGestureRecognizer> placementTap_;
+  std::shared_ptr<HttpRequest> tcPostReq_;
+
   // Set on the reader create() made: only its destruction lets another
   // reader be made.
   bool holdsReaderFlag_ = false;
@@ -252,14 +322,17 @@ class CartoonViewController : public StatisticsViewController,
   bool lockScreen_ = false;
   int myInterFaceOrientation_ = 0;
   CGSize winSize_ = {320, 480};
-  // The roast-comment switch starts on (its controls come with the
-  // roast-comment section).
+  // The roast-comment switch starts on in every reader.
   bool tcSwitchOn_ = true;
   bool needReloadTCView_ = false;
 
   // Outlets.
   UIView::Ptr myTopView_, myBtmView_, myPlayerView_, myPlaySlider_, myTCMenuControlView_, myTCMenuView_;
   UIImageView::Ptr topBarBgImgView_, cartoonBgView_;
+  UIButton::Ptr myTCMenuControlBtn_, myTCBtn_, myTCPrevGropBtn_, myTCNextGropBtn_;
+  UILabel::Ptr myTCLabel_;
+  UIImageView::Ptr tcBackground_;
+  UITextField::Ptr myTCTextField_;
   UIButton::Ptr myDirBtn_, myCommentBtn_, myPlayBtn_, myLockScreenBtn_, myBrightBtn_, myShareBtn_, mySetupBtn_,
       myHelpBtn_;
   UILabel::Ptr myTitleName_, myPageLabel_;

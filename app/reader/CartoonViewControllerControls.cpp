@@ -90,8 +90,8 @@ void CartoonViewController::relayoutForOrientation(int orientation) {
   winSize_ = sizeForOrientation(orientation);
   view()->setFrame(CGRectMake(0, 0, winSize_.width, winSize_.height - 20));
   if (helpViewController_) helpViewController_->interfaceOrientation(orientation);
-  // The roast-comment panel and the end-of-chapter page follow with their
-  // own sections.
+  relayoutTCPanels();
+  // The end-of-chapter page follows with its own section.
 }
 
 // ---------------------------------------------------------------- autoplay
@@ -246,16 +246,6 @@ void CartoonViewController::myShareBtnPress(const std::shared_ptr<UIView>& sende
   sharePlatformList_->setDescription(description_);
   sharePlatformList_->setComicName(bookName_);
   sharePlatformList_->show();
-}
-
-// The settings screen comes with its own section; the bar button already
-// pauses autoplay and clears the notices so it can open over a still page.
-void CartoonViewController::mySetupBtnPress() {
-  Analytics::sharedInstance().event("Comic_Setting");
-  if (cartoonPlayView_) cartoonPlayView_->hideWaitingView();
-  pauseAutoPlayIfPlaying();
-  if (auto window = UIApplicationAdditions::mainWindow()) ProgressHUD::hideAllHUDsForView(window, false);
-  BottomStatusBar::shared()->dismiss();
 }
 
 void CartoonViewController::myHelpBtnPress() {

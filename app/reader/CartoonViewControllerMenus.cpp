@@ -56,6 +56,13 @@ std::map<std::string, LayoutOwner::OutletSetter> CartoonViewController::outletBi
   bindings["myHelpBtn"] = bind(myHelpBtn_);
   bindings["myTCMenuControlView"] = bind(myTCMenuControlView_);
   bindings["myTCMenuView"] = bind(myTCMenuView_);
+  bindings["myTCMenuControlBtn"] = bind(myTCMenuControlBtn_);
+  bindings["myTCLabel"] = bind(myTCLabel_);
+  bindings["tcBackground"] = bind(tcBackground_);
+  bindings["myTCBtn"] = bind(myTCBtn_);
+  bindings["myTCPrevGropBtn"] = bind(myTCPrevGropBtn_);
+  bindings["myTCNextGropBtn"] = bind(myTCNextGropBtn_);
+  bindings["myTCTextField"] = bind(myTCTextField_);
   return bindings;
 }
 
@@ -82,6 +89,12 @@ std::map<std::string, LayoutOwner::ActionCallback> CartoonViewController::action
       {"myBrightSliderChangeEvent:", plain(&CartoonViewController::myBrightSliderChangeEvent)},
       {"myBrightSliderTouchOut:", plain(&CartoonViewController::myBrightSliderTouchOut)},
       {"myPlayBtnPress:", plain(&CartoonViewController::myPlayBtnPress)},
+      {"myTCMenuControlBtnPress:", plain(&CartoonViewController::myTCMenuControlBtnPress)},
+      {"myTCBtnPress:", plain(&CartoonViewController::myTCBtnPress)},
+      {"myTCPrevGroupBtnPress:", plain(&CartoonViewController::myTCPrevGroupBtnPress)},
+      {"myTCNextGroupBtnPress:", plain(&CartoonViewController::myTCNextGroupBtnPress)},
+      {"myTCConfirmBtnPress:", plain(&CartoonViewController::myTCConfirmBtnPress)},
+      {"myTCCancelBtnPress:", plain(&CartoonViewController::myTCCancelBtnPress)},
   };
 }
 
@@ -147,6 +160,8 @@ void CartoonViewController::viewDidLoad() {
   });
 
   tcSwitchOn_ = true;
+  if (myTCMenuControlBtn_) myTCMenuControlBtn_->setSelected(true);
+  if (myTCLabel_) myTCLabel_->setHighlighted(true);
   if (myCommentBtn_) myCommentBtn_->setHidden(true);
   needReloadTCView_ = false;
   setThemeInfo();
@@ -183,6 +198,7 @@ void CartoonViewController::setThemeInfo() {
     myPageLabel_->setTextColor(theme.labelColor());
     theme.setShadowInfo(*myPageLabel_);
   }
+  setTCThemeImages();
 }
 
 // ---------------------------------------------------------------- menus
@@ -367,12 +383,6 @@ void CartoonViewController::setBgColor(const UIColor::Ptr& color) {
 void CartoonViewController::revertPalyBtn() {
   if (myPlayBtn_) myPlayBtn_->setSelected(false);
 }
-
-// The roast-comment controls come with their own section; until then the
-// switch and menu stay hidden.
-void CartoonViewController::setTCLabel(int count) { (void)count; }
-void CartoonViewController::showTCControlView(bool show) { (void)show; }
-void CartoonViewController::setTCControlBtnEnable(bool enabled) { (void)enabled; }
 
 // The end-of-chapter page comes with its own section.
 void CartoonViewController::addEndRecommentView() {}

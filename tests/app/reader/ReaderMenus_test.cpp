@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ReaderScreenTest.h"
+#include "reader/CartoonSettingViewController.h"
 #include "community/comments/CommentViewController.h"
 #include "graphics/NSStringDrawing.h"
 #include "community/share/SharePlatformListViewController.h"
@@ -303,6 +304,15 @@ TEST_F(ReaderMenusTest, BarButtonsOpenTheirScreensAndReportTheirEvents) {
   reader->showMenu(true);
   UIDriver::finishAnimations();
   UIDriver::tap(reader->mySetupBtn());
+  UIDriver::finishAnimations();
+  // The settings screen covers the reader until its back button closes it.
+  auto settingsNav = std::dynamic_pointer_cast<UINavigationController>(nav->presentedViewController());
+  ASSERT_TRUE(settingsNav);
+  auto settings = std::dynamic_pointer_cast<CartoonSettingViewController>(settingsNav->topViewController());
+  ASSERT_TRUE(settings);
+  UIDriver::tap(settings->backBtn());
+  UIDriver::finishAnimations();
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
 
   // The comment list covers the reader as a modal screen: the reader
   // reports its progress as it disappears.
