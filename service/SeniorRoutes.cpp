@@ -1,5 +1,6 @@
 #include "SeniorRoutes.h"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -70,11 +71,11 @@ std::vector<const CatalogueComic*> comicsOf(const ServiceContext& context, const
 bool isFinished(const CatalogueComic& comic) { return comic.extra.value("is_end", "") == "已完结"; }
 
 // "is_end" as the service mixes it: "1" finished; running "0", "" or none.
-void putIsEnd(ServiceJson& row, const CatalogueComic& comic, std::size_t position, bool asNumber) {
+void putIsEnd(ServiceJson& row, const CatalogueComic& comic, std::size_t position) {
   if (isFinished(comic)) {
-    row["is_end"] = asNumber ? ServiceJson(1) : ServiceJson("1");
+    row["is_end"] = "1";
   } else if (position % 3 == 0) {
-    row["is_end"] = asNumber ? ServiceJson(0) : ServiceJson("0");
+    row["is_end"] = "0";
   } else if (position % 3 == 1) {
     row["is_end"] = "";
   }
@@ -90,11 +91,20 @@ std::string lastChapterId(const CatalogueComic& comic) {
 
 std::string authorId(const CatalogueComic& comic) { return comic.extra.value("author_id", "9" + comic.id); }
 
+std::size_t switchNumber(const ServiceContext& context, const char* name, std::size_t fallback) {
+  const std::string value = context.store.switchValue(name);
+  return isNumber(value) ? std::stoul(value) : fallback;
+}
+
 // The grid's tiles; the picture of each is the middle cover of one comic.
+// The switches "all_cate_count" (how many categories there are, 20 unless
+// set, at most 20) and "all_cate_limit" (at most this many tiles an answer,
+// a short page) shape the answers for tests.
 ServiceJson categoryTiles(const ServiceContext& context, std::size_t size, std::size_t offset) {
   const auto& comics = context.catalogue.comics();
   ServiceJson tiles = ServiceJson::array();
-  const std::size_t count = std::size(kCategoryNames);
+  const std::size_t count = std::min(std::size(kCategoryNames), switchNumber(context, "all_cate_count", 20));
+  size = std::min(size, switchNumber(context, "all_cate_limit", size));
   for (std::size_t i = offset; i < count && i < offset + size; ++i) {
     const std::string id = std::to_string(kFirstCategoryId + i);
     const std::string picture = comics.empty() ? "" : middleCover(context, comics[(i * 3) % comics.size()].id);
@@ -130,7 +140,7 @@ ServiceJson categoryComics(const ServiceContext& context, const std::string& cat
                     {"kolu_nickname", comic.author},
                     {"update_chapter", lastChapter(comic)},
                     {"up_c_id", lastChapterId(comic)}};
-    putIsEnd(row, comic, i, false);
+    putIsEnd(row, comic, i);
     rows.push_back(row);
   }
   return ServiceJson{{"total", comics.size()}, {"data", rows}};
@@ -173,7 +183,7 @@ void addSeniorColumnPage(const ServiceContext& context, const ServiceJson& store
                     {"update_chapter", lastChapter(comic)},
                     {"up_c_id", lastChapterId(comic)},
                     {"tag", static_cast<int>(i % 3)}};
-    putIsEnd(row, comic, i, true);
+    putIsEnd(row, comic, i);
     rows.push_back(row);
   }
   reply["total"] = comics.size();

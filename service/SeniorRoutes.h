@@ -13,7 +13,8 @@
 // is "1" when it is finished; running comics carry "0", "" or no key in
 // turn, as the real service mixes them.
 //
-// Test switches (/test/switch): "all_cate_mode", "rank_mode", "con_mode"
+// Test switches (/test/switch): "all_cate_count" and "all_cate_limit" (see
+// categoryTiles); "all_cate_mode", "rank_mode", "con_mode"
 // answer "garbage" (not JSON) or "empty" ("{}"); "men_mode" (the column
 // page's) covers the senior shape too. GET /test/senior_requests lists what
 // these endpoints received (method, decoded path, raw target, headers,

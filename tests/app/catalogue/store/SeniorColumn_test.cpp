@@ -185,6 +185,7 @@ TEST_F(SeniorColumnTest, ANewColumnListResetsTheSelectionAndRebuildsTheLists) {
   UIDriver::finishAnimations();
   settle(list(3));
   const auto oldLists = senior()->contentTableCtlArray();
+  clearRequests();
   ColumnManager::sharedManager()->requestColumn();
   ASSERT_TRUE(waitFor([] { return ColumnManager::sharedManager()->runningRequestCount() == 0; }));
   UIDriver::finishAnimations();
@@ -199,8 +200,8 @@ TEST_F(SeniorColumnTest, ANewColumnListResetsTheSelectionAndRebuildsTheLists) {
   std::vector<UIView::Ptr> expected{senior()->tagTableCtl()->view(), list(0)->view()};
   EXPECT_EQ(senior()->view()->subviews(), expected);
   EXPECT_FALSE(list(0)->sortMgr()->itemArray().empty());
-  EXPECT_TRUE(list(0)->isRequesting());
   settle(list(0));
+  EXPECT_EQ(seniorPaths(), (std::vector<std::string>{"/qz/all_cate" + pageTail(18, 0)}));
 }
 
 // Each kind through a run of replies: items, garbage, a failed request,
