@@ -343,3 +343,42 @@ TEST_F(SeniorListsTest, ComicRowsOpenTheDetailPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the lists send, at the service: the ranking's form, the common
+// headers, and category ids escaped one path segment at a time.
+TEST_F(SeniorListsTest, TheWireOfTheSeniorRequests) {
+  showSenior();
+  clearRequests();
+  openOtherList(1);
+  const Json log = Json::parse(serviceGet(DemoRole::Api, "/test/senior_requests"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["method"], "POST");
+  EXPECT_EQ(log[0]["path"], "/qz/r");
+  std::vector<std::string> fields, headers;
+  for (const auto& pair : log[0]["fields"]) fields.push_back(pair[0]);
+  for (const auto& pair : log[0]["headers"]) headers.push_back(pair[0]);
+  EXPECT_EQ(fields, (std::vector<std::string>{"phone_mark", "uid", "source"}));
+  for (const char* name : {"app-version", "app-platform", "app-identifier", "skin"})
+    EXPECT_NE(std::find(headers.begin(), headers.end(), name), headers.end()) << name;
+
+  // Outside ids cannot change the resource asked for.
+  clearRequests();
+  auto other = BookStoreContentController::initWithParentVC(senior(), "../a/b?c", BookStoreContentController::OtherType);
+  other->view();
+  other->requestTagData(true);
+  settle(other);
+  auto screen = BookStoreSeniorSortOfTwoController::initCateId("x/../y", "x");
+  screen->view();
+  settleCategory(screen);
+  const Json menLog = Json::parse(serviceGet(DemoRole::Api, "/test/catalogue_requests"));
+  ASSERT_EQ(menLog.size(), 1u);
+  EXPECT_EQ(menLog[0]["target"].get<std::string>().rfind("/qz/men/%2E%2E%2Fa%2Fb%3Fc/10/0/0/", 0), 0u);
+  const Json conLog = Json::parse(serviceGet(DemoRole::Api, "/test/senior_requests"));
+  ASSERT_EQ(conLog.size(), 1u);
+  EXPECT_EQ(conLog[0]["target"].get<std::string>().rfind("/qz/con/x%2F%2E%2E%2Fy/10/0/0/", 0), 0u);
+  EXPECT_EQ(conLog[0]["path"].get<std::string>().rfind("/qz/con/x/../y/10/0/0/", 0), 0u);
+}
+
+}  // namespace
