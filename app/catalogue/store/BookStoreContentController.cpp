@@ -18,7 +18,7 @@ namespace L = StoreListParts;
 
 BookStoreContentController::BookStoreContentController(std::weak_ptr<BookStoreSeniorViewController> parent,
                                                        std::string cateId, int contentType)
-    : StatisticsViewController("BookStoreContentController"),
+    : UIViewController("BookStoreContentController"),
       parentVC_(std::move(parent)),
       cateId_(std::move(cateId)),
       contentType_(contentType) {
@@ -40,7 +40,7 @@ std::weak_ptr<BookStoreContentController> BookStoreContentController::weakSelf()
 }
 
 std::map<std::string, LayoutOwner::OutletSetter> BookStoreContentController::outletBindings() {
-  auto bindings = StatisticsViewController::outletBindings();
+  auto bindings = UIViewController::outletBindings();
   bindings["tableView"] = bind(tableView_);
   return bindings;
 }
@@ -91,7 +91,7 @@ void BookStoreContentController::writeToCache(const std::string& reply) { L::wri
 // ---- Life cycle ----
 
 void BookStoreContentController::viewDidLoad() {
-  StatisticsViewController::viewDidLoad();
+  UIViewController::viewDidLoad();
   auto weak = weakSelf();
   themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
     if (auto self = weak.lock()) self->setThemeInfo();
@@ -115,7 +115,7 @@ void BookStoreContentController::viewDidLoad() {
 }
 
 void BookStoreContentController::viewDidAppear(bool animated) {
-  StatisticsViewController::viewDidAppear(animated);
+  UIViewController::viewDidAppear(animated);
   if (!isInfo_) return;
   isInfo_ = false;
   requestTagData(true);
@@ -123,7 +123,7 @@ void BookStoreContentController::viewDidAppear(bool animated) {
 }
 
 void BookStoreContentController::viewDidDisappear(bool animated) {
-  StatisticsViewController::viewDidDisappear(animated);
+  UIViewController::viewDidDisappear(animated);
   isInfo_ = false;
 }
 

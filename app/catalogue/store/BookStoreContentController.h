@@ -23,14 +23,14 @@
 #include "catalogue/store/BookStoreSeniorRankingItem.h"
 #include "catalogue/store/BookStoreSeniorSortItem.h"
 #include "common/RefreshTableHeaderView.h"
-#include "common/StatisticsViewController.h"
+#include "ui/UIViewController.h"
 #include "foundation/NSNotificationCenter.h"
 #include "ui/UITableView.h"
 
 class HttpRequest;
 class BookStoreSeniorViewController;
 
-class BookStoreContentController : public StatisticsViewController,
+class BookStoreContentController : public UIViewController,
                                    public UITableViewDataSource,
                                    public UITableViewDelegate,
                                    public RefreshTableHeaderDelegate {
@@ -56,7 +56,6 @@ class BookStoreContentController : public StatisticsViewController,
                               int contentType);
   BookStoreContentController(std::weak_ptr<BookStoreSeniorViewController> parent, std::string cateId, int contentType);
   ~BookStoreContentController() override;
-  std::string className() const override { return "BookStoreContentController"; }
 
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;

@@ -19,7 +19,7 @@ constexpr double kLabelTop = 16;
 }  // namespace
 
 BookStoreSeniorTagController::BookStoreSeniorTagController(std::weak_ptr<BookStoreSeniorViewController> parent)
-    : StatisticsViewController("BookStoreSeniorTagController"), parentVC_(std::move(parent)) {}
+    : UIViewController("BookStoreSeniorTagController"), parentVC_(std::move(parent)) {}
 
 BookStoreSeniorTagController::Ptr BookStoreSeniorTagController::initWithParentVC(
     const std::shared_ptr<BookStoreSeniorViewController>& parent) {
@@ -33,13 +33,13 @@ BookStoreSeniorTagController::Ptr BookStoreSeniorTagController::initWithParentVC
 }
 
 std::map<std::string, LayoutOwner::OutletSetter> BookStoreSeniorTagController::outletBindings() {
-  auto bindings = StatisticsViewController::outletBindings();
+  auto bindings = UIViewController::outletBindings();
   bindings["tableView"] = bind(tableView_);
   return bindings;
 }
 
 void BookStoreSeniorTagController::viewDidLoad() {
-  StatisticsViewController::viewDidLoad();
+  UIViewController::viewDidLoad();
   std::weak_ptr<BookStoreSeniorTagController> weak =
       std::static_pointer_cast<BookStoreSeniorTagController>(sharedController());
   themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {

@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "common/StatisticsViewController.h"
+#include "ui/UIViewController.h"
 #include "foundation/NSNotificationCenter.h"
 #include "ui/UITableView.h"
 
 class BookStoreSeniorViewController;
 
-class BookStoreSeniorTagController : public StatisticsViewController,
+class BookStoreSeniorTagController : public UIViewController,
                                      public UITableViewDataSource,
                                      public UITableViewDelegate {
  public:
@@ -27,7 +27,6 @@ class BookStoreSeniorTagController : public StatisticsViewController,
 
   static Ptr initWithParentVC(const std::shared_ptr<BookStoreSeniorViewController>& parent);
   explicit BookStoreSeniorTagController(std::weak_ptr<BookStoreSeniorViewController> parent);
-  std::string className() const override { return "BookStoreSeniorTagController"; }
 
   void viewDidLoad() override;
   bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation o) override {
