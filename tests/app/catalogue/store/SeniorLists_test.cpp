@@ -228,6 +228,21 @@ TEST_F(SeniorListsTest, ATileOpensItsCategoryAfterAPauseWithoutTouches) {
   EXPECT_FALSE(presentedRoot());
 }
 
+TEST_F(SeniorListsTest, ATileRebuiltWithinItsPauseGivesTouchesBack) {
+  showSenior();
+  std::weak_ptr<BooksSetView> tile = tiles(list(0)).front();
+  UIDriver::tap(tile.lock());
+  auto window = UIApplication::sharedApplication()->keyWindow();
+  EXPECT_FALSE(window->isUserInteractionEnabled());
+  list(0)->tableView()->reloadData();  // the rows are built anew, the tile goes
+  list(0)->tableView()->layoutIfNeeded();
+  EXPECT_TRUE(tile.expired());
+  EXPECT_TRUE(window->isUserInteractionEnabled());
+  UIDriver::wait(0.5);
+  UIDriver::finishAnimations();
+  EXPECT_FALSE(presentedRoot());
+}
+
 TEST_F(SeniorListsTest, TheCategoryListPagesTenAtATime) {
   showSenior();
   auto screen = openCategory(tiles(list(0)).front());  // "热血": 25 comics
