@@ -1892,6 +1892,39 @@ for _name in ROAST:
 THEMED.update(ROAST)
 
 
+# ---- Store senior column ----
+def senior_tag_marker(p):
+    # A notch in the page's colour at the right edge of the selected tag,
+    # pointing into the tag strip.
+    c = Canvas(8, 16)
+    c.polygon([(8, 0), (0, 8), (8, 16)], p["bg"])
+    return c
+
+
+def senior_tile(failed):
+    def draw(p):
+        c = Canvas(88, 88, p["strip"])
+        c.rect(0, 0, 88, 1, p["strip_line"])
+        c.rect(0, 87, 88, 1, p["strip_line"])
+        c.rect(0, 0, 1, 88, p["strip_line"])
+        c.rect(87, 0, 1, 88, p["strip_line"])
+        if failed:
+            c.line(36, 28, 52, 44, 3, p["glyph_off"])
+            c.line(52, 28, 36, 44, 3, p["glyph_off"])
+        else:
+            for i, x in enumerate((34, 44, 54)):
+                c.circle(x, 36, 3.2, p["glyph_off"])
+        return c
+    return draw
+
+
+THEMED.update({
+    "triangle": senior_tag_marker,
+    "senior_loading": senior_tile(False),
+    "senior_loading_failed": senior_tile(True),
+})
+
+
 def file_name(name):
     stem, ext = os.path.splitext(name)
     return stem + "@2x" + (ext or ".png")

@@ -4,6 +4,7 @@
 //   POST /qz/comic          "phone_mark", "source", "id", "uid": a comic's detail
 //   POST /qz/get_title      the column list
 //   GET  /qz/men/<cate>/<size>/<offset>/<uid>/<device mark>/<source>: a column page
+//                           (with the senior shape for the senior tags, SeniorRoutes.h)
 //   POST /qz/getSearchHot   the hot words, one member each, in order
 //   GET  /qz/s_c/...        the catalogue search (SearchRoutes.h)
 //
@@ -24,6 +25,7 @@
 #include "RequestLog.h"
 #include "Routes.h"
 #include "SearchRoutes.h"
+#include "SeniorRoutes.h"
 #include "StoreRoutes.h"
 
 namespace {
@@ -209,12 +211,14 @@ void columnPage(ServiceContext& context, CatalogueState& state, const httplib::R
                     {"change_data", offset == 0 && !comics.empty() ? storeBanners(context, state.store, cateId)
                                                                    : ServiceJson::array()},
                     {"page_data", pages}};
+  addSeniorColumnPage(context, state.store, cateId, size, offset, reply);
   sendJson(res, reply);
 }
 
 }  // namespace
 
 void addCatalogueRoutes(RecordingServer& server, ServiceContext& context) {
+  addSeniorRoutes(server, context);
   auto state = std::make_shared<CatalogueState>();
   std::ifstream file(context.catalogue.dataDir() + "/store.json");
   if (file) {

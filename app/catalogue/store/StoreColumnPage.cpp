@@ -8,6 +8,7 @@
 #include "catalogue/store/BookStoreVerticalPreviewView.h"
 #include "catalogue/store/ColumnManager.h"
 #include "catalogue/store/ColumnPageRequest.h"
+#include "catalogue/store/StoreListParts.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/UIViewController+DataRequesting.h"
@@ -24,7 +25,6 @@ constexpr char kSliderCell[] = "sliderCell";
 constexpr char kTileCell[] = "customCell";
 constexpr double kCaptionSeconds = 1.0;
 constexpr double kScrollCaptionSeconds = 0.5;
-constexpr double kPagingReach = 1.25;
 
 bool isJsonObject(const std::string& reply) { return Json::parse(reply, nullptr, false).is_object(); }
 }  // namespace
@@ -205,22 +205,11 @@ void StoreColumnPage::requestFailed(bool refresh) {
 // ---- Backgrounds ----
 
 void StoreColumnPage::showBackground(int tag, const std::string& imageName) {
-  hideBackground(tag);
-  auto background = ThemeImageView::initWithNamed(imageName);
-  if (!background) return;
-  background->setTag(tag);
-  const CGRect b = view()->bounds();
-  background->setCenter(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)));
-  view()->addSubview(background);
+  StoreListParts::showStatusView(*view(), tag, imageName);
 }
 
 void StoreColumnPage::hideBackground(int tag) {
-  if (!isViewLoaded()) return;
-  for (;;) {
-    auto found = view()->viewWithTag(tag);
-    if (!found || found == view()) return;
-    found->removeFromSuperview();
-  }
+  if (isViewLoaded()) StoreListParts::hideStatusView(*view(), tag);
 }
 
 // ---- Captions ----
@@ -333,13 +322,9 @@ void StoreColumnPage::buildTileRow(UIView& content, long row) {
 // ---- Scrolling ----
 
 void StoreColumnPage::scrollViewDidScroll(UIScrollView& scrollView) {
-  const double tableHeight = scrollView.bounds().size.height;
-  const double contentHeight = scrollView.contentSize().height;
   const bool listReady = !waitsForColumnList() || ColumnManager::sharedManager()->isRequestSuccess();
-  if (listReady && !isRequesting_ &&
-      static_cast<int>(manager_->pageDataArray().size()) < manager_->totalCount() && contentHeight > tableHeight &&
-      contentHeight - scrollView.contentOffset().y < kPagingReach * tableHeight &&
-      AppContext::sharedContext()->isNetAvailable()) {
+  if (listReady && StoreListParts::wantsNextPage(scrollView, isRequesting_, manager_->pageDataArray().size(),
+                                                 manager_->totalCount())) {
     requestData(false);
   }
   if (auto header = refreshHeader()) header->notifyScrollViewDidScroll(scrollView);

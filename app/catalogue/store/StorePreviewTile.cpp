@@ -33,8 +33,10 @@ void StorePreviewTile::build() {
   coverButton_->addTarget(this, [weak] { if (auto self = weak.lock()) self->tapped(); }, UIControlEventTouchUpInside);
 
   const double height = frame().size.height;
-  showLabView_ = P::makeCaptionBar(height, width, style_.labelInset, width - 2 * style_.labelInset);
+  const double labelWidth = style_.labelWidth > 0 ? style_.labelWidth : width - 2 * style_.labelInset;
+  showLabView_ = P::makeCaptionBar(height, width, style_.labelInset, labelWidth, style_.captionHeight);
   auto label = P::captionLabel(showLabView_);
+  if (style_.centredLabel) label->setTextAlignment(NSTextAlignmentCenter);
   if (style_.themedLabel) {
     label->setTextColor(ThemeManager::sharedInstance().bookTitleTextColor());
     ThemeManager::sharedInstance().setShadowInfo(*label);
@@ -84,7 +86,7 @@ void StorePreviewTile::loadPreviewByImgUrl(const std::string& url, const std::st
 
 void StorePreviewTile::showlableView(double duration) {
   auto bar = showLabView_;
-  const double top = frame().size.height - P::kCaptionHeight;
+  const double top = frame().size.height - style_.captionHeight;
   UIView::animateWithDuration(duration, [bar, top] {
     CGRect f = bar->frame();
     f.origin.y = top;

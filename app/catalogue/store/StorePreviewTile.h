@@ -24,6 +24,9 @@ class StorePreviewTile : public UIView, public RemoteImageRequester {
     bool setsPlaceholderAtOnce;
     double labelInset;       // left inset of the caption; the label is the width less twice this
     bool themedLabel;        // the theme's title colour and shadow, else white
+    double captionHeight = 19;
+    double labelWidth = 0;   // 0: the width less twice the inset
+    bool centredLabel = false;
   };
 
   StorePreviewTile(CGRect frame, Style style);

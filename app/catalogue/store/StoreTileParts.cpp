@@ -10,11 +10,11 @@
 
 namespace StoreTileParts {
 
-std::shared_ptr<UIView> makeCaptionBar(double top, double width, double labelX, double labelWidth) {
-  auto bar = UIView::create(CGRectMake(0, top, width, kCaptionHeight));
+std::shared_ptr<UIView> makeCaptionBar(double top, double width, double labelX, double labelWidth, double height) {
+  auto bar = UIView::create(CGRectMake(0, top, width, height));
   bar->setUserInteractionEnabled(false);
   applyCaptionBarTheme(*bar);
-  auto label = UILabel::create(CGRectMake(labelX, 0, labelWidth, kCaptionHeight));
+  auto label = UILabel::create(CGRectMake(labelX, 0, labelWidth, height));
   label->setTag(kCaptionLabelTag);
   label->setFont(UIFont::systemFontOfSize(13));
   label->setTextAlignment(NSTextAlignmentLeft);

@@ -17,10 +17,11 @@ inline constexpr double kCaptionHeight = 19;
 inline constexpr int kCaptionLabelTag = 100;
 inline constexpr char kOpacityAnimationKey[] = "opacityAnimation";
 
-// A bar of `width` at y `top`, 19 high, the theme's cover-title colour at
+// A bar of `width` at y `top`, `height` high (19 unless given), the theme's cover-title colour at
 // 0.7, taking no touches, with a label (tag 100) at `labelX` of
 // `labelWidth`: system font 13, left aligned, clear background.
-std::shared_ptr<UIView> makeCaptionBar(double top, double width, double labelX, double labelWidth);
+std::shared_ptr<UIView> makeCaptionBar(double top, double width, double labelX, double labelWidth,
+                                      double height = kCaptionHeight);
 std::shared_ptr<UILabel> captionLabel(const std::shared_ptr<UIView>& bar);
 // The bar's colour of the active theme.
 void applyCaptionBarTheme(UIView& bar);

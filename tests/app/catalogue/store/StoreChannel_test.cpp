@@ -70,13 +70,16 @@ TEST_F(StoreChannelTest, AClickTypeBeforeTheFirstAppearanceBuildsTheMenu) {
   fresh->onProcessLeftSwipeEvent(nullptr);
   UIDriver::finishAnimations();
   EXPECT_EQ(fresh->curViewPos(), 2);
+  auto seniorList = [&] { return fresh->seniorColumn()->contentTableCtlArray().front(); };
+  ASSERT_TRUE(waitFor([&] { return !seniorList()->isRequesting(); }));
   fresh->performRefreshContent();
-  EXPECT_EQ(fresh->seniorColumn()->currentViewRequests(), 0);
+  EXPECT_FALSE(seniorList()->isRequesting());
   EXPECT_EQ(ColumnManager::sharedManager()->runningRequestCount(), 1);
   ASSERT_TRUE(waitFor([] { return ColumnManager::sharedManager()->runningRequestCount() == 0; }));
   ASSERT_TRUE(ColumnManager::sharedManager()->isRequestSuccess());
+  ASSERT_TRUE(waitFor([&] { return !seniorList()->isRequesting(); }));
   fresh->performRefreshContent();
-  EXPECT_EQ(fresh->seniorColumn()->currentViewRequests(), 1);
+  EXPECT_TRUE(seniorList()->isRequesting());
 }
 
 TEST_F(StoreChannelTest, MenuTapsSlideTheColumnsInScreenOrderAndReport) {
@@ -228,7 +231,7 @@ TEST_F(StoreChannelTest, TheRefreshFiresOnce300SecondsAfterShowOrSwitch) {
   EXPECT_EQ(menRequests().size(), 3u);
   EXPECT_TRUE(store()->secondColumn()->isNeedRefresh());
   EXPECT_TRUE(store()->add1Column()->isNeedRefresh());
-  EXPECT_TRUE(store()->seniorColumn()->needRefresh());
+  for (const auto& list : store()->seniorColumn()->contentTableCtlArray()) EXPECT_TRUE(list->isNeedRefresh());
   clearRequests();
   UIDriver::wait(900);
   EXPECT_TRUE(menRequests().empty());
@@ -266,15 +269,17 @@ TEST_F(StoreChannelTest, ATapOnTheStoreTabRefreshesTheColumnOnShow) {
     UIDriver::finishAnimations();
     if (*c.cateId) settleColumn(std::dynamic_pointer_cast<StoreColumnPage>(store()->fristColumn()));
     for (auto page : {store()->fristColumn(), store()->secondColumn(), store()->add1Column()}) settleColumn(page);
+    auto seniorList = store()->seniorColumn()->contentTableCtlArray().front();
+    ASSERT_TRUE(waitFor([&] { return !seniorList->isRequesting(); }));
     clearRequests();
-    const int seniorBefore = store()->seniorColumn()->currentViewRequests();
     UIDriver::tap(root()->bottomNavBarVC()->bookStoreBtn());
     for (auto page : {store()->fristColumn(), store()->secondColumn(), store()->add1Column()}) settleColumn(page);
+    ASSERT_TRUE(waitFor([&] { return !seniorList->isRequesting(); }));
     if (*c.cateId) {
       EXPECT_EQ(menRequests(), (std::vector<MenRequest>{{c.cateId, c.size, 0}})) << c.position;
     } else {
       EXPECT_TRUE(menRequests().empty());
-      EXPECT_EQ(store()->seniorColumn()->currentViewRequests(), seniorBefore + 1);
+      EXPECT_EQ(seniorPaths(), (std::vector<std::string>{"/qz/all_cate/18/0/0/" + Utils::getIphoneUDID() + "/appiphone"}));
     }
   }
 }

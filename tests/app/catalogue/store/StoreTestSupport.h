@@ -148,7 +148,16 @@ class StoreTest : public KLTest {
     }
     return found;
   }
+  // Paths of the senior column's requests received so far ("/qz/all_cate/...",
+  // "/qz/r", "/qz/con/..."), oldest first.
+  std::vector<std::string> seniorPaths() {
+    std::vector<std::string> found;
+    for (const auto& entry : Json::parse(serviceGet(DemoRole::Api, "/test/senior_requests")))
+      found.push_back(entry.value("path", ""));
+    return found;
+  }
   void clearRequests() {
+    serviceGet(DemoRole::Api, "/test/senior_requests/clear");
     serviceGet(DemoRole::Api, "/test/catalogue_requests/clear");
     serviceGet(DemoRole::Statistics, "/test/store_requests?clear=1");
   }

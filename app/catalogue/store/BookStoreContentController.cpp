@@ -1,0 +1,257 @@
+#include "catalogue/store/BookStoreContentController.h"
+
+#include <algorithm>
+
+#include "catalogue/store/BookStoreSeniorViewController.h"
+#include "catalogue/store/SeniorListRequest.h"
+#include "catalogue/store/StoreListParts.h"
+#include "common/ThemeImageView.h"
+#include "common/ThemeManager.h"
+#include "common/UIViewController+DataRequesting.h"
+#include "common/Utils.h"
+#include "foundation/Log.h"
+#include "graphics/UIColor.h"
+#include "net/HttpRequest.h"
+
+namespace DR = UIViewControllerDataRequesting;
+namespace L = StoreListParts;
+
+BookStoreContentController::BookStoreContentController(std::weak_ptr<BookStoreSeniorViewController> parent,
+                                                       std::string cateId, int contentType)
+    : UIViewController("BookStoreContentController"),
+      parentVC_(std::move(parent)),
+      cateId_(std::move(cateId)),
+      contentType_(contentType) {
+  ThemeImageView::registerWithLayoutLoader();
+  resetRecords();
+}
+
+BookStoreContentController::Ptr BookStoreContentController::initWithParentVC(
+    const std::shared_ptr<BookStoreSeniorViewController>& parent, const std::string& cateId, int contentType) {
+  return std::make_shared<BookStoreContentController>(parent, cateId, contentType);
+}
+
+BookStoreContentController::~BookStoreContentController() {
+  if (request_) request_->cancel();
+}
+
+std::weak_ptr<BookStoreContentController> BookStoreContentController::weakSelf() {
+  return std::static_pointer_cast<BookStoreContentController>(sharedController());
+}
+
+std::map<std::string, LayoutOwner::OutletSetter> BookStoreContentController::outletBindings() {
+  auto bindings = UIViewController::outletBindings();
+  bindings["tableView"] = bind(tableView_);
+  return bindings;
+}
+
+RefreshTableHeaderView::Ptr BookStoreContentController::refreshHeader() const {
+  if (!tableView_) return nullptr;
+  return std::dynamic_pointer_cast<RefreshTableHeaderView>(tableView_->viewWithTag(RefreshTableHeaderViewTag));
+}
+
+void BookStoreContentController::resetRecords() {
+  sortMgr_.reset();
+  rankingMgr_.reset();
+  customMgr_.reset();
+  switch (contentType_) {
+    case SortType: sortMgr_ = std::make_shared<BookStoreSeniorSortItem>(); break;
+    case RankingType: rankingMgr_ = std::make_shared<BookStoreSeniorRankingItem>(); break;
+    case OtherType: customMgr_ = std::make_shared<BookStoreSeniorCustomItem>(); break;
+    default: break;
+  }
+}
+
+std::size_t BookStoreContentController::itemCount() const {
+  if (sortMgr_) return sortMgr_->itemArray().size();
+  if (rankingMgr_) return rankingMgr_->itemArray().size();
+  if (customMgr_) return customMgr_->itemArray().size();
+  return 0;
+}
+
+int BookStoreContentController::total() const {
+  if (sortMgr_) return sortMgr_->total();
+  if (customMgr_) return customMgr_->total();
+  return 0;
+}
+
+int BookStoreContentController::pageSize() const {
+  return contentType_ == SortType ? SeniorListRequest::kSortPageSize : SeniorListRequest::kOtherPageSize;
+}
+
+bool BookStoreContentController::parseDataByTag(const std::string& reply) {
+  if (sortMgr_) return sortMgr_->parseSeniorSortData(reply);
+  if (rankingMgr_) return rankingMgr_->parseRankingData(reply);
+  if (customMgr_) return customMgr_->parseSeniorCustomData(reply);
+  return false;
+}
+
+void BookStoreContentController::writeToCache(const std::string& reply) { L::writeCache(cacheName(), reply); }
+
+// ---- Life cycle ----
+
+void BookStoreContentController::viewDidLoad() {
+  UIViewController::viewDidLoad();
+  auto weak = weakSelf();
+  themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
+    if (auto self = weak.lock()) self->setThemeInfo();
+  });
+  view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
+  if (tableView_) {
+    auto self = weak.lock();
+    if (!tableView_->viewWithTag(RefreshTableHeaderViewTag)) {
+      const double height = tableView_->bounds().size.height;
+      auto header = RefreshTableHeaderView::create(CGRectMake(0, -height, tableView_->bounds().size.width, height));
+      header->setTag(RefreshTableHeaderViewTag);
+      header->setDelegate(std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
+      tableView_->addSubview(header);
+    }
+    tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
+    tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
+  }
+  std::string cached;
+  if (L::readCache(cacheName(), cached)) parseDataByTag(cached);
+  if (tableView_) tableView_->reloadData();
+}
+
+void BookStoreContentController::viewDidAppear(bool animated) {
+  UIViewController::viewDidAppear(animated);
+  if (!isInfo_) return;
+  isInfo_ = false;
+  requestTagData(true);
+  checkTableViewCellToShowTextView(kCaptionSeconds);
+}
+
+void BookStoreContentController::viewDidDisappear(bool animated) {
+  UIViewController::viewDidDisappear(animated);
+  isInfo_ = false;
+}
+
+void BookStoreContentController::setThemeInfo() {
+  view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
+  if (contentType_ != SortType && tableView_) tableView_->reloadData();
+}
+
+void BookStoreContentController::isRefreshCurrentView() {
+  checkTableViewCellToShowTextView(kCaptionSeconds);
+  if (!isNeedRefresh_) return;
+  requestTagData(true);
+  isNeedRefresh_ = false;
+}
+
+// ---- Requests ----
+
+void BookStoreContentController::requestTagData(bool firstPage) {
+  switch (contentType_) {
+    case SortType: return requestSortData(firstPage);
+    case RankingType: return requestRankingData(firstPage);
+    case OtherType: return requestOtherData(firstPage);
+    default: return;
+  }
+}
+
+void BookStoreContentController::requestSortData(bool firstPage) { sendPaged(firstPage); }
+void BookStoreContentController::requestOtherData(bool firstPage) { sendPaged(firstPage); }
+
+void BookStoreContentController::requestRankingData(bool firstPage) {
+  if (isRequesting_) return;
+  // The ranking is one page: a later page is never asked.
+  if (!firstPage) return;
+  if (auto header = refreshHeader()) header->becomeRefreshState(*tableView_);
+  start(SeniorListRequest::rankingRequest(), true);
+}
+
+void BookStoreContentController::sendPaged(bool firstPage) {
+  if (isRequesting_) return;
+  if (firstPage) {
+    pageOffset_ = 0;
+    if (contentType_ == SortType) isFrist_ = true;
+    if (auto header = refreshHeader()) header->becomeRefreshState(*tableView_);
+  } else {
+    pageOffset_ += pageSize();
+    DR::displayBannerInTableViewFooter(sharedController(), tableView_);
+  }
+  start(contentType_ == SortType ? SeniorListRequest::sortRequest(pageOffset_)
+                                 : SeniorListRequest::otherRequest(cateId_, pageOffset_),
+        firstPage);
+}
+
+void BookStoreContentController::start(const std::shared_ptr<HttpRequest>& request, bool firstPage) {
+  isRequesting_ = true;
+  request_ = request;
+  auto weak = weakSelf();
+  request_->setCompletionBlock([weak, firstPage](const std::shared_ptr<HttpRequest>& done) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->request_.reset();
+    const std::string reply = done->responseString();
+    if (!Json::parse(reply, nullptr, false).is_object()) {
+      Log::warn() << "senior list: the reply is not a JSON object (status " << done->responseStatusCode() << ")";
+      return self->requestFailed(firstPage);
+    }
+    if (firstPage) self->firstPageAnswered(reply);
+    else self->nextPageAnswered(reply);
+  });
+  request_->setFailedBlock([weak, firstPage](const std::shared_ptr<HttpRequest>&) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->request_.reset();
+    self->requestFailed(firstPage);
+  });
+  request_->startAsynchronous();
+}
+
+void BookStoreContentController::endHeaderLoading() {
+  if (auto header = refreshHeader()) header->notifyDataSourceDidFinishedLoading(*tableView_);
+}
+
+void BookStoreContentController::firstPageAnswered(const std::string& reply) {
+  if (contentType_ == SortType) isRequesting_ = false;
+  resetRecords();
+  writeToCache(reply);
+  const bool parsed = parseDataByTag(reply);
+  if (tableView_) tableView_->reloadData();
+  if (contentType_ == SortType) checkTableViewCellToShowTextView(kCaptionSeconds);
+  L::hideStatusView(*view(), L::kErrorViewTag);
+  if (parsed) L::hideStatusView(*view(), L::kEmptyViewTag);
+  else L::showStatusView(*view(), L::kEmptyViewTag, L::kEmptyImage);
+  isRequesting_ = false;
+  endHeaderLoading();
+  if (contentType_ == SortType) isFrist_ = false;
+}
+
+void BookStoreContentController::nextPageAnswered(const std::string& reply) {
+  const std::size_t oldItems = itemCount();
+  const long oldRows = tableView_ ? tableView_->numberOfRowsInSection(0) : 0;
+  if (parseDataByTag(reply) && tableView_) {
+    const long newRows = rowsForItems(itemCount());
+    std::vector<NSIndexPath> added;
+    for (long row = oldRows; row < newRows; ++row) added.push_back(NSIndexPath::indexPathForRow(row, 0));
+    tableView_->beginUpdates();
+    tableView_->insertRowsAtIndexPaths(added, UITableViewRowAnimationNone);
+    tableView_->endUpdates();
+    // The grid's old last row gains the tiles that fill it.
+    if (contentType_ == SortType && oldRows > 0 && oldItems % 3 != 0)
+      tableView_->reloadRowsAtIndexPaths({NSIndexPath::indexPathForRow(oldRows - 1, 0)}, UITableViewRowAnimationNone);
+  }
+  isRequesting_ = false;
+  DR::hideBanner(sharedController());
+  if (contentType_ == SortType) isFrist_ = false;
+}
+
+void BookStoreContentController::requestFailed(bool firstPage) {
+  L::hideStatusView(*view(), L::kEmptyViewTag);
+  isRequesting_ = false;
+  if (contentType_ == SortType) {
+    if (isFrist_) checkTableViewCellToShowTextView(kCaptionSeconds);
+    isFrist_ = false;
+  }
+  if (firstPage || contentType_ == RankingType) {
+    endHeaderLoading();
+  } else {
+    pageOffset_ = std::max(0, pageOffset_ - pageSize());
+    DR::hideBanner(sharedController());
+  }
+  if (itemCount() == 0) L::showStatusView(*view(), L::kErrorViewTag, L::kErrorImage);
+  Utils::notifyNetworkConnectFailed();
+}

@@ -1,0 +1,273 @@
+#include "catalogue/store/BookStoreSeniorSortOfTwoController.h"
+
+#include <algorithm>
+
+#include "catalogue/detail/SummaryViewController.h"
+#include "catalogue/store/SeniorListRequest.h"
+#include "catalogue/store/StoreListParts.h"
+#include "common/ThemeImageView.h"
+#include "common/ThemeManager.h"
+#include "common/UIViewController+DataRequesting.h"
+#include "common/Utils.h"
+#include "foundation/Log.h"
+#include "foundation/NSBundle.h"
+#include "graphics/UIColor.h"
+#include "net/HttpRequest.h"
+#include "shell/AppDelegate.h"
+#include "shell/UIBGNavigationController.h"
+#include "ui/LayoutLoader.h"
+#include "ui/UIImageView.h"
+#include "ui/UILabel.h"
+#include "ui/UIBarButtonItem.h"
+#include "ui/UINavigationController.h"
+#include "ui/UINavigationItem.h"
+
+namespace DR = UIViewControllerDataRequesting;
+namespace L = StoreListParts;
+
+namespace {
+constexpr double kBackButtonShift = -4;
+constexpr int kPageSize = SeniorListRequest::kSortOfTwoPageSize;
+}  // namespace
+
+BookStoreSeniorSortOfTwoController::BookStoreSeniorSortOfTwoController(std::string cateId, std::string cateName)
+    : StatisticsViewController("BookStoreSeniorSortOfTwoController"),
+      cateId_(std::move(cateId)),
+      cateName_(std::move(cateName)),
+      manager_(std::make_shared<BookStoreSeniorSortOfTwoItem>()) {
+  ThemeImageView::registerWithLayoutLoader();
+}
+
+BookStoreSeniorSortOfTwoController::Ptr BookStoreSeniorSortOfTwoController::initCateId(const std::string& cateId,
+                                                                                     const std::string& cateName) {
+  return std::make_shared<BookStoreSeniorSortOfTwoController>(cateId, cateName);
+}
+
+BookStoreSeniorSortOfTwoController::~BookStoreSeniorSortOfTwoController() {
+  if (request_) request_->cancel();
+}
+
+std::weak_ptr<BookStoreSeniorSortOfTwoController> BookStoreSeniorSortOfTwoController::weakSelf() {
+  return std::static_pointer_cast<BookStoreSeniorSortOfTwoController>(sharedController());
+}
+
+std::map<std::string, LayoutOwner::OutletSetter> BookStoreSeniorSortOfTwoController::outletBindings() {
+  auto bindings = StatisticsViewController::outletBindings();
+  bindings["tableView"] = bind(tableView_);
+  bindings["backButton"] = bind(backButton_);
+  return bindings;
+}
+
+std::map<std::string, LayoutOwner::ActionCallback> BookStoreSeniorSortOfTwoController::actionBindings() {
+  auto weak = weakSelf();
+  return {{"backBtnEvent:", [weak](const std::shared_ptr<UIView>&, const std::shared_ptr<UIEvent>&) {
+             if (auto self = weak.lock()) self->backBtnEvent();
+           }}};
+}
+
+RefreshTableHeaderView::Ptr BookStoreSeniorSortOfTwoController::refreshHeader() const {
+  if (!tableView_) return nullptr;
+  return std::dynamic_pointer_cast<RefreshTableHeaderView>(tableView_->viewWithTag(RefreshTableHeaderViewTag));
+}
+
+void BookStoreSeniorSortOfTwoController::viewDidLoad() {
+  StatisticsViewController::viewDidLoad();
+  auto weak = weakSelf();
+  themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
+    if (auto self = weak.lock()) self->themeChanged();
+  });
+  if (backButton_) {
+    navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backButton_));
+    backButton_->layer()->setAffineTransform(CGAffineTransformMakeTranslation(kBackButtonShift, 0));
+  }
+  if (tableView_) {
+    auto self = weak.lock();
+    if (!tableView_->viewWithTag(RefreshTableHeaderViewTag)) {
+      const double height = tableView_->bounds().size.height;
+      auto header = RefreshTableHeaderView::create(CGRectMake(0, -height, view()->bounds().size.width, height));
+      header->setTag(RefreshTableHeaderViewTag);
+      header->setDelegate(std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
+      tableView_->addSubview(header);
+    }
+    tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
+    tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
+  }
+  requestSortOfTwoData(true);
+  themeChanged();
+}
+
+void BookStoreSeniorSortOfTwoController::themeChanged() {
+  auto& theme = ThemeManager::sharedInstance();
+  navigationItem()->setTitleView(theme.navigationTitleLabel(NSLocalizedString(cateName_)));
+  if (backButton_) backButton_->setImage(theme.imageNamed("navitem_back_btn_icon"), UIControlStateNormal);
+  view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
+  if (tableView_) tableView_->reloadData();
+}
+
+void BookStoreSeniorSortOfTwoController::backBtnEvent() {
+  if (auto nav = navigationController()) nav->dismissModalViewControllerAnimated(true);
+  else if (auto presenter = presentingViewController()) presenter->dismissModalViewControllerAnimated(true);
+}
+
+// ---- Requests ----
+
+void BookStoreSeniorSortOfTwoController::requestSortOfTwoData(bool firstPage) {
+  if (isRequesting_) return;
+  isRequesting_ = true;
+  if (firstPage) {
+    pageOffset_ = 0;
+    if (auto header = refreshHeader()) header->becomeRefreshState(*tableView_);
+  } else {
+    pageOffset_ += kPageSize;
+    DR::displayBannerInTableViewFooter(sharedController(), tableView_);
+  }
+  request_ = SeniorListRequest::sortOfTwoRequest(cateId_, pageOffset_);
+  auto weak = weakSelf();
+  request_->setCompletionBlock([weak, firstPage](const std::shared_ptr<HttpRequest>& done) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->request_.reset();
+    const Json reply = Json::parse(done->responseString(), nullptr, false);
+    if (!reply.is_object()) {
+      Log::warn() << "category list: the reply is not a JSON object (status " << done->responseStatusCode() << ")";
+      return self->requestFailed(firstPage);
+    }
+    if (firstPage) self->firstPageAnswered(reply);
+    else self->nextPageAnswered(reply);
+  });
+  request_->setFailedBlock([weak, firstPage](const std::shared_ptr<HttpRequest>&) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->request_.reset();
+    self->requestFailed(firstPage);
+  });
+  request_->startAsynchronous();
+}
+
+void BookStoreSeniorSortOfTwoController::endHeaderLoading() {
+  if (auto header = refreshHeader()) header->notifyDataSourceDidFinishedLoading(*tableView_);
+}
+
+void BookStoreSeniorSortOfTwoController::firstPageAnswered(const Json& reply) {
+  isRequesting_ = false;
+  manager_ = std::make_shared<BookStoreSeniorSortOfTwoItem>();
+  manager_->parseSortOfTwoObject(reply);
+  L::hideStatusView(*view(), L::kErrorViewTag);
+  if (tableView_) tableView_->reloadData();
+  endHeaderLoading();
+}
+
+void BookStoreSeniorSortOfTwoController::nextPageAnswered(const Json& reply) {
+  isRequesting_ = false;
+  const long shown = tableView_ ? tableView_->numberOfRowsInSection(0) : 0;
+  manager_->parseSortOfTwoObject(reply);
+  const long now = static_cast<long>(manager_->itemArray().size());
+  if (tableView_ && now > shown) {
+    std::vector<NSIndexPath> added;
+    for (long row = shown; row < now; ++row) added.push_back(NSIndexPath::indexPathForRow(row, 0));
+    tableView_->beginUpdates();
+    tableView_->insertRowsAtIndexPaths(added, UITableViewRowAnimationNone);
+    tableView_->endUpdates();
+  }
+  DR::hideBanner(sharedController());
+}
+
+void BookStoreSeniorSortOfTwoController::requestFailed(bool firstPage) {
+  isRequesting_ = false;
+  if (firstPage) {
+    endHeaderLoading();
+  } else {
+    pageOffset_ = std::max(0, pageOffset_ - kPageSize);
+    DR::hideBanner(sharedController());
+  }
+  if (manager_->itemArray().empty()) L::showStatusView(*view(), L::kErrorViewTag, L::kErrorImage);
+  Utils::notifyNetworkConnectFailed();
+}
+
+// ---- Rows ----
+
+std::shared_ptr<UITableViewCell> BookStoreSeniorSortOfTwoController::makeCell() {
+  std::shared_ptr<UITableViewCell> cell;
+  auto loaded = LayoutLoader::load(kCellsLayout, nullptr);
+  if (loaded.ok() && loaded.value().size() > 2) cell = std::dynamic_pointer_cast<UITableViewCell>(loaded.value()[2]);
+  if (!cell) cell = UITableViewCell::create(UITableViewCellStyleDefault, "sortOfRowCell");
+  cell->setSelectedBackgroundView(Utils::makeCellSelectBgWithHeight(kRowHeight));
+  if (statusLabelWidth_ <= 0) {
+    if (auto status = cell->viewWithTag(kStatusTag)) statusLabelWidth_ = status->frame().size.width;
+  }
+  return cell;
+}
+
+long BookStoreSeniorSortOfTwoController::numberOfRowsInSection(UITableView&, long) {
+  return static_cast<long>(manager_->itemArray().size());
+}
+
+CGFloat BookStoreSeniorSortOfTwoController::heightForRowAtIndexPath(UITableView&, const NSIndexPath&) {
+  return kRowHeight;
+}
+
+std::shared_ptr<UITableViewCell> BookStoreSeniorSortOfTwoController::cellForRowAtIndexPath(
+    UITableView& tableView, const NSIndexPath& indexPath) {
+  auto cell = tableView.dequeueReusableCellWithIdentifier("sortOfRowCell");
+  if (!cell) cell = makeCell();
+  const auto row = static_cast<std::size_t>(indexPath.row);
+  if (row < manager_->itemArray().size()) fillCell(cell, manager_->itemArray()[row]);
+  return cell;
+}
+
+void BookStoreSeniorSortOfTwoController::fillCell(const std::shared_ptr<UITableViewCell>& cell,
+                                                  const SortOfTwoItem& item) {
+  auto text = [&cell](int tag, const std::string& value) {
+    if (auto label = std::dynamic_pointer_cast<UILabel>(cell->viewWithTag(tag))) label->setText(value);
+  };
+  text(kNameTag, item.bookName);
+  text(kNickNameTag, item.koluNickName);
+  text(kChapterTag, item.isEnd ? "" : item.updataChapter);
+  text(kStatusTag, item.isEnd ? kFinishedText : kUpdateText);
+  if (auto status = cell->viewWithTag(kStatusTag)) {
+    CGRect f = status->frame();
+    f.size.width = statusLabelWidth_ + (item.isEnd ? kFinishedWidening : 0);
+    status->setFrame(f);
+  }
+  if (auto line = std::dynamic_pointer_cast<UIImageView>(cell->viewWithTag(kSeparatorTag)))
+    line->setImage(ThemeManager::sharedInstance().imageNamed("tableviewcell_sepline"));
+  for (int tag : {kNameTag, kNickNameTag, kChapterTag, kCaptionTag}) L::styleLabel(cell->viewWithTag(tag), false);
+  L::loadCover(std::dynamic_pointer_cast<UIImageView>(cell->viewWithTag(kCoverTag)), item.cover);
+}
+
+void BookStoreSeniorSortOfTwoController::didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
+  const auto row = static_cast<std::size_t>(indexPath.row);
+  if (row < manager_->itemArray().size()) {
+    const SortOfTwoItem& item = manager_->itemArray()[row];
+    auto app = AppDelegate::shared();
+    auto nav = app ? app->navController() : nullptr;
+    auto visible = nav ? nav->visibleViewController() : nullptr;
+    if (visible) {
+      visible->presentModalViewController(
+          UIBGNavigationController::initWithRootViewController(
+              SummaryViewController::initWithBookName(item.bookName, item.bookId)),
+          true);
+    }
+  }
+  tableView.deselectRowAtIndexPath(indexPath, true);
+}
+
+// ---- Scrolling and pull-to-refresh ----
+
+void BookStoreSeniorSortOfTwoController::scrollViewDidScroll(UIScrollView& scrollView) {
+  if (L::wantsNextPage(scrollView, isRequesting_, manager_->itemArray().size(), manager_->total()))
+    requestSortOfTwoData(false);
+  if (auto header = refreshHeader()) header->notifyScrollViewDidScroll(scrollView);
+}
+
+void BookStoreSeniorSortOfTwoController::scrollViewDidEndDragging(UIScrollView& scrollView, bool) {
+  if (auto header = refreshHeader()) header->notifyScrollViewDidEndDragging(scrollView);
+}
+
+void BookStoreSeniorSortOfTwoController::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView&) {
+  requestSortOfTwoData(true);
+}
+
+bool BookStoreSeniorSortOfTwoController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) {
+  return isRequesting_;
+}
