@@ -15,7 +15,10 @@
 #include "catalogue/search/SearchManager.h"
 #include "common/CoreTextLabel.h"
 #include "common/RefreshTableHeaderView.h"
+#include "common/Utils.h"
 #include "foundation/NSBundle.h"
+#include "net/RemoteImageLoader.h"
+#include "ui/UIImageView.h"
 #include "shell/UIBGNavigationController.h"
 
 namespace {
@@ -258,11 +261,15 @@ TEST_F(SearchResultsTest, RowsShowTheComicWithTheKeywordInRed) {
   int labels = 0;
   for (const auto& view : cell->contentView()->subviews()) labels += std::dynamic_pointer_cast<CoreTextLabel>(view) != nullptr;
   EXPECT_EQ(labels, 2);
-  // The middle-size covers arrive.
+  // The row shows the middle-size cover. (Another screen may have loaded
+  // that picture before, so the check is what the row shows, not a request.)
+  const std::string middleUrl = Utils::makeMiddleSizeCoverUrl(item.coverUrl);
+  EXPECT_NE(middleUrl.find("_m."), std::string::npos) << middleUrl;
+  auto cover = std::dynamic_pointer_cast<UIImageView>(cell->viewWithTag(PlazaSearchResultController::kCoverTag));
+  ASSERT_NE(cover, nullptr);
   ASSERT_TRUE(waitFor([&] {
-    auto ids = Json::parse(serviceGet(DemoRole::Web, "/test/cover_requests"));
-    for (const auto& id : ids) if (id == "1001_m") return true;
-    return false;
+    auto loaded = RemoteImageLoader::shared().imageFromMemoryCache(middleUrl);
+    return loaded && cover->image() == loaded;
   }));
 }
 
