@@ -9,14 +9,17 @@
 #     test fixtures and helper structs) have names that no other file of the
 #     target uses: put them in a namespace named after the file, or give them
 #     a name that says what file they serve.
-#   - No `using namespace` at file scope except for literal namespaces
-#     (std::literals and its parts); no file-scope using-declarations that
-#     another file could also make with another meaning.
+#   - No overload of another file's local helper either: in one batch the
+#     better match is picked silently.
+#   - A file-scope `using namespace` only when nothing it brings in clashes
+#     with a name of another file (std literals, the folder's own support).
 #   - A macro defined in a .cpp is #undef'd at its end.
+#   - Each file still includes what it uses (a batch-mate's includes hide a
+#     missing one until the batches shift); -DKL_UNITY_BUILD=OFF checks it.
 # A file that cannot follow it is compiled on its own:
 #   kl_unity_exclude(<target> <files...>), or in a test folder
 #   kl_add_test_module(<folder> ... NO_UNITY <files...>).
-# -DKL_UNITY_BUILD=OFF builds every file on its own (to check a file alone).
+# -DKL_UNITY_BUILD=OFF builds every file on its own.
 
 option(KL_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
 set(KL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (test programs)")
