@@ -8,7 +8,7 @@
 
 namespace {
 
-std::shared_ptr<CABasicAnimation> basic(const char* keyPath, CAValue from, CAValue to, double duration,
+std::shared_ptr<CABasicAnimation> basicAnimation(const char* keyPath, CAValue from, CAValue to, double duration,
                                         double beginTime = 0) {
   auto animation = CABasicAnimation::animationWithKeyPath(keyPath);
   animation->setFromValue(std::move(from));
@@ -48,13 +48,13 @@ void addModalRiseAnimation(const std::shared_ptr<UIView>& view, double overshoot
 }
 
 std::shared_ptr<CAAnimationGroup> makeModalSinkAnimation(double scaleTo, double opacityTo, double duration) {
-  return group({basic("transform", scale(1), scale(scaleTo), duration), basic("opacity", 1.0, opacityTo, duration)},
+  return group({basicAnimation("transform", scale(1), scale(scaleTo), duration), basicAnimation("opacity", 1.0, opacityTo, duration)},
                duration);
 }
 
 std::shared_ptr<CAAnimationGroup> makeModalGrowBackAnimation(double duration) {
   const double half = duration / 2;
-  return group({basic("transform", scale(0.9), scale(1.03), half), basic("transform", scale(1.03), scale(1.0), half, half),
-                basic("opacity", 0.5, 1.0, duration)},
+  return group({basicAnimation("transform", scale(0.9), scale(1.03), half), basicAnimation("transform", scale(1.03), scale(1.0), half, half),
+                basicAnimation("opacity", 0.5, 1.0, duration)},
                duration);
 }

@@ -11,7 +11,7 @@ std::mutex& lock() {
   return mutex;
 }
 
-std::function<bool()>& provider() {
+std::function<bool()>& themeProvider() {
   static std::function<bool()> current;
   return current;
 }
@@ -22,7 +22,7 @@ bool ThemeState::isDayTheme() {
   std::function<bool()> current;
   {
     std::lock_guard<std::mutex> guard(lock());
-    current = provider();
+    current = themeProvider();
   }
   if (current) return current();
   return activeBundleName() == "day_theme.bundle";
@@ -35,5 +35,5 @@ std::string ThemeState::activeBundleName() {
 
 void ThemeState::setDayThemeProvider(std::function<bool()> newProvider) {
   std::lock_guard<std::mutex> guard(lock());
-  provider() = std::move(newProvider);
+  themeProvider() = std::move(newProvider);
 }

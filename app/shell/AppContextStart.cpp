@@ -31,7 +31,7 @@ namespace {
 
 constexpr char kGradePerform[] = "showGradeAlert";
 constexpr char kCreditPerform[] = "getCreditsAfterInstalled";
-constexpr double kNoticeSeconds = 1.5;
+constexpr double kStartNoticeSeconds = 1.5;
 constexpr char kAnalyticsChannel[] = "Local";
 
 std::string apiUrl(const std::string& path) { return "http://" + NSBundle::mainBundle().buildSetting("KLApiHost") + path; }
@@ -278,8 +278,8 @@ void AppContext::getCreditsAfterInstalled() {
         if (!self) return;
         const std::string message = jsonText(reply, "msg");
         if (!message.empty()) {
-          if (self->noticePresenter_) self->noticePresenter_(NoticeKind::Success, message, kNoticeSeconds);
-          else BottomStatusBar::shared()->showSuccess(message, kNoticeSeconds);
+          if (self->noticePresenter_) self->noticePresenter_(NoticeKind::Success, message, kStartNoticeSeconds);
+          else BottomStatusBar::shared()->showSuccess(message, kStartNoticeSeconds);
         }
         NSUserDefaults::standardUserDefaults().setBool(jsonText(reply, "code") == "1", AppLoginToGetCreditsKey);
         (void)NSUserDefaults::standardUserDefaults().synchronize();
@@ -322,8 +322,8 @@ void AppContext::getIntegralAfterLogin() {
         if (!self || jsonInt(reply, "message") != 1) return;
         if (!StatusBarNotificationManager::readValueWithKey(StatusBarNotificationIntegralKey)) return;
         const std::string text = formatInteger(NSLocalizedString("LoginIntegralPrompt"), jsonInt(reply, "score"));
-        if (self->noticePresenter_) self->noticePresenter_(NoticeKind::Success, text, kNoticeSeconds);
-        else BottomStatusBar::shared()->showSuccess(text, kNoticeSeconds);
+        if (self->noticePresenter_) self->noticePresenter_(NoticeKind::Success, text, kStartNoticeSeconds);
+        else BottomStatusBar::shared()->showSuccess(text, kStartNoticeSeconds);
       },
       nullptr);
 }

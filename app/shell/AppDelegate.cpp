@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kNoticeSeconds = 1.5;
+constexpr double kDelegateNoticeSeconds = 1.5;
 
 // A value of a reply or a query as text: text as it stands, integers as digits.
 std::string textOf(const Json& object, const char* key) {
@@ -321,7 +321,7 @@ void AppDelegate::hudWasHidden(const std::shared_ptr<ProgressHUD>& hud) {
 
 void AppDelegate::clickInfoFailed() {
   hideHUD();
-  BottomStatusBar::shared()->showError(NSLocalizedString("NetFailed"), kNoticeSeconds);
+  BottomStatusBar::shared()->showError(NSLocalizedString("NetFailed"), kDelegateNoticeSeconds);
 }
 
 void AppDelegate::handleClickInfo(int type, const std::string& id, int order, const std::string& name,
@@ -464,7 +464,7 @@ void AppDelegate::onResp(const MessagingResponse& response) {
   post("/apis/client/shareTodo", {{"share_type", shareWithPYQ_ ? "2" : "1"}}, false,
        [](const Json& reply) {
          const std::string message = textOf(reply, "message");
-         if (!message.empty()) BottomStatusBar::shared()->showSuccess(message, kNoticeSeconds);
+         if (!message.empty()) BottomStatusBar::shared()->showSuccess(message, kDelegateNoticeSeconds);
        },
        nullptr);
 }

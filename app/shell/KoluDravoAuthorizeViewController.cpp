@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string apiBaseURL() { return NSBundle::mainBundle().buildSetting("KLDravoApiBaseURL"); }
+std::string authorizeApiBaseURL() { return NSBundle::mainBundle().buildSetting("KLDravoApiBaseURL"); }
 
 // `url` starts with `prefix` and the prefix ends where the address, its
 // query, its fragment or a path step ends.
@@ -98,7 +98,7 @@ void KoluDravoAuthorizeViewController::viewDidLoad() {
     webView_->setOpaque(false);
     webView_->setDelegate(std::static_pointer_cast<UIWebViewDelegate>(weak.lock()));
     webView_->loadRequest(
-        NSURLRequest(KoluDravoRequest::serializeURL(apiBaseURL() + "oauth2/authorize", authParams_, "GET")));
+        NSURLRequest(KoluDravoRequest::serializeURL(authorizeApiBaseURL() + "oauth2/authorize", authParams_, "GET")));
   }
   setThemeInfo();
 }
@@ -154,7 +154,7 @@ bool KoluDravoAuthorizeViewController::shouldStartLoadWithRequest(UIWebView&, co
                                                                   UIWebViewNavigationType) {
   isInterruptLoad_ = false;
   const std::string url = request.URL();
-  if (!isRedirect(url, appRedirectURI_, apiBaseURL())) return true;
+  if (!isRedirect(url, appRedirectURI_, authorizeApiBaseURL())) return true;
   auto keepAlive = sharedController();
   if (auto errorCode = KoluDravoRequest::getParamValueFromUrl(url, "error_code")) {
     Json info = Json::object();

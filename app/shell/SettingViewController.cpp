@@ -47,7 +47,7 @@ bool answerOffersUpdate(const Json& answer) {
   return false;
 }
 
-std::string textOf(const Json& answer, const char* key) {
+std::string settingTextOf(const Json& answer, const char* key) {
   auto it = answer.find(key);
   if (it == answer.end() || it->is_null()) return "";
   return it->is_string() ? it->get<std::string>() : it->dump();
@@ -426,13 +426,13 @@ void SettingViewController::appUpdate(const Json& answer) {
     return;
   }
   BottomStatusBar::shared()->dismiss();
-  openURL_ = textOf(answer, "path");
+  openURL_ = settingTextOf(answer, "path");
   showUpdateAlert(answer);
 }
 
 void SettingViewController::showUpdateAlert(const Json& answer) {
-  auto alert = UIAlertView::create(NSLocalizedString("HasNewVersion") + textOf(answer, "version"),
-                                   textOf(answer, "update_log"), {}, NSLocalizedString("CheckNextTime"),
+  auto alert = UIAlertView::create(NSLocalizedString("HasNewVersion") + settingTextOf(answer, "version"),
+                                   settingTextOf(answer, "update_log"), {}, NSLocalizedString("CheckNextTime"),
                                    {NSLocalizedString("GoUpdateVersion")});
   auto weak = weakSelf();
   alert->setClickedButtonBlock([weak](UIAlertView&, int index) {

@@ -12,14 +12,14 @@
 #   RSS warning   resident memory after a memory warning (Escape, via xdotool)
 # and prints each figure's median over the runs.
 #
-# Usage: bench/window/measure-window.sh [BUILD_TREE]   (default: build-run/,
-#        what ./run builds; build it first: scripts/build.sh build-run Release
-#        kolulumeta kolulumeta-service). RUNS=5 and SETTLE=4 (seconds after the
+# Usage: bench/window/measure-window.sh [BUILD_TREE]   (default: build/, the
+#        one tree ./run and ./test share; build it first with ./run, or with
+#        scripts/build.sh build RelWithDebInfo kolulumeta kolulumeta-service). RUNS=5 and SETTLE=4 (seconds after the
 #        first frame before the start counts as settled) can be changed;
 #        KEEP=1 keeps the work folder (the client's logs and homes).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="${1:-$root/build-run}"
+build="${1:-$root/build}"
 [[ "$build" == /* ]] || build="$root/$build"
 runs="${RUNS:-5}"
 settle="${SETTLE:-4}"

@@ -10,7 +10,7 @@ constexpr char kClassKey[] = "$class";
 constexpr char kValuesKey[] = "$values";
 
 std::mutex registryMutex;
-std::map<std::string, NSKeyedUnarchiver::Factory>& registry() {
+std::map<std::string, NSKeyedUnarchiver::Factory>& unarchiverFactories() {
   static auto* classes = new std::map<std::string, NSKeyedUnarchiver::Factory>();
   return *classes;
 }
@@ -28,7 +28,7 @@ Result<Data> NSKeyedArchiver::archivedDataWithRootObject(const NSCoding& object)
 
 void NSKeyedUnarchiver::registerClass(const std::string& className, Factory factory) {
   std::lock_guard lock(registryMutex);
-  registry()[className] = std::move(factory);
+  unarchiverFactories()[className] = std::move(factory);
 }
 
 std::shared_ptr<NSCoding> NSKeyedUnarchiver::unarchiveObjectWithData(const Data& data) {
@@ -40,8 +40,8 @@ std::shared_ptr<NSCoding> NSKeyedUnarchiver::unarchiveObjectWithData(const Data&
   Factory factory;
   {
     std::lock_guard lock(registryMutex);
-    auto it = registry().find(*name->asString());
-    if (it != registry().end()) factory = it->second;
+    auto it = unarchiverFactories().find(*name->asString());
+    if (it != unarchiverFactories().end()) factory = it->second;
   }
   if (!factory) {
     Log::warn() << "archive of unknown class \"" << *name->asString() << "\"";

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string lower(std::string text) {
+std::string lowercasedHost(std::string text) {
   for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
@@ -28,7 +28,7 @@ Origin originOf(const std::string& url) {
     char* port = nullptr;
     if (curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
         curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-      origin.host = lower(host);
+      origin.host = lowercasedHost(host);
       origin.port = std::atoi(port);
       origin.ok = true;
     }
@@ -48,7 +48,7 @@ bool onSetting(const Origin& origin, const std::string& setting) {
     name = setting.substr(0, colon);
     port = std::atoi(setting.c_str() + colon + 1);
   }
-  if (lower(name) != origin.host) return false;
+  if (lowercasedHost(name) != origin.host) return false;
   return port == 0 || port == origin.port;
 }
 

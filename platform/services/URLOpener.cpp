@@ -15,13 +15,13 @@
 extern char** environ;
 
 namespace {
-struct State {
+struct OpenerState {
   bool headless = false;
   std::vector<std::string> browserURLs;
 };
 
-State& state() {
-  static auto* s = new State();
+OpenerState& openerState() {
+  static auto* s = new OpenerState();
   return *s;
 }
 
@@ -56,8 +56,8 @@ bool openInBrowser(const NSURL& url) {
       std::any_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; })) {
     return false;
   }
-  state().browserURLs.push_back(text);
-  if (state().headless) {
+  openerState().browserURLs.push_back(text);
+  if (openerState().headless) {
     Log::info() << "headless: would open " << text;
     return true;
   }
@@ -95,18 +95,18 @@ std::vector<std::string> URLOpener::ownSchemes() {
 }
 
 void URLOpener::install(bool headless) {
-  state().headless = headless;
+  openerState().headless = headless;
   auto app = UIApplication::sharedApplication();
   app->registerURLHandler("http", openInBrowser);
   app->registerURLHandler("https", openInBrowser);
   for (const auto& scheme : ownSchemes()) app->registerURLHandler(scheme, returnToApplication);
 }
 
-bool URLOpener::isHeadless() { return state().headless; }
+bool URLOpener::isHeadless() { return openerState().headless; }
 
-const std::vector<std::string>& URLOpener::browserURLs() { return state().browserURLs; }
+const std::vector<std::string>& URLOpener::browserURLs() { return openerState().browserURLs; }
 
 void URLOpener::resetForTesting() {
-  state().browserURLs.clear();
-  state().headless = false;
+  openerState().browserURLs.clear();
+  openerState().headless = false;
 }

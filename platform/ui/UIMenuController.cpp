@@ -15,7 +15,7 @@ namespace {
 constexpr CGFloat kArrowGap = 2;
 constexpr CGFloat kFontSize = 14;
 
-void post(const char* name) {
+void postMenuNotification(const char* name) {
   NSNotificationCenter::defaultCenter().postNotificationName(name, &UIMenuController::sharedMenuController());
 }
 
@@ -65,12 +65,12 @@ CGRect UIMenuController::menuFrame() const { return visible_ && menuView_ ? menu
 void UIMenuController::setMenuVisible(bool visible, bool animated) {
   if (!visible) {
     if (!visible_) return;
-    post(UIMenuControllerWillHideMenuNotification);
+    postMenuNotification(UIMenuControllerWillHideMenuNotification);
     visible_ = false;
     ++generation_;
     removeMenuView();
     shownItems_.clear();
-    post(UIMenuControllerDidHideMenuNotification);
+    postMenuNotification(UIMenuControllerDidHideMenuNotification);
     return;
   }
   if (visible_) {
@@ -81,14 +81,14 @@ void UIMenuController::setMenuVisible(bool visible, bool animated) {
   if (!view || !view->window()) return;
   auto items = visibleMenuItems();
   if (items.empty()) return;
-  post(UIMenuControllerWillShowMenuNotification);
+  postMenuNotification(UIMenuControllerWillShowMenuNotification);
   visible_ = true;
   shownItems_ = std::move(items);
   const unsigned generation = ++generation_;
   buildMenuView(shownItems_);
   placeMenuView();
   if (!animated) {
-    post(UIMenuControllerDidShowMenuNotification);
+    postMenuNotification(UIMenuControllerDidShowMenuNotification);
     return;
   }
   auto menu = menuView_;
@@ -98,7 +98,7 @@ void UIMenuController::setMenuVisible(bool visible, bool animated) {
                               [generation](bool) {
                                 auto& controller = UIMenuController::sharedMenuController();
                                 if (controller.visible_ && controller.generation_ == generation)
-                                  post(UIMenuControllerDidShowMenuNotification);
+                                  postMenuNotification(UIMenuControllerDidShowMenuNotification);
                               });
 }
 
@@ -121,7 +121,7 @@ void UIMenuController::update() {
     buildMenuView(shownItems_);
   }
   placeMenuView();
-  post(UIMenuControllerMenuFrameDidChangeNotification);
+  postMenuNotification(UIMenuControllerMenuFrameDidChangeNotification);
 }
 
 void UIMenuController::buildMenuView(const std::vector<UIMenuItem>& items) {

@@ -16,7 +16,7 @@ constexpr double kPagingFlickSpeed = 200;
 
 double easeOut(double t) { return 1 - std::pow(1 - t, 3); }
 double easeInOut(double t) { return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2; }
-CGFloat lerp(CGFloat a, CGFloat b, double t) { return a + (b - a) * t; }
+CGFloat lerpOffset(CGFloat a, CGFloat b, double t) { return a + (b - a) * t; }
 }  // namespace
 
 UIScrollView::UIScrollView(CGRect frame) : UIView(frame) { setClipsToBounds(true); }
@@ -144,13 +144,13 @@ void UIScrollView::stepAnimation() {
     const double e = easeInOut(t);
     const double scale = zoomFrom_ + (zoomTo_ - zoomFrom_) * e;
     applyZoom(scale, zoomAnchor_, false);
-    applyOffset({lerp(zoomOffsetFrom_.x, zoomOffsetTo_.x, e), lerp(zoomOffsetFrom_.y, zoomOffsetTo_.y, e)});
+    applyOffset({lerpOffset(zoomOffsetFrom_.x, zoomOffsetTo_.x, e), lerpOffset(zoomOffsetFrom_.y, zoomOffsetTo_.y, e)});
   } else {
     // Deceleration and bounce-back aim at a resting offset, which the
     // delegate may move while it runs (for example by changing the insets).
     if (animationKind_ != AnimationKind::Scroll) animationTo_ = clampedContentOffset(animationTo_);
     const double e = animationKind_ == AnimationKind::Scroll ? easeInOut(t) : easeOut(t);
-    applyOffset({lerp(animationFrom_.x, animationTo_.x, e), lerp(animationFrom_.y, animationTo_.y, e)});
+    applyOffset({lerpOffset(animationFrom_.x, animationTo_.x, e), lerpOffset(animationFrom_.y, animationTo_.y, e)});
   }
   if (t >= 1) finishAnimation();
 }

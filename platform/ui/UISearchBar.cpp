@@ -4,7 +4,7 @@
 
 namespace {
 constexpr CGFloat kFieldHeight = 31;
-constexpr CGFloat kEdge = 6;
+constexpr CGFloat kSearchBarEdge = 6;
 constexpr double kCancelSlideDuration = 0.25;
 
 UIColor::Ptr darker(const UIColor::Ptr& color) {
@@ -187,13 +187,13 @@ void UISearchBar::layoutSubviews() {
   setUpViews();
   const CGRect b = bounds();
   backgroundView_->setFrame(b);
-  CGFloat fieldWidth = b.size.width - 2 * kEdge;
-  if (showsCancelButton_) fieldWidth -= kCancelButtonWidth + kEdge;
+  CGFloat fieldWidth = b.size.width - 2 * kSearchBarEdge;
+  if (showsCancelButton_) fieldWidth -= kCancelButtonWidth + kSearchBarEdge;
   const CGFloat y = CGRectGetMinY(b) + (b.size.height - kFieldHeight) / 2;
-  field_->setFrame(CGRectMake(CGRectGetMinX(b) + kEdge, y, std::max<CGFloat>(0, fieldWidth), kFieldHeight));
+  field_->setFrame(CGRectMake(CGRectGetMinX(b) + kSearchBarEdge, y, std::max<CGFloat>(0, fieldWidth), kFieldHeight));
   cancelButton_->setHidden(!showsCancelButton_);
   cancelButton_->setBackgroundColor(barStyle_ == UIBarStyleDefault ? darker(tintColor_) : UIColor::colorWithWhite(0.2, 1));
-  cancelButton_->setFrame(CGRectMake(CGRectGetMaxX(b) - kEdge - kCancelButtonWidth, y, kCancelButtonWidth,
+  cancelButton_->setFrame(CGRectMake(CGRectGetMaxX(b) - kSearchBarEdge - kCancelButtonWidth, y, kCancelButtonWidth,
                                      kFieldHeight));
 }
 

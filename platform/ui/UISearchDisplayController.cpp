@@ -10,7 +10,7 @@
 namespace {
 
 // Contents controller -> its search display controller (weak: the creator owns it).
-std::map<const UIViewController*, std::weak_ptr<UISearchDisplayController>>& registry() {
+std::map<const UIViewController*, std::weak_ptr<UISearchDisplayController>>& searchControllers() {
   static auto* map = new std::map<const UIViewController*, std::weak_ptr<UISearchDisplayController>>();
   return *map;
 }
@@ -46,7 +46,7 @@ UISearchDisplayController::Ptr UISearchDisplayController::create(const UISearchB
   controller->listener_ = std::make_shared<BarListener>(controller);
   searchBar->setDisplayListener(controller->listener_);
   if (contentsController) {
-    auto& map = registry();
+    auto& map = searchControllers();
     std::erase_if(map, [](const auto& entry) { return entry.second.expired(); });
     map[contentsController.get()] = controller;
   }
@@ -54,7 +54,7 @@ UISearchDisplayController::Ptr UISearchDisplayController::create(const UISearchB
 }
 
 UISearchDisplayController::~UISearchDisplayController() {
-  std::erase_if(registry(), [](const auto& entry) { return entry.second.expired(); });
+  std::erase_if(searchControllers(), [](const auto& entry) { return entry.second.expired(); });
   if (searchBar_->displayListener() == listener_) searchBar_->setDisplayListener({});
   if (table_) table_->removeFromSuperview();
   if (dimmingView_) dimmingView_->removeFromSuperview();
@@ -62,7 +62,7 @@ UISearchDisplayController::~UISearchDisplayController() {
 
 UISearchDisplayController::Ptr UISearchDisplayController::searchDisplayControllerFor(
     const UIViewController* contentsController) {
-  auto& map = registry();
+  auto& map = searchControllers();
   auto it = map.find(contentsController);
   if (it == map.end()) return nullptr;
   auto controller = it->second.lock();

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 namespace {
-constexpr CGFloat kEdge = 6;
-constexpr CGFloat kGap = 10;
+constexpr CGFloat kToolbarEdge = 6;
+constexpr CGFloat kToolbarGap = 10;
 }  // namespace
 
 UIToolbar::UIToolbar(CGRect frame) : UIView(frame) { setBackgroundColor(UIColor::colorWithRGBA(0.43, 0.52, 0.64, 1)); }
@@ -36,15 +36,15 @@ void UIToolbar::layoutSubviews() {
     if (item->isFlexibleSpace()) ++flexible;
     else fixed += item->preferredSize().width;
   }
-  const CGFloat gaps = items_.empty() ? 0 : kGap * (items_.size() - 1);
-  const CGFloat spare = std::max<CGFloat>(0, b.size.width - 2 * kEdge - fixed - gaps);
+  const CGFloat gaps = items_.empty() ? 0 : kToolbarGap * (items_.size() - 1);
+  const CGFloat spare = std::max<CGFloat>(0, b.size.width - 2 * kToolbarEdge - fixed - gaps);
   const CGFloat flexWidth = flexible ? spare / flexible : 0;
 
   std::vector<UIView::Ptr> wanted;
-  CGFloat x = kEdge;
+  CGFloat x = kToolbarEdge;
   for (const auto& item : items_) {
     if (item->isFlexibleSpace()) {
-      x += flexWidth + kGap;
+      x += flexWidth + kToolbarGap;
       continue;
     }
     const CGSize size = item->preferredSize();
@@ -52,7 +52,7 @@ void UIToolbar::layoutSubviews() {
       view->setFrame(CGRectMake(x, (b.size.height - size.height) / 2, size.width, size.height));
       wanted.push_back(view);
     }
-    x += size.width + kGap;
+    x += size.width + kToolbarGap;
   }
   for (auto& old : shownViews_) {
     if (std::find(wanted.begin(), wanted.end(), old) == wanted.end() && old->superview().get() == this)

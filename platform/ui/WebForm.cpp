@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string lower(std::string text) {
+std::string formLowercase(std::string text) {
   for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
@@ -26,7 +26,7 @@ bool hasAttr(const litehtml::element::ptr& element, const char* name) {
 }
 std::string tagOf(const litehtml::element::ptr& element) {
   const char* tag = element ? element->get_tagName() : nullptr;
-  return tag ? lower(tag) : "";
+  return tag ? formLowercase(tag) : "";
 }
 
 void eachElement(const litehtml::element::ptr& element, const std::function<void(const litehtml::element::ptr&)>& f) {
@@ -85,7 +85,7 @@ void WebForm::attach(const litehtml::document::ptr& document) {
     WebFormControl control;
     control.element = e;
     control.tag = tag;
-    control.type = lower(attr(e, "type"));
+    control.type = formLowercase(attr(e, "type"));
     if (control.type.empty()) control.type = tag == "button" ? "submit" : "text";
     control.name = attr(e, "name");
     if (tag == "textarea") {
@@ -159,7 +159,7 @@ std::optional<NSMutableURLRequest> WebForm::submission(const WebFormControl& sub
   const std::string action = attr(form, "action");
   std::string target = action.empty() ? pageURL : HTMLDocument::resolveURL(pageURL, action);
   const std::string body = FormEncoding::urlEncoded(fields);
-  const bool post = lower(attr(form, "method")) == "post";
+  const bool post = formLowercase(attr(form, "method")) == "post";
   NSMutableURLRequest request(post ? target : std::string());
   if (post) {
     request.setHTTPMethod("POST");

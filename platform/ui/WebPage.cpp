@@ -21,7 +21,7 @@ litehtml::context& engineContext() {
   return *context;
 }
 
-std::string tagOf(const litehtml::element::ptr& element) {
+std::string pageTagOf(const litehtml::element::ptr& element) {
   const char* tag = element ? element->get_tagName() : nullptr;
   std::string out = tag ? tag : "";
   for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -234,7 +234,7 @@ void WebPage::summarize() {
   if (!document_) return;
   TextCollector text;
   std::function<void(const litehtml::element::ptr&)> walk = [&](const litehtml::element::ptr& e) {
-    const std::string tag = tagOf(e);
+    const std::string tag = pageTagOf(e);
     if (tag == "head" || tag == "script" || tag == "style" || tag == "title" || tag == "input" || tag == "textarea")
       return;
     const std::size_t count = e->get_children_count();

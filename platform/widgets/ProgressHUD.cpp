@@ -9,7 +9,7 @@
 
 namespace {
 constexpr double kMargin = 20;
-constexpr double kPadding = 4;
+constexpr double kHUDPadding = 4;
 constexpr double kMinBox = 80;
 }  // namespace
 
@@ -125,8 +125,8 @@ void ProgressHUD::layoutSubviews() {
 
   double width = std::max({topSize.width, labelSize.width, detailsSize.width}) + 2 * kMargin;
   double height = topSize.height + labelSize.height + detailsSize.height + 2 * kMargin;
-  if (top && labelSize.height > 0) height += kPadding;
-  if (detailsSize.height > 0) height += kPadding;
+  if (top && labelSize.height > 0) height += kHUDPadding;
+  if (detailsSize.height > 0) height += kHUDPadding;
   if (mode_ != ProgressHUDModeText) {
     width = std::max(width, kMinBox);
     height = std::max(height, kMinBox);
@@ -134,18 +134,18 @@ void ProgressHUD::layoutSubviews() {
   box_ = CGRectMake(std::round((b.size.width - width) / 2), std::round((b.size.height - height) / 2), width, height);
 
   double y = box_.origin.y + (height - (topSize.height + labelSize.height + detailsSize.height +
-                                        ((top && labelSize.height > 0) ? kPadding : 0) +
-                                        (detailsSize.height > 0 ? kPadding : 0))) / 2;
+                                        ((top && labelSize.height > 0) ? kHUDPadding : 0) +
+                                        (detailsSize.height > 0 ? kHUDPadding : 0))) / 2;
   if (top) {
     top->setFrame(CGRectMake(std::round(CGRectGetMidX(box_) - topSize.width / 2), std::round(y), topSize.width,
                              topSize.height));
-    y += topSize.height + (labelSize.height > 0 ? kPadding : 0);
+    y += topSize.height + (labelSize.height > 0 ? kHUDPadding : 0);
   }
   if (labelSize.height > 0) {
     if (label_->superview().get() != this) addSubview(label_);
     label_->setFrame(CGRectMake(std::round(CGRectGetMidX(box_) - labelSize.width / 2), std::round(y),
                                 labelSize.width, labelSize.height));
-    y += labelSize.height + kPadding;
+    y += labelSize.height + kHUDPadding;
   } else if (label_->superview().get() == this) {
     label_->removeFromSuperview();
   }

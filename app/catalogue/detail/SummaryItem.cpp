@@ -8,7 +8,7 @@ namespace {
 
 namespace D = NSDictionaryAdditions;
 
-std::string plain(const std::string& text) { return NSStringHTML::stringByConvertingHTMLToPlainText(text); }
+std::string plainText(const std::string& text) { return NSStringHTML::stringByConvertingHTMLToPlainText(text); }
 
 Json parseBody(const char* begin, const char* end) { return Json::parse(begin, end, nullptr, false); }
 
@@ -36,10 +36,10 @@ void SummaryItem::parseReply(const Json& reply) {
 
   if (const Json* comic = D::dictionaryValueForKey(reply, "comic")) {
     bookId_ = D::stringValueForKey(*comic, "comic_id", "");
-    bookName_ = plain(D::stringValueForKey(*comic, "name", ""));
-    author_ = plain(D::stringValueForKey(*comic, "kolu_nickname", ""));
+    bookName_ = plainText(D::stringValueForKey(*comic, "name", ""));
+    author_ = plainText(D::stringValueForKey(*comic, "kolu_nickname", ""));
     authorId_ = D::stringValueForKey(*comic, "kolu_user_id", "");
-    description_ = plain(D::stringValueForKey(*comic, "description", ""));
+    description_ = plainText(D::stringValueForKey(*comic, "description", ""));
     cover_ = D::stringValueForKey(*comic, "cover", "");
     isEnd_ = D::stringValueForKey(*comic, "is_end", NSLocalizedString("SerializedIn"));
   }
@@ -63,7 +63,7 @@ void SummaryItem::parseReply(const Json& reply) {
   }
 
   if (const Json* history = D::dictionaryValueForKey(reply, "history")) {
-    historyName_ = plain(D::stringValueForKey(*history, "chapter_name", ""));
+    historyName_ = plainText(D::stringValueForKey(*history, "chapter_name", ""));
     historyId_ = D::stringValueForKey(*history, "chapter_id", "");
     historyPath_ = D::stringValueForKey(*history, "history_path", "");
     historyJsonUrl_ = D::stringValueForKey(*history, "JsonUrl", "");

@@ -27,12 +27,12 @@ std::shared_ptr<T> tagged(const UIView::Ptr& root, int tag) {
   return root ? std::dynamic_pointer_cast<T>(root->viewWithTag(tag)) : nullptr;
 }
 
-bool isLive(const ManagedEntity& entity) { return entity && entity.isValid() && !entity.isDeleted(); }
+bool rowIsLive(const ManagedEntity& entity) { return entity && entity.isValid() && !entity.isDeleted(); }
 
 // The chapter's queue entry, or an empty one.
 ChapterDownloadItem entryOf(const SummaryChapterItem& chapter) {
   ChapterDownloadItem entry = DownloadManager::sharedManager()->queryChapterItemWithChapterId(chapter.chapterId());
-  return isLive(entry) ? entry : ChapterDownloadItem();
+  return rowIsLive(entry) ? entry : ChapterDownloadItem();
 }
 
 void styleLabel(const std::shared_ptr<UILabel>& label) {
@@ -76,7 +76,7 @@ void SummaryViewController::refreshRowStates() {
   const auto records = DownloadRecords::queryAllChapterItems();
   if (!records) return;
   for (const auto& record : *records) {
-    if (!isLive(record)) continue;
+    if (!rowIsLive(record)) continue;
     rowStates_[record.chapterId().value_or("")] = RowState{record.downloadState(), record.downloadPercent()};
   }
 }

@@ -7,7 +7,7 @@
 #include "net/HttpRequest.h"
 
 namespace {
-std::string segment(const std::string& text) { return NSURL::percentEscape(text, NSURL::reservedForQueryValue() + "."); }
+std::string searchSegment(const std::string& text) { return NSURL::percentEscape(text, NSURL::reservedForQueryValue() + "."); }
 }  // namespace
 
 namespace SearchResultRequest {
@@ -15,9 +15,9 @@ namespace SearchResultRequest {
 std::string urlWithKeyword(const std::string& keyword, int offset) {
   std::string uid = LoginState::userID();
   if (uid.empty()) uid = "0";
-  const std::string url = "http://" + NSBundle::mainBundle().buildSetting("KLApiHost") + "/qz/s_c/" + segment(keyword) +
-                          "/0/" + std::to_string(kPageSize) + "/" + std::to_string(offset) + "/" + segment(uid) + "/" +
-                          segment(Utils::getIphoneUDID()) + "/" + segment(PostSourceTag);
+  const std::string url = "http://" + NSBundle::mainBundle().buildSetting("KLApiHost") + "/qz/s_c/" + searchSegment(keyword) +
+                          "/0/" + std::to_string(kPageSize) + "/" + std::to_string(offset) + "/" + searchSegment(uid) + "/" +
+                          searchSegment(Utils::getIphoneUDID()) + "/" + searchSegment(PostSourceTag);
   return NSURL::percentEscape(url, "%");
 }
 

@@ -11,7 +11,7 @@
 #include "ui/UINavigationItem.h"
 
 namespace {
-constexpr double kBackButtonShift = -4;
+constexpr double kColumnBackButtonShift = -4;
 }
 
 BookStoreCustomColumnController::BookStoreCustomColumnController(const std::string& title, const std::string& cateId)
@@ -40,7 +40,7 @@ void BookStoreCustomColumnController::viewDidLoad() {
   StoreColumnPage::viewDidLoad();
   if (backBtn_) {
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backBtn_));
-    backBtn_->layer()->setAffineTransform(CGAffineTransformMakeTranslation(kBackButtonShift, 0));
+    backBtn_->layer()->setAffineTransform(CGAffineTransformMakeTranslation(kColumnBackButtonShift, 0));
   }
   setUpTable();
   setThemeInfo();

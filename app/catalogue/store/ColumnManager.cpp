@@ -10,12 +10,12 @@
 
 namespace {
 
-std::mutex& sharedMutex() {
+std::mutex& columnManagerMutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-std::shared_ptr<ColumnManager>& sharedInstance() {
+std::shared_ptr<ColumnManager>& columnManagerInstance() {
   static std::shared_ptr<ColumnManager> instance;
   return instance;
 }
@@ -25,8 +25,8 @@ constexpr std::size_t kTagCapacity = 10;
 }  // namespace
 
 std::shared_ptr<ColumnManager> ColumnManager::sharedManager() {
-  std::lock_guard lock(sharedMutex());
-  auto& instance = sharedInstance();
+  std::lock_guard lock(columnManagerMutex());
+  auto& instance = columnManagerInstance();
   if (!instance) {
     instance = std::shared_ptr<ColumnManager>(new ColumnManager());
     instance->setUp();
@@ -37,8 +37,8 @@ std::shared_ptr<ColumnManager> ColumnManager::sharedManager() {
 void ColumnManager::resetSharedManager() {
   std::shared_ptr<ColumnManager> old;
   {
-    std::lock_guard lock(sharedMutex());
-    old = std::move(sharedInstance());
+    std::lock_guard lock(columnManagerMutex());
+    old = std::move(columnManagerInstance());
   }
 }
 

@@ -9,7 +9,7 @@
 namespace {
 // One path segment: the query-value reserved set, and "." too, so that an id
 // of "." or ".." is never taken for a dot segment and resolved away.
-std::string segment(const std::string& text) {
+std::string columnSegment(const std::string& text) {
   return NSURL::percentEscape(text, NSURL::reservedForQueryValue() + ".");
 }
 }  // namespace
@@ -17,9 +17,9 @@ std::string segment(const std::string& text) {
 std::string ColumnPageRequest::urlWithCateId(const std::string& cateId, int pageSize, int offset) {
   std::string uid = LoginState::userID();
   if (uid.empty()) uid = "0";
-  return "http://" + NSBundle::mainBundle().buildSetting("KLApiHost") + "/qz/men/" + segment(cateId) + "/" +
-         std::to_string(pageSize) + "/" + std::to_string(offset) + "/" + segment(uid) + "/" +
-         segment(Utils::getIphoneUDID()) + "/" + segment(PostSourceTag);
+  return "http://" + NSBundle::mainBundle().buildSetting("KLApiHost") + "/qz/men/" + columnSegment(cateId) + "/" +
+         std::to_string(pageSize) + "/" + std::to_string(offset) + "/" + columnSegment(uid) + "/" +
+         columnSegment(Utils::getIphoneUDID()) + "/" + columnSegment(PostSourceTag);
 }
 
 std::shared_ptr<HttpRequest> ColumnPageRequest::requestWithCateId(const std::string& cateId, int pageSize,

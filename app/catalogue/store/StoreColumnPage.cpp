@@ -23,7 +23,7 @@ namespace DR = UIViewControllerDataRequesting;
 namespace {
 constexpr char kSliderCell[] = "sliderCell";
 constexpr char kTileCell[] = "customCell";
-constexpr double kCaptionSeconds = 1.0;
+constexpr double kColumnCaptionSeconds = 1.0;
 constexpr double kScrollCaptionSeconds = 0.5;
 
 bool isJsonObject(const std::string& reply) { return Json::parse(reply, nullptr, false).is_object(); }
@@ -157,7 +157,7 @@ void StoreColumnPage::refreshAnswered(const std::string& reply) {
   }
   const bool parsed = takeFirstPage(reply);
   if (tableView_) tableView_->reloadData();
-  if (isFrist_) checkTableViewCellToShowTextView(kCaptionSeconds);
+  if (isFrist_) checkTableViewCellToShowTextView(kColumnCaptionSeconds);
   if (auto header = refreshHeader(); header && tableView_) header->notifyDataSourceDidFinishedLoading(*tableView_);
   backgroundsAfterRefresh(parsed);
   isFrist_ = false;
@@ -187,7 +187,7 @@ void StoreColumnPage::nextPageAnswered(const std::string& reply) {
 
 void StoreColumnPage::requestFailed(bool refresh) {
   backgroundsBeforeFailure();
-  if (isFrist_) checkTableViewCellToShowTextView(kCaptionSeconds);
+  if (isFrist_) checkTableViewCellToShowTextView(kColumnCaptionSeconds);
   isFrist_ = false;
   isRequesting_ = false;
   if (refresh) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool endsWith(const std::string& text, const std::string& tail) {
+bool textEndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
@@ -199,7 +199,7 @@ void DravoWritingViewController::requestDidReceiveRawData(const std::shared_ptr<
 
 void DravoWritingViewController::requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request,
                                                                    const Json& result) {
-  if (!request || !endsWith(request->url(), mainPath())) {
+  if (!request || !textEndsWith(request->url(), mainPath())) {
     // The comment screen's additional repost reports nothing of its own.
     BottomStatusBar::shared()->dismiss();
     return;
@@ -217,7 +217,7 @@ void DravoWritingViewController::requestDidFinishLoadingWithResult(const std::sh
 
 void DravoWritingViewController::requestDidFailWithError(const std::shared_ptr<KoluDravoRequest>& request,
                                                          const KoluDravoError&) {
-  if (request && endsWith(request->url(), mainPath())) {
+  if (request && textEndsWith(request->url(), mainPath())) {
     // The text stays for another try.
     BottomStatusBar::shared()->showError(NSLocalizedString(failureKey()), kNoticeSeconds);
   } else {

@@ -29,7 +29,7 @@
 namespace {
 constexpr double kNoticeSeconds = 1.5;
 
-std::string lowercase(std::string text) {
+std::string importLowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
@@ -65,7 +65,7 @@ void removeFolder(const std::string& path) {
 }
 
 bool isPageName(const std::string& name) {
-  const std::string lower = lowercase(name);
+  const std::string lower = importLowercase(name);
   return endsWith(lower, "png") || endsWith(lower, "jpeg") || endsWith(lower, "jpg");
 }
 
@@ -272,7 +272,7 @@ Status FileScaner::decomposeFilePath(const std::string& relativePath, const std:
   const std::string extractionFolder =
       NSFileManager::join(NSStringAdditions::decompressionRootPath(), NSStringAdditions::generateGuid());
   const std::string archivePath = NSFileManager::join(folder, relativePath);
-  const bool zip = endsWith(lowercase(relativePath), "zip");
+  const bool zip = endsWith(importLowercase(relativePath), "zip");
   const ImportLimits limits = ImportLimits::fromSettings();
 
   if (zip) {

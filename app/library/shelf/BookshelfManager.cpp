@@ -24,12 +24,12 @@
 
 namespace {
 
-std::mutex& sharedMutex() {
+std::mutex& managerMutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-std::shared_ptr<BookshelfManager>& sharedInstance() {
+std::shared_ptr<BookshelfManager>& managerInstance() {
   static std::shared_ptr<BookshelfManager> instance;
   return instance;
 }
@@ -45,8 +45,8 @@ std::string lowercased(std::string text) {
 // ---------------------------------------------------------------- lifetime
 
 std::shared_ptr<BookshelfManager> BookshelfManager::sharedManager() {
-  std::lock_guard lock(sharedMutex());
-  auto& instance = sharedInstance();
+  std::lock_guard lock(managerMutex());
+  auto& instance = managerInstance();
   if (!instance) {
     instance = std::shared_ptr<BookshelfManager>(new BookshelfManager());
     instance->setUp();
@@ -57,8 +57,8 @@ std::shared_ptr<BookshelfManager> BookshelfManager::sharedManager() {
 void BookshelfManager::resetSharedManager() {
   std::shared_ptr<BookshelfManager> old;
   {
-    std::lock_guard lock(sharedMutex());
-    old = std::move(sharedInstance());
+    std::lock_guard lock(managerMutex());
+    old = std::move(managerInstance());
   }
 }
 

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr char kResyncPerformName[] = "requestRemoteData";
-constexpr double kNoticeSeconds = 1.5;
+constexpr double kSyncNoticeSeconds = 1.5;
 
 // One path segment of a request URL, percent-escaped.
 std::string segment(const std::string& text) { return NSURL::percentEscape(text, "/?#[]@!$&'()*+,;=:%"); }
@@ -309,7 +309,7 @@ void BookshelfManager::deleteItemAndNotifyServerByComicId(const std::string& com
     auto self = weak.lock();
     if (!self) return;
     if (auto notices = ShelfScreenHooks::statusNotices()) {
-      notices->showError(NSLocalizedString("BookDeleteFailed"), kNoticeSeconds);
+      notices->showError(NSLocalizedString("BookDeleteFailed"), kSyncNoticeSeconds);
     }
     // Not saved: the next save of the main context or the next start keeps it.
     if (auto item = self->queryItemByComicId(comicId, self->mainThreadMOC())) item.setIsHidden(false);
@@ -328,7 +328,7 @@ void BookshelfManager::deleteItemAndNotifyServerByComicId(const std::string& com
     }
     self->deleteItemByComicId(comicId, self->mainThreadMOC());
     if (auto notices = ShelfScreenHooks::statusNotices()) {
-      notices->showSuccess(NSLocalizedString("BookDeleteSucessed"), kNoticeSeconds);
+      notices->showSuccess(NSLocalizedString("BookDeleteSucessed"), kSyncNoticeSeconds);
     }
     postChangedKeepingState();
     auto& center = NSNotificationCenter::defaultCenter();

@@ -22,7 +22,7 @@
 #include "ui/UIWindow.h"
 
 namespace {
-constexpr double kNoticeSeconds = 1.5;
+constexpr double kShelfViewNoticeSeconds = 1.5;
 constexpr double kDeleteImageHalf = 14.5;  // half the delete button image: the cover image's offset in its control
 constexpr double kMinimumShrunkOffset = 44;
 constexpr double kSwapWidth = BookCoverControl::kWidth * 0.4;   // 42.6
@@ -413,7 +413,7 @@ void BookshelfView::performDeleteBookCover(const BookCoverControl::Ptr& cover) {
   if (item.isLocalBook()) {
     BookshelfManager::sharedManager()->deleteItemByComicId(comicId);
     if (auto notices = ShelfScreenHooks::statusNotices()) {
-      notices->showSuccess(NSLocalizedString("BookDeleteSucessed"), kNoticeSeconds);
+      notices->showSuccess(NSLocalizedString("BookDeleteSucessed"), kShelfViewNoticeSeconds);
     }
   } else {
     item.setIsHidden(true);

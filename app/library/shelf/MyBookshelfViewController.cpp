@@ -31,7 +31,7 @@ namespace {
 constexpr double kBottomBarHeight = 48;
 
 // One path segment of a request URL, escaped on its own.
-std::string segment(const std::string& text) { return NSURL::percentEscape(text, "/?#[]@!$&'()*+,;=:%"); }
+std::string bookshelfSegment(const std::string& text) { return NSURL::percentEscape(text, "/?#[]@!$&'()*+,;=:%"); }
 
 std::string comicIdOf(const BookshelfItem& item) {
   const BookItem book = item.isValid() ? item.bookItem() : BookItem{};
@@ -275,8 +275,8 @@ void MyBookshelfViewController::bookshelfViewOnBookshelfItemDeleted(BookshelfVie
   if (comicId.empty()) return;
   const std::string uid = LoginState::userID().empty() ? "0" : LoginState::userID();
   auto request = HttpRequest::requestWithURL("http://" + NSBundle::mainBundle().buildSetting("KLApiHost") +
-                                             "/qz/bookshelf_action/" + segment(uid) + "/" + segment(comicId) + "/1/" +
-                                             segment(PostSourceTag) + "/" + segment(Utils::getIphoneUDID()));
+                                             "/qz/bookshelf_action/" + bookshelfSegment(uid) + "/" + bookshelfSegment(comicId) + "/1/" +
+                                             bookshelfSegment(PostSourceTag) + "/" + bookshelfSegment(Utils::getIphoneUDID()));
   Utils::addCommonHeaderWithRequest(*request);
   std::weak_ptr<MyBookshelfViewController> weak =
       std::static_pointer_cast<MyBookshelfViewController>(shared_from_this());

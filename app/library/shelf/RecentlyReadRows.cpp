@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kCompleteState = 4;
 constexpr char kPlaceholder[] = "end_bookBg";
-constexpr char kFailedPlaceholder[] = "end_bookBg_failed";
+constexpr char kRowFailedPlaceholder[] = "end_bookBg_failed";
 
 // Presents `screen`, wrapped or not, on the visible screen of the
 // application delegate's navigation controller.
@@ -122,7 +122,7 @@ void RecentlyReadViewController::fillCell(const std::shared_ptr<UITableViewCell>
         if (!view) return;
         if (!image || image->size().width <= 0 || image->size().height <= 0) {
           RemoteImageLoader::shared().removeImageForURL(url);
-          view->setImage(ThemeManager::sharedInstance().imageNamed(kFailedPlaceholder));
+          view->setImage(ThemeManager::sharedInstance().imageNamed(kRowFailedPlaceholder));
           return;
         }
         if (fromCache) return;
@@ -134,7 +134,7 @@ void RecentlyReadViewController::fillCell(const std::shared_ptr<UITableViewCell>
         view->layer()->addAnimation(fade, "opacityAnimation");
       },
       [weakCover](const Error&) {
-        if (auto view = weakCover.lock()) view->setImage(ThemeManager::sharedInstance().imageNamed(kFailedPlaceholder));
+        if (auto view = weakCover.lock()) view->setImage(ThemeManager::sharedInstance().imageNamed(kRowFailedPlaceholder));
       });
 }
 

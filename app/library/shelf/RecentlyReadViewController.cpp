@@ -23,7 +23,7 @@
 namespace {
 
 // One path segment of a request URL, escaped on its own.
-std::string segment(const std::string& text) { return NSURL::percentEscape(text, "/?#[]@!$&'()*+,;=:%"); }
+std::string recentSegment(const std::string& text) { return NSURL::percentEscape(text, "/?#[]@!$&'()*+,;=:%"); }
 
 const Json& emptyList() {
   static const Json empty = Json::array();
@@ -213,9 +213,9 @@ void RecentlyReadViewController::requestRecentlyReadData(bool fromFirstPage) {
   if (historyDataReq_) historyDataReq_->clearDelegatesAndCancel();
 
   const std::string url = "http://" + NSBundle::mainBundle().buildSetting("KLApiHost") + "/data_api/my/history/" +
-                          segment(uid) + "/" + std::to_string(kPageSize) + "/" +
-                          std::to_string(pageIndex * kPageSize) + "/" + segment(Utils::getIphoneUDID()) + "/" +
-                          segment(PostSourceTag);
+                          recentSegment(uid) + "/" + std::to_string(kPageSize) + "/" +
+                          std::to_string(pageIndex * kPageSize) + "/" + recentSegment(Utils::getIphoneUDID()) + "/" +
+                          recentSegment(PostSourceTag);
   auto request = HttpRequest::requestWithURL(url);
   Utils::addCommonHeaderWithRequest(*request);
   auto weak = weakSelf();

@@ -8,7 +8,7 @@
 namespace {
 
 // The notices go to the bottom status bar.
-class BottomStatusBarNotices : public ShelfStatusNotices {
+class ShelfBottomStatusBarNotices : public ShelfStatusNotices {
  public:
   void showProgress(const std::string& text) override { BottomStatusBar::shared()->showProgress(text); }
   void showSuccess(const std::string& text, double seconds) override {
@@ -25,11 +25,11 @@ class LiveBarBadge : public ShelfUpdateBadge {
   }
 };
 
-std::mutex& hooksMutex() {
+std::mutex& screenHooksMutex() {
   static std::mutex mutex;
   return mutex;
 }
-std::weak_ptr<ShelfStatusNotices>& notices() {
+std::weak_ptr<ShelfStatusNotices>& registeredNotices() {
   static std::weak_ptr<ShelfStatusNotices> value;
   return value;
 }
@@ -40,25 +40,25 @@ std::weak_ptr<ShelfUpdateBadge>& badge() {
 }  // namespace
 
 void ShelfScreenHooks::setStatusNotices(std::weak_ptr<ShelfStatusNotices> value) {
-  std::lock_guard lock(hooksMutex());
-  notices() = std::move(value);
+  std::lock_guard lock(screenHooksMutex());
+  registeredNotices() = std::move(value);
 }
 
 std::shared_ptr<ShelfStatusNotices> ShelfScreenHooks::statusNotices() {
-  static const auto bottomStatusBar = std::make_shared<BottomStatusBarNotices>();
-  std::lock_guard lock(hooksMutex());
-  if (auto registered = notices().lock()) return registered;
+  static const auto bottomStatusBar = std::make_shared<ShelfBottomStatusBarNotices>();
+  std::lock_guard lock(screenHooksMutex());
+  if (auto registered = registeredNotices().lock()) return registered;
   return bottomStatusBar;
 }
 
 void ShelfScreenHooks::setUpdateBadge(std::weak_ptr<ShelfUpdateBadge> value) {
-  std::lock_guard lock(hooksMutex());
+  std::lock_guard lock(screenHooksMutex());
   badge() = std::move(value);
 }
 
 std::shared_ptr<ShelfUpdateBadge> ShelfScreenHooks::updateBadge() {
   static const auto liveBar = std::make_shared<LiveBarBadge>();
-  std::lock_guard lock(hooksMutex());
+  std::lock_guard lock(screenHooksMutex());
   if (auto registered = badge().lock()) return registered;
   return liveBar;
 }

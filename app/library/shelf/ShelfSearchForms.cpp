@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string lowercased(std::string text) {
+std::string searchLowercased(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
@@ -24,9 +24,9 @@ std::shared_ptr<const ShelfSearchForms::Forms> ShelfSearchForms::formsOf(const s
   // Converted outside the lock: two threads may both convert a new name,
   // which is harmless.
   auto forms = std::make_shared<Forms>();
-  forms->text = lowercased(text);
-  forms->pinyin = lowercased(NSStringPinyin::pinyinFromChiniseString(text).value_or(""));
-  forms->initials = lowercased(NSStringPinyin::pinyinFirstCharFromChineseString(text));
+  forms->text = searchLowercased(text);
+  forms->pinyin = searchLowercased(NSStringPinyin::pinyinFromChiniseString(text).value_or(""));
+  forms->initials = searchLowercased(NSStringPinyin::pinyinFirstCharFromChineseString(text));
   std::lock_guard lock(mutex_);
   if (forms_.size() >= kMaximumEntries) forms_.clear();
   forms_.emplace(text, forms);

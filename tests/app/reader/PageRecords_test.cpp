@@ -16,7 +16,7 @@ Json page(Json fields = Json::object()) {
 
 Json description(int pageNum, Json pages) { return Json{{"header", {{"pageNum", pageNum}}}, {"page", std::move(pages)}}; }
 
-bool isColor(const UIColor::Ptr& c, double r, double g, double b) {
+bool isOpaqueColor(const UIColor::Ptr& c, double r, double g, double b) {
   return c && c->red() == r && c->green() == g && c->blue() == b && c->alpha() == 1;
 }
 
@@ -51,10 +51,10 @@ TEST_F(PageRecordsTest, DescriptionsGiveTheirPageAndFrameRecords) {
          ASSERT_EQ(pages[0].frameCount, 2);
          ASSERT_EQ(pages[0].frames.size(), 2u);
          EXPECT_EQ(pages[0].frames[0].rect, CGRectMake(320, 0, 320, 240));
-         EXPECT_TRUE(isColor(pages[0].frames[0].background, 0, 0, 1));
+         EXPECT_TRUE(isOpaqueColor(pages[0].frames[0].background, 0, 0, 1));
          EXPECT_EQ(pages[0].frames[1].index, 1);
          EXPECT_EQ(pages[0].frames[1].rect, CGRectMake(0, 480, 0, 0));  // missing parts are 0
-         EXPECT_TRUE(isColor(pages[0].frames[1].background, 0, 0, 0));
+         EXPECT_TRUE(isOpaqueColor(pages[0].frames[1].background, 0, 0, 0));
        }},
       {"no frames declared, whatever the list holds",
        description(1, {page({{"frameNum", 0}, {"frame", Json::array({Json{{"rect", "0,0,1,1"}}})}})}).dump(), 0, 1, 1, 1,
@@ -74,10 +74,10 @@ TEST_F(PageRecordsTest, DescriptionsGiveTheirPageAndFrameRecords) {
            .dump(),
        0, 4, 4, 4, 4,
        [](const std::vector<PageInfo>& pages) {
-         EXPECT_TRUE(isColor(pages[0].background, 1, 0, 0));
-         EXPECT_TRUE(isColor(pages[1].background, 1, 0, 0));
-         EXPECT_TRUE(isColor(pages[2].background, 0, 0, 0));
-         EXPECT_TRUE(isColor(pages[3].background, 0, 1, 0));
+         EXPECT_TRUE(isOpaqueColor(pages[0].background, 1, 0, 0));
+         EXPECT_TRUE(isOpaqueColor(pages[1].background, 1, 0, 0));
+         EXPECT_TRUE(isOpaqueColor(pages[2].background, 0, 0, 0));
+         EXPECT_TRUE(isOpaqueColor(pages[3].background, 0, 1, 0));
          EXPECT_EQ(pages[0].style, 2);
          EXPECT_EQ(pages[0].imageId, 88);
          EXPECT_EQ(pages[0].fileName, "7");  // a number in a text field becomes its text
@@ -88,7 +88,7 @@ TEST_F(PageRecordsTest, DescriptionsGiveTheirPageAndFrameRecords) {
       {"missing background is black, a number is no URL",
        description(2, {Json{{"mobileImgUrl", 42}}, Json{{"mobileImgUrl", "http://img.test/2.jpg"}}}).dump(), 0, 2, 2, 2, 2,
        [](const std::vector<PageInfo>& pages) {
-         EXPECT_TRUE(isColor(pages[0].background, 0, 0, 0));
+         EXPECT_TRUE(isOpaqueColor(pages[0].background, 0, 0, 0));
          EXPECT_FALSE(pages[0].imageUrl.has_value());
          EXPECT_EQ(pages[1].imageUrl, "http://img.test/2.jpg");
          EXPECT_EQ(pages[0].drawState, PageDrawStateWhole);
@@ -131,7 +131,7 @@ TEST(PageRecordText, ColourAndRectangleTexts) {
            {"255,0,0", 1, 0, 0}, {"1,0,0", 1, 0, 0}, {"0,0,0", 0, 0, 0}, {"", 0, 0, 0}, {"0,2", 0, 1, 0}, {"x,1,-3", 0, 1, 0}}) {
     SCOPED_TRACE(c.text);
     const auto color = PageRecordParser::colorFromText(c.text);
-    EXPECT_TRUE(isColor(color, c.r, c.g, c.b));
+    EXPECT_TRUE(isOpaqueColor(color, c.r, c.g, c.b));
   }
   EXPECT_EQ(PageRecordParser::rectFromText("0.25,0.5,0.5,0.125"), CGRectMake(0.25, 0.5, 0.5, 0.125));
   EXPECT_EQ(PageRecordParser::rectFromText("1"), CGRectMake(1, 0, 0, 0));

@@ -17,7 +17,7 @@ constexpr double kScale = 2;
 const char* const kText = "旋转文字 Rotated text";
 
 template <typename Body>
-CGImageRef render(CGSize size, Body body) {
+CGImageRef renderShadowed(CGSize size, Body body) {
   UIGraphicsBeginImageContextWithOptions(size, false, kScale);
   body(UIGraphicsGetCurrentContext());
   auto image = UIGraphicsGetImageFromCurrentImageContext();
@@ -50,7 +50,7 @@ bool anyInk(const RGBA8& p) { return p.a > 0; }
 
 // Draws kText centred on (150, 150) turned by `degrees` about that point.
 CGImageRef turnedText(double degrees) {
-  return render({300, 300}, [&](const CGContextRef& c) {
+  return renderShadowed({300, 300}, [&](const CGContextRef& c) {
     CGContextTranslateCTM(c, 150, 150);
     CGContextRotateCTM(c, degrees * M_PI / 180);
     CGContextSetFillColorWithColor(c, UIColor::blackColor());
@@ -89,7 +89,7 @@ TEST(TextRendering, TurnedTextHasTheSameInkAsUprightTextTurned) {
 
 // Black text with a red shadow, offset and blur in points.
 CGImageRef shadowedText(CGSize offset, double blur) {
-  return render({200, 60}, [&](const CGContextRef& c) {
+  return renderShadowed({200, 60}, [&](const CGContextRef& c) {
     CGContextSetShadowWithColor(c, offset, blur, UIColor::redColor());
     CGContextSetFillColorWithColor(c, UIColor::blackColor());
     UIGraphicsPushContext(c);
@@ -133,7 +133,7 @@ TEST(TextRendering, ShadowsFallByTheirOffsetAndSpreadByTheirBlur) {
   EXPECT_GT(b.maxY, s.maxY + 2);
   EXPECT_LT(blurred->pixelAt(b.maxX - 1, (b.minY + b.maxY) / 2).a, 128);
   // No shadow colour: nothing but the text.
-  EXPECT_EQ(inkOf(*render({200, 60}, [](const CGContextRef& c) {
+  EXPECT_EQ(inkOf(*renderShadowed({200, 60}, [](const CGContextRef& c) {
               CGContextSetShadowWithColor(c, {3, 3}, 2, nullptr);
               UIGraphicsPushContext(c);
               NSStringDrawing::drawAtPoint("Shadow", {30, 15}, UIFont::boldSystemFontOfSize(20));
@@ -180,7 +180,7 @@ TEST(ScaledImages, ShrunkCopiesAreKeptPerSizeWithinTheBudgetAndDropWithTheirImag
 TEST(ScaledImages, DrawingALargeImageSmallLooksTheSameEveryTime) {
   const auto page = UIImage::imageWithCGImage(makeGradient(800, 1200), 1);
   auto draw = [&] {
-    return render({100, 150}, [&](const CGContextRef&) { page->drawInRect(CGRectMake(0, 0, 100, 150)); });
+    return renderShadowed({100, 150}, [&](const CGContextRef&) { page->drawInRect(CGRectMake(0, 0, 100, 150)); });
   };
   ScaledImageCache::shared().removeAll();
   const auto first = draw(), second = draw();

@@ -34,7 +34,7 @@ std::shared_ptr<CABasicAnimation> move(CGPoint from, CGPoint to, double duration
   return a;
 }
 
-struct RecordingDelegate : CAAnimationDelegate {
+struct AnimationRecordingDelegate : CAAnimationDelegate {
   std::vector<std::string> events;
   void animationDidStart(CAAnimation&) override { events.push_back("start"); }
   void animationDidStop(CAAnimation&, bool finished) override { events.push_back(finished ? "stop YES" : "stop NO"); }
@@ -56,7 +56,7 @@ TEST_F(CoreAnimation, PresentationInterpolatesWithTheClockWhileTheModelChangesAt
 }
 
 TEST_F(CoreAnimation, RemovedAnimationStopsAtOnceWithFinishedNoAndTheTransactionCompletes) {
-  auto delegate = std::make_shared<RecordingDelegate>();
+  auto delegate = std::make_shared<AnimationRecordingDelegate>();
   int completions = 0;
   CATransaction::begin();
   CATransaction::setCompletionBlock([&] { ++completions; });
@@ -234,7 +234,7 @@ TEST_F(CoreAnimation, FinishAllEndsEverythingInEndOrderIncludingChainedAnimation
 }
 
 TEST_F(CoreAnimation, ReplacingAnAnimationUnderTheSameKeyStopsTheOldOne) {
-  auto delegate = std::make_shared<RecordingDelegate>();
+  auto delegate = std::make_shared<AnimationRecordingDelegate>();
   auto first = move({0, 0}, {1, 0}, 1);
   first->setDelegate(delegate);
   layer->addAnimation(first, "k");

@@ -68,7 +68,7 @@ TEST_F(CoreHierarchy, AddingAnAncestorOrSelfIsIgnoredAndMovingReparents) {
   EXPECT_EQ(c->layer()->superlayer(), a->layer());
 }
 
-class Recorder : public UIView {
+class HierarchyRecorder : public UIView {
  public:
   using UIView::UIView;
   std::vector<std::string>* log = nullptr;
@@ -91,8 +91,8 @@ class Recorder : public UIView {
 TEST_F(CoreHierarchy, MoveHooksRunInOrderAndReachTheWholeSubtree) {
   std::vector<std::string> log;
   auto window = UIWindow::create(CGRectMake(0, 0, 320, 480));
-  auto parent = UIView::makeView<Recorder>(CGRectMake(0, 0, 10, 10));
-  auto child = UIView::makeView<Recorder>(CGRectMake(0, 0, 10, 10));
+  auto parent = UIView::makeView<HierarchyRecorder>(CGRectMake(0, 0, 10, 10));
+  auto child = UIView::makeView<HierarchyRecorder>(CGRectMake(0, 0, 10, 10));
   parent->log = child->log = &log;
   parent->name = "parent";
   child->name = "child";
@@ -187,7 +187,7 @@ TEST_F(CoreHierarchy, HitTestRespectsTransformsAndParentBounds) {
 }
 
 TEST_F(CoreHierarchy, LayoutRunsOnceOnTheRunLoopAfterItIsAskedFor) {
-  auto view = UIView::makeView<Recorder>(CGRectMake(0, 0, 10, 10));
+  auto view = UIView::makeView<HierarchyRecorder>(CGRectMake(0, 0, 10, 10));
   clock.drain();
   const int base = view->layouts;
   view->setNeedsLayout();

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool contains(CGRect outer, CGRect inner) { return CGRectUnion(outer, inner) == outer; }
+bool touchAreaContains(CGRect outer, CGRect inner) { return CGRectUnion(outer, inner) == outer; }
 
 // Delegate and data source in one, logging what a user's touches cause.
 class TouchLog : public UITableViewDataSource, public UITableViewDelegate {
@@ -224,8 +224,8 @@ TEST_F(InteractionTouchTest, AlertButtonsAreTappedWhereTheyAreDrawnAndTheDimming
     ASSERT_TRUE(no && yes);
     const CGRect noFrame = no->convertRectToView(no->bounds(), nullptr);
     const CGRect yesFrame = yes->convertRectToView(yes->bounds(), nullptr);
-    EXPECT_TRUE(contains(boxFrame, noFrame));
-    EXPECT_TRUE(contains(boxFrame, yesFrame));
+    EXPECT_TRUE(touchAreaContains(boxFrame, noFrame));
+    EXPECT_TRUE(touchAreaContains(boxFrame, yesFrame));
     EXPECT_LT(noFrame.origin.x, yesFrame.origin.x);
 
     // Outside the box nothing happens, and nothing under the alert is reached.
@@ -257,8 +257,8 @@ TEST_F(InteractionTouchTest, AlertTextFieldsSitInTheBoxAndTakeTyping) {
   UIDriver::finishAnimations();
   auto login = alert->textFieldAtIndex(0), password = alert->textFieldAtIndex(1);
   const CGRect box = alert->boxView()->convertRectToView(alert->boxView()->bounds(), nullptr);
-  EXPECT_TRUE(contains(box, login->convertRectToView(login->bounds(), nullptr)));
-  EXPECT_TRUE(contains(box, password->convertRectToView(password->bounds(), nullptr)));
+  EXPECT_TRUE(touchAreaContains(box, login->convertRectToView(login->bounds(), nullptr)));
+  EXPECT_TRUE(touchAreaContains(box, password->convertRectToView(password->bounds(), nullptr)));
   UIDriver::tap(password);
   EXPECT_TRUE(password->isFirstResponder());
   UIDriver::typeText("abc");
@@ -274,7 +274,7 @@ TEST_F(InteractionTouchTest, ActionSheetButtonsAreTappedWhereTheyAreDrawn) {
     UIDriver::finishAnimations();
     auto button = sheet->buttonViewAtIndex(index);
     ASSERT_TRUE(button);
-    EXPECT_TRUE(contains(window->bounds(), button->convertRectToView(button->bounds(), nullptr)));
+    EXPECT_TRUE(touchAreaContains(window->bounds(), button->convertRectToView(button->bounds(), nullptr)));
     ASSERT_TRUE(UIDriver::pressActionSheetButton(index));
     EXPECT_EQ(delegate->sheetClicks, (std::vector<int>{index}));
     EXPECT_FALSE(sheet->isVisible());

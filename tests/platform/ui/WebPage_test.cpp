@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double kScale = 2;
+constexpr double kWebPageScale = 2;
 
 std::string escaped(const std::string& text) { return NSURL::percentEscape(text, NSURL::reservedForQueryValue()); }
 
@@ -89,19 +89,19 @@ class WebPageTest : public DemoServiceTest<CoreUITest> {
   }
   CGImageRef render() {
     window->layoutIfNeeded();
-    auto context = CGContext::createImageContext(window->bounds().size, false, kScale);
+    auto context = CGContext::createImageContext(window->bounds().size, false, kWebPageScale);
     window->layer()->renderInContext(context);
     return context->makeImage();
   }
   static RGBA8 at(const CGImageRef& image, double x, double y) {
-    return image->pixelAt(int(x * kScale), int(y * kScale));
+    return image->pixelAt(int(x * kWebPageScale), int(y * kWebPageScale));
   }
   // Pixels of a rect (points) that pass a test.
   template <typename Test>
   static int count(const CGImageRef& image, CGRect r, Test test) {
     int n = 0;
-    for (int y = int(r.origin.y * kScale); y < int(CGRectGetMaxY(r) * kScale); ++y)
-      for (int x = int(r.origin.x * kScale); x < int(CGRectGetMaxX(r) * kScale); ++x) n += test(image->pixelAt(x, y));
+    for (int y = int(r.origin.y * kWebPageScale); y < int(CGRectGetMaxY(r) * kWebPageScale); ++y)
+      for (int x = int(r.origin.x * kWebPageScale); x < int(CGRectGetMaxX(r) * kWebPageScale); ++x) n += test(image->pixelAt(x, y));
     return n;
   }
   static CGPoint mid(CGRect r) { return CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r)); }
@@ -146,7 +146,7 @@ TEST_F(WebPageTest, BlocksTextAndPicturesAreDrawnWhereTheStyleSheetsPutThem) {
   EXPECT_EQ(picture.size.height, 48);
   EXPECT_EQ(picture.origin.x, 200);
   const int painted = count(image, picture, [](RGBA8 p) { return !near(p, 255, 255, 255, 3); });
-  EXPECT_GT(painted, int(64 * 48 * kScale * kScale * 0.8));
+  EXPECT_GT(painted, int(64 * 48 * kWebPageScale * kWebPageScale * 0.8));
 }
 
 TEST_F(WebPageTest, ATallPageScrollsWithADragAndShowsItsLowerPart) {

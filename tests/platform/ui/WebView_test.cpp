@@ -19,10 +19,10 @@
 
 namespace {
 
-std::string escaped(const std::string& text) { return NSURL::percentEscape(text, NSURL::reservedForQueryValue()); }
+std::string queryEscaped(const std::string& text) { return NSURL::percentEscape(text, NSURL::reservedForQueryValue()); }
 
 // Records every delegate call; refuses the URLs a test names.
-class RecordingDelegate : public UIWebViewDelegate {
+class WebViewRecordingDelegate : public UIWebViewDelegate {
  public:
   struct Ask {
     std::string url;
@@ -56,7 +56,7 @@ class WebViewTest : public DemoServiceTest<> {
   void SetUp() override {
     DemoServiceTest::SetUp();
     webView = UIWebView::create(CGRectMake(0, 0, 320, 400));
-    delegate = std::make_shared<RecordingDelegate>();
+    delegate = std::make_shared<WebViewRecordingDelegate>();
     webView->setDelegate(delegate);
   }
   void TearDown() override {
@@ -66,7 +66,7 @@ class WebViewTest : public DemoServiceTest<> {
 
   std::string url(const std::string& path) const { return service->url(DemoRole::Web, path); }
   std::string page(const std::string& title, const std::string& extra = "") const {
-    return url("/test/page?title=" + escaped(title) + "&text=" + escaped("Body of " + title) + extra);
+    return url("/test/page?title=" + queryEscaped(title) + "&text=" + queryEscaped("Body of " + title) + extra);
   }
   // Pumps the run loop until the running load has ended.
   void waitForLoad() {
@@ -80,7 +80,7 @@ class WebViewTest : public DemoServiceTest<> {
   }
 
   UIWebView::Ptr webView;
-  std::shared_ptr<RecordingDelegate> delegate;
+  std::shared_ptr<WebViewRecordingDelegate> delegate;
 };
 
 TEST_F(WebViewTest, LoadsAPageAndReadsItsTitleFromTheTitleElement) {
@@ -106,8 +106,8 @@ TEST_F(WebViewTest, LoadsAPageAndReadsItsTitleFromTheTitleElement) {
 
 TEST_F(WebViewTest, AsksTheDelegateBeforeEachRedirectAndFollowsAllowedOnes) {
   const std::string final = page("Landed");
-  const std::string second = url("/test/redirect?code=301&to=" + escaped(final));
-  const std::string first = url("/test/redirect?to=" + escaped(second));
+  const std::string second = url("/test/redirect?code=301&to=" + queryEscaped(final));
+  const std::string first = url("/test/redirect?to=" + queryEscaped(second));
   load(first);
 
   ASSERT_EQ(delegate->asked.size(), 3u);
@@ -129,7 +129,7 @@ TEST_F(WebViewTest, ARefusedRedirectIsNeverFetchedAndEndsTheLoadAsInterrupted) {
   // The target would hold its request open at the service if it were fetched.
   const std::string target = url("/test/hold?key=webview-refused");
   delegate->refuse = [target](const std::string& u) { return u == target; };
-  load(url("/test/redirect?to=" + escaped(target)));
+  load(url("/test/redirect?to=" + queryEscaped(target)));
 
   ASSERT_EQ(delegate->asked.back().url, target);
   ASSERT_EQ(delegate->events.size(), 2u);
@@ -157,7 +157,7 @@ TEST_F(WebViewTest, RedirectsToOtherSchemesAreOfferedToTheDelegateButNeverFetche
     delegate->events.clear();
     const std::string appURL = "kolu-lumeta://oauth?code=abc123&state=s1";
     delegate->refuse = [c](const std::string& u) { return c.refuse && u.rfind("kolu-lumeta:", 0) == 0; };
-    load(url("/test/redirect?to=" + escaped(appURL)));
+    load(url("/test/redirect?to=" + queryEscaped(appURL)));
     ASSERT_EQ(delegate->asked.size(), 2u) << c.refuse;
     EXPECT_EQ(delegate->asked[1].url, appURL);
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", c.expectedEnd})) << c.refuse;
@@ -210,7 +210,7 @@ TEST_F(WebViewTest, LinksBackForwardAndReloadAreNavigationsOfTheirType) {
   const std::string second = page("Second");
   // A relative link on the first page leads to the second.
   const std::string relative = second.substr(second.find("/test/page"));
-  const std::string first = page("First", "&link=" + escaped(relative));
+  const std::string first = page("First", "&link=" + queryEscaped(relative));
   load(first);
   ASSERT_EQ(webView->linkURLs(), (std::vector<std::string>{second}));
 
@@ -279,7 +279,7 @@ TEST_F(WebViewTest, TheDelegateMayStopTheLoadFromItsNavigationWatch) {
   delegate->onShouldStart = [target, this](UIWebView& view) {
     if (delegate->asked.back().url == target) view.stopLoading();
   };
-  load(url("/test/redirect?to=" + escaped(target)));
+  load(url("/test/redirect?to=" + queryEscaped(target)));
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "fail NSURLErrorDomain -999"}));
 }
 

@@ -2,23 +2,13 @@
 #include <set>
 #include <string>
 
+#include "ImportFixtures.h"
 #include "TestEnvironment.h"
 #include "library/import/ArchiveExtractor.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string fixture(const std::string& name) { return std::string(KL_FIXTURES_DIR) + "/archives/" + name; }
-
-std::set<std::string> filesUnder(const fs::path& root) {
-  std::set<std::string> files;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->is_symlink()) files.insert("LINK:" + fs::relative(it->path(), root).string());
-    else if (it->is_regular_file()) files.insert(fs::relative(it->path(), root).string());
-  }
-  return files;
-}
-
 Result<ExtractionSummary> extract(const std::string& archive, const fs::path& folder, ExtractionLimits limits = {}) {
   const bool zip = archive.ends_with(".zip");
   auto reader = zip ? ArchiveReader::openZip(fixture(archive)) : ArchiveReader::openRar(fixture(archive));

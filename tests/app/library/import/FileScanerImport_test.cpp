@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "ImportFixtures.h"
 #include "ImportTestSupport.h"
 #include "QuoralSDK/Additions/NSString+Additions.h"
 #include "QuoralSDK/QKConfig.h"
@@ -27,8 +28,6 @@ namespace fs = std::filesystem;
 using namespace ImportTestSupport;
 
 namespace {
-
-std::string fixture(const std::string& name) { return std::string(KL_FIXTURES_DIR) + "/archives/" + name; }
 
 struct PageFile {
   std::string fileName;  // the record's fileName

@@ -5,23 +5,13 @@
 #include <set>
 #include <string>
 
+#include "ImportFixtures.h"
 #include "TestEnvironment.h"
 #include "library/import/ArchiveExtractor.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string fixture(const std::string& name) { return std::string(KL_FIXTURES_DIR) + "/archives/" + name; }
-
-std::set<std::string> filesUnder(const fs::path& root) {
-  std::set<std::string> files;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->is_symlink()) files.insert("LINK:" + fs::relative(it->path(), root).string());
-    else if (it->is_regular_file()) files.insert(fs::relative(it->path(), root).string());
-  }
-  return files;
-}
-
 Result<ExtractionSummary> extractInParallel(const std::string& archive, const fs::path& folder, unsigned threads,
                                             ExtractionLimits limits = {}) {
   return ArchiveExtractor::extractAllInParallel([path = fixture(archive)] { return ArchiveReader::openZip(path); },
