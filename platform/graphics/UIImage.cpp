@@ -126,9 +126,10 @@ UIImage::Ptr UIImage::imageNamedIfPresent(const std::string& name) {
     Ptr image = ImageCodec::sniffFormat(*data) == ImageCodec::ImageFormat::GIF ? animatedImageWithGIFData(*data, scale)
                                                                                  : imageWithData(*data, scale);
     if (!image) continue;
+    // Another thread may have read the same name meanwhile: the first one
+    // stored stays, so a name always gives one image.
     std::lock_guard lock(namedMutex);
-    namedCache()[key] = image;
-    return image;
+    return namedCache().try_emplace(key, image).first->second;
   }
   return nullptr;
 }

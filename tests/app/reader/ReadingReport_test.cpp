@@ -148,7 +148,9 @@ TEST_F(ReadingReportTest, ReportsThatCannotGoAreKeptForTheBatch) {
       EXPECT_EQ(stored["comicId"], "1001");
       EXPECT_EQ(stored["readNum"], seen);
       EXPECT_EQ(stored["lastReadNum"], 0);
-      if (!c.taken) EXPECT_TRUE(refreshed.empty()) << "a report not taken refreshes nothing";
+      if (!c.taken) {
+        EXPECT_TRUE(refreshed.empty()) << "a report not taken refreshes nothing";
+      }
     }
     if (!c.sent) {
       // Back online the library uploads its batch; the reader sends nothing.

@@ -1,6 +1,8 @@
 // The rating overlay: pictures by type, the never-again counter, the
 // keyboard dismissal and the panel switch on rotation.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "QuoralSDK/QKConfig.h"
@@ -51,7 +53,11 @@ TEST_F(AwardStarTest, AFirstStartShowsTheFirstTimeOverlayOnTheMainWindowAfter600
   auto overlay = AwardStarViewController::current();
   ASSERT_TRUE(overlay);
   EXPECT_EQ(overlay->view()->window(), delegate->window());
-  EXPECT_EQ(overlay->view()->superview()->subviews().back(), overlay->view());
+  // Over the root screen (a notice of a request the 600 s outlived may lie
+  // above it).
+  const auto& layers = overlay->view()->superview()->subviews();
+  const auto at = [&](const UIView::Ptr& view) { return std::find(layers.begin(), layers.end(), view) - layers.begin(); };
+  EXPECT_GT(at(overlay->view()), at(delegate->window()->rootViewController()->view()));
   auto portraitImage = std::dynamic_pointer_cast<UIImageView>(overlay->view()->viewWithTag(401));
   ASSERT_TRUE(portraitImage);
   EXPECT_EQ(portraitImage->image(), UIImage::imageNamed("rating_alert_portrait_bg"));

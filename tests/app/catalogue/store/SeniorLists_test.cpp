@@ -194,8 +194,9 @@ TEST_F(SeniorListsTest, FinishedAndRunningComicsByTheirEndMark) {
       EXPECT_EQ(item.isEnd, c.finished) << c.mark;
       EXPECT_EQ(labelText(cell, BookStoreSeniorSortOfTwoController::kChapterTag), c.finished ? "" : item.updataChapter);
       if (!c.finished && width == 0) width = status->frame().size.width;
-      if (width > 0)
+      if (width > 0) {
         EXPECT_EQ(status->frame().size.width, width + (c.finished ? 30 : 0)) << c.mark << " pass " << pass;
+      }
     }
     visibleCell(screen->tableView(), 9);
   }
