@@ -38,6 +38,18 @@ RefreshTableHeaderView::Ptr RefreshTableHeaderView::create(CGRect frame, const s
   return create(frame);
 }
 
+RefreshTableHeaderView::Ptr RefreshTableHeaderView::attachTo(UIScrollView& scrollView, double width,
+                                                           const std::shared_ptr<RefreshTableHeaderDelegate>& delegate) {
+  if (auto existing = std::dynamic_pointer_cast<RefreshTableHeaderView>(scrollView.viewWithTag(RefreshTableHeaderViewTag)))
+    return existing;
+  const double height = scrollView.bounds().size.height;
+  auto header = create(CGRectMake(0, -height, width, height));
+  header->setTag(RefreshTableHeaderViewTag);
+  header->setDelegate(delegate);
+  scrollView.addSubview(header);
+  return header;
+}
+
 RefreshTableHeaderView::RefreshTableHeaderView(CGRect frame) : UIView(frame) {}
 
 void RefreshTableHeaderView::build() {

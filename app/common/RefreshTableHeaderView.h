@@ -50,6 +50,10 @@ class RefreshTableHeaderView : public UIView {
   // The arrow image and text colour always come from the theme: the last
   // two arguments have no effect.
   static Ptr create(CGRect frame, const std::string& arrowImageName, const UIColor::Ptr& textColor);
+  // Puts a header `width` wide and as tall as `scrollView` just above its
+  // content, tagged and telling `delegate` of pulls, unless the view has one
+  // already; answers the view's header.
+  static Ptr attachTo(UIScrollView& scrollView, double width, const std::shared_ptr<RefreshTableHeaderDelegate>& delegate);
   explicit RefreshTableHeaderView(CGRect frame);
 
   std::shared_ptr<RefreshTableHeaderDelegate> delegate() const { return delegate_.lock(); }

@@ -75,11 +75,8 @@ void PlazaSearchResultController::viewDidLoad() {
   }
   if (tableView_) {
     auto self = weak.lock();
-    const double height = tableView_->bounds().size.height;
-    auto header = RefreshTableHeaderView::create(CGRectMake(0, -height, view()->bounds().size.width, height));
-    header->setTag(RefreshTableHeaderViewTag);
-    header->setDelegate(std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
-    tableView_->addSubview(header);
+    RefreshTableHeaderView::attachTo(*tableView_, view()->bounds().size.width,
+                                     std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
     tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
   }

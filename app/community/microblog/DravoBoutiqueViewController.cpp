@@ -133,13 +133,8 @@ void DravoBoutiqueViewController::viewDidLoad() {
     tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
     tableView_->setBackgroundColor(UIColor::clearColor());
     tableView_->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
-    if (!refreshHeader()) {
-      const double height = tableView_->bounds().size.height;
-      auto header = RefreshTableHeaderView::create(CGRectMake(0, -height, view()->bounds().size.width, height));
-      header->setTag(RefreshTableHeaderViewTag);
-      header->setDelegate(std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
-      tableView_->addSubview(header);
-    }
+    RefreshTableHeaderView::attachTo(*tableView_, view()->bounds().size.width,
+                                     std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
   }
   if (loadErrorView_) {
     CGRect frame = loadErrorView_->frame();
