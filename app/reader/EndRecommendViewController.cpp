@@ -219,6 +219,12 @@ void EndRecommendViewController::voteProgressChange() {
   CGRect frame = myRedImgView_->frame();
   frame.size.width = (r + b) == 0 ? w * 0.5 : w * r / (r + b);
   myRedImgView_->setFrame(frame);
+  // The separator marks where red ends.
+  if (auto separator = viewInShownLayout(kVoteBarSeparatorTag)) {
+    CGRect mark = separator->frame();
+    mark.origin.x = CGRectGetMaxX(frame) - mark.size.width / 2;
+    separator->setFrame(mark);
+  }
 }
 
 // ---------------------------------------------------------------- rows
@@ -378,6 +384,8 @@ void EndRecommendViewController::applyTheme(const UIView::Ptr& layout) {
     if (auto button = buttonImage(tag, "comment_write_unchecked", true)) {
       button->setImage(theme.imageNamed("comment_write_checked"), UIControlStateSelected);
       button->setTitle(title, UIControlStateNormal);
+      // The two check boxes line up on their left edges.
+      button->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);
     }
   }
   if (auto send = tagged<UIButton>(layout, kSendTag)) {
