@@ -6,6 +6,7 @@
 #include "EndPageTest.h"
 #include "catalogue/detail/SummaryViewController.h"
 #include "common/WebViewController.h"
+#include "community/share/SharePlatformListViewController.h"
 #include "foundation/NSBundle.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIOrientation.h"
@@ -382,6 +383,26 @@ TEST_F(EndRecommendTest, ThePageSlidesInPastTheEndAndItsShelfButtonLeavesTheRead
   reader.reset();
   closeEverything();
   EXPECT_TRUE(weakPage.expired()) << "the page goes with the reader";
+}
+
+TEST_F(EndRecommendTest, ShareOpensTheSheetForThisComicAndTheSheetForgetsThePageItOutlives) {
+  auto reader = openLastChapter();
+  ASSERT_TRUE(reader);
+  auto page = slideIn(reader);
+  tap(tagged(page, Page::kShareTag));
+  auto sheet = std::dynamic_pointer_cast<SharePlatformListViewController>(page->sharePlatformList());
+  ASSERT_TRUE(sheet) << "the sheet comes through the community's registered screens";
+  EXPECT_TRUE(sheet->isShown());
+  EXPECT_EQ(sheet->sourcePage(), 4);
+  EXPECT_EQ(sheet->comicId(), "1001");
+  EXPECT_EQ(sheet->prevVC(), page);
+
+  std::weak_ptr<Page> weakPage = page;
+  page.reset();
+  reader.reset();
+  closeEverything();
+  ASSERT_TRUE(weakPage.expired());
+  EXPECT_EQ(sheet->prevVC(), nullptr);
 }
 
 }  // namespace
