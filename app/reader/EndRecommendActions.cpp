@@ -14,6 +14,7 @@
 #include "common/Utils.h"
 #include "common/WebViewController.h"
 #include "foundation/NSBundle.h"
+#include "library/shelf/ReadingRecord.h"
 #include "net/HttpRequest.h"
 #include "reader/CartoonViewController.h"
 #include "reader/EndRecommendViewController.h"
@@ -67,7 +68,7 @@ void EndRecommendViewController::openRecommended(const EndRecommendItem& item) {
   if (reader) {
     if (auto nav = reader->navigationController()) nav->dismissModalViewControllerAnimated(false);
   }
-  NSNotificationCenter::defaultCenter().postNotificationName("NotifyModalViewDismissKey");
+  NSNotificationCenter::defaultCenter().postNotificationName(NotifyModalViewDismissKey);
   auto summary = SummaryViewController::initWithBookName(item.comicName(), item.comicId());
   presentOnVisibleScreen(UIBGNavigationController::initWithRootViewController(summary), reader);
 }
@@ -104,7 +105,7 @@ void EndRecommendViewController::vote(bool red) {
       page->voteProgressChange();
       auto reader = page->parentController();
       if (reader && !reader->bookId().empty()) {
-        NSNotificationCenter::defaultCenter().postNotificationName("NotifyViewRefresh", nullptr,
+        NSNotificationCenter::defaultCenter().postNotificationName(NotifyViewRefresh, nullptr,
                                                                  Json{{"bookId", reader->bookId()}});
       }
     });

@@ -252,7 +252,11 @@ TEST_F(EndRecommendTest, QuickCommentThroughTouches) {
   ASSERT_TRUE(page->textView()->isFirstResponder());
   EXPECT_TRUE(tagged(page, Page::kPlaceholderTag)->isHidden());
   UIDriver::typeText("   ");
-  page->cancelEdit();
+  EXPECT_TRUE(page->view()->viewWithTag(Page::kTapCatcherTag)) << "a tap anywhere ends the editing";
+  // The app shell asks every box to give up the keyboard.
+  NSNotificationCenter::defaultCenter().postNotificationName("ForceResignFirstResponderNotifyKey");
+  EXPECT_FALSE(page->textView()->isFirstResponder());
+  EXPECT_FALSE(page->view()->viewWithTag(Page::kTapCatcherTag));
   tap(tagged(page, Page::kSendTag));
   bool tipShown = false;
   for (const auto& sub : page->view()->subviews()) {
