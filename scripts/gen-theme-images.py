@@ -1925,6 +1925,78 @@ THEMED.update({
 })
 
 
+# The end-of-chapter page: vote buttons and bar, comment box, caption and
+# the send button.
+def end_vote_button(red):
+    def draw(p):
+        c = Canvas(56, 26)
+        c.round_rect(0, 0, 56, 26, 5, (214, 48, 40, 255) if red else (60, 60, 64, 255))
+        return c
+    return draw
+
+
+def end_vote_bar(fill):
+    def draw(p):
+        c = Canvas(176, 14)
+        if fill:
+            c.round_rect(0, 0, 176, 14, 4, (214, 48, 40, 255))
+        else:
+            c.round_rect(0, 0, 176, 14, 7, (60, 60, 64, 255))
+        return c
+    return draw
+
+
+def end_progress_separate(p):
+    c = Canvas(2, 16)
+    c.rect(0, 0, 2, 16, (255, 255, 255, 255))
+    return c
+
+
+def end_comment_bg(p):
+    c = Canvas(60, 40)
+    c.round_rect(0, 0, 60, 40, 6, p["strip_line"])
+    c.round_rect(1, 1, 58, 38, 5, p["strip"])
+    return c
+
+
+def end_more_word(p):
+    c = Canvas(130, 18)
+    c.rect(0, 3, 3, 12, p["accent"])
+    c.text(8, 1, "看过的人还看了", 13, p["glyph"])
+    return c
+
+
+def end_sep_heng(p):
+    c = Canvas(320, 2)
+    c.rect(0, 0, 320, 1, p["strip_line"])
+    c.rect(0, 1, 320, 1, p["bar_top"])
+    return c
+
+
+def special_button_bg(highlighted):
+    def draw(p):
+        c = Canvas(66, 28)
+        top = p["nav_top"] if not highlighted else p["nav_bottom"]
+        c.round_rect(0, 0, 66, 28, 5, p["nav_line"])
+        c.round_rect(1, 1, 64, 26, 4, top)
+        return c
+    return draw
+
+
+THEMED.update({
+    "end_VoteRed": end_vote_button(True),
+    "end_VoteBlack": end_vote_button(False),
+    "end_VoteProgressBg": end_vote_bar(False),
+    "end_VoteProgress": end_vote_bar(True),
+    "end_progress_separate": end_progress_separate,
+    "end_comment_bg": end_comment_bg,
+    "end_moreWord": end_more_word,
+    "end_sep_heng": end_sep_heng,
+    "special_normal_button_bg": special_button_bg(False),
+    "special_highlight_button_bg": special_button_bg(True),
+})
+
+
 def file_name(name):
     stem, ext = os.path.splitext(name)
     return stem + "@2x" + (ext or ".png")

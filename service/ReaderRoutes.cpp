@@ -11,6 +11,10 @@
 //        comic's comment count {"count": N} (switch "comment_count_mode":
 //        "garbage" not JSON, "error" a 500; "missing" answers without count;
 //        "fraction" a count of 2.5, "huge" a count of 1e30).
+//   POST /qz/beginAndEnd (API)  "readerid", "comicid", "cat", "chapterid":
+//        the end-of-chapter page's recommendations and counts (see
+//        EndRecommendReply.cpp). Switch "end_mode": "garbage" not JSON,
+//        "error" a 500, "empty" an empty object.
 //   POST /index.php/phclient/index (statistics)  "userid", "chapterid",
 //        "comicid", "read_num", "current_page", "status", "type",
 //        "phone_mark", "source": a reading-progress report, recorded into the
@@ -88,6 +92,18 @@ void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRo
       if (answeredAsFailure(mode, res)) return;
       if (mode == "missing") return sendJson(res, ServiceJson{{"message", "ok"}});
       sendJson(res, ServiceJson{{"status", mode.empty() ? 0 : std::atoi(mode.c_str())}});
+    });
+    server.Post("/qz/beginAndEnd", [&context](const httplib::Request& req, httplib::Response& res) {
+      record(req);
+      const std::string mode = context.store.switchValue("end_mode");
+      if (answeredAsFailure(mode, res)) return;
+      if (mode == "empty") return sendJson(res, ServiceJson::object());
+      const ServiceJson fields = FormDecoding::pairs(req.body);
+      std::string comicId;
+      for (const auto& pair : fields) {
+        if (pair[0] == "comicid") comicId = pair[1].get<std::string>();
+      }
+      sendJson(res, endRecommendReply(context, comicId));
     });
     // Segments are read from the raw target: an escaped "/" stays inside
     // its segment.

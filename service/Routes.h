@@ -38,6 +38,8 @@ void addSettingsWebRoutes(RecordingServer& server, ServiceContext& context);
 void addDetailRoutes(RecordingServer& server, ServiceContext& context);
 void addShareRoutes(RecordingServer& server, ServiceContext& context);
 void addDetailCounts(ServiceJson& extra, const std::string& comicId);
+// The end-of-chapter page's recommendations and counts for a comic.
+ServiceJson endRecommendReply(ServiceContext& context, const std::string& comicId);
 void adjustShelfAddReply(ServiceContext& context, const httplib::Request& req, ServiceJson& reply);
 // The plaza's interactive items (/qz/type_square/...) and their test switch.
 void addPlazaRoutes(RecordingServer& server, ServiceContext& context);

@@ -1,6 +1,7 @@
 // The reader: creation under the one-reader rule, the two entry points and
 // the three openings, leaving, appearing, disappearing and destruction.
 #include "reader/CartoonViewController.h"
+#include "reader/EndRecommendViewController.h"
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
@@ -76,6 +77,7 @@ CartoonViewController::~CartoonViewController() {
   if (comicViewCtrl_ && comicViewCtrl_->isViewLoaded()) comicViewCtrl_->view()->removeFromSuperview();
   if (helpViewController_ && helpViewController_->isViewLoaded()) helpViewController_->view()->removeFromSuperview();
   if (sharePlatformList_) sharePlatformList_->setPrevVC({});
+  if (endControl_) endControl_->setParentController({});
   BottomStatusBar::shared()->dismiss();
   if (holdsReaderFlag_) readerExists() = false;
 }

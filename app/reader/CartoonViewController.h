@@ -24,6 +24,7 @@
 //                                    and group buttons, writing, placing
 //                                    and posting a roast comment
 //   CartoonViewControllerSettings.cpp the settings screen's choices
+//   CartoonViewControllerEndPage.cpp the end-of-chapter page's hooks
 //
 // Delayed messages (auto-hide, slide-in), observers and request handlers
 // hold the reader weakly; the destructor cancels the delayed messages.
@@ -52,6 +53,7 @@
 #include "ui/UITextField.h"
 
 class ComicShareSheet;
+class EndRecommendViewController;
 class HttpRequest;
 
 // The user default holding the brightness overlay's alpha (0 to 0.7).
@@ -120,6 +122,8 @@ class CartoonViewController : public StatisticsViewController,
   const ComicLoadingViewController::Ptr& comicViewCtrl() const { return comicViewCtrl_; }
   const HelpViewController::Ptr& helpViewController() const { return helpViewController_; }
   const std::shared_ptr<ComicShareSheet>& sharePlatformList() const { return sharePlatformList_; }
+  // The end-of-chapter page, made for the comic's last chapter.
+  const std::shared_ptr<EndRecommendViewController>& endControl() const { return endControl_; }
 
   // The orientation lock, read by the navigation controller's rule.
   bool lockScreen() const override { return lockScreen_; }
@@ -319,6 +323,10 @@ class CartoonViewController : public StatisticsViewController,
   ComicLoadingViewController::Ptr comicViewCtrl_;
   HelpViewController::Ptr helpViewController_;
   std::shared_ptr<ComicShareSheet> sharePlatformList_;
+  std::shared_ptr<EndRecommendViewController> endControl_;
+  // The chapter the end page was made for: it is made once per chapter.
+  std::string endControlChapterId_;
+  void placeEndView(bool shown);
   bool lockScreen_ = false;
   int myInterFaceOrientation_ = 0;
   CGSize winSize_ = {320, 480};

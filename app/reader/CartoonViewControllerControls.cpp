@@ -11,6 +11,7 @@
 #include "foundation/NSUserDefaults.h"
 #include "graphics/NSStringDrawing.h"
 #include "reader/CartoonViewController.h"
+#include "reader/EndRecommendViewController.h"
 #include "services/Analytics.h"
 #include "shell/UIBGNavigationController.h"
 #include "ui/UIScreen.h"
@@ -91,7 +92,10 @@ void CartoonViewController::relayoutForOrientation(int orientation) {
   view()->setFrame(CGRectMake(0, 0, winSize_.width, winSize_.height - 20));
   if (helpViewController_) helpViewController_->interfaceOrientation(orientation);
   relayoutTCPanels();
-  // The end-of-chapter page follows with its own section.
+  if (endControl_) {
+    endControl_->interfaceOrientation(orientation);
+    placeEndView(cartoonPlayView_ && cartoonPlayView_->isEndRecommend());
+  }
 }
 
 // ---------------------------------------------------------------- autoplay

@@ -384,16 +384,4 @@ void CartoonViewController::revertPalyBtn() {
   if (myPlayBtn_) myPlayBtn_->setSelected(false);
 }
 
-// The end-of-chapter page comes with its own section.
-void CartoonViewController::addEndRecommentView() {}
-void CartoonViewController::showEndView(bool show) { (void)show; }
-
-void CartoonViewController::pageEnd() {
-  if (cartoonPlayView_) cartoonPlayView_->stopAutoPlay();
-  hideRoastCommentViews();
-}
-
-void CartoonViewController::recommendViewBack() {
-  const int type = readType();
-  if (type == ReadTypeDownloaded || type == ReadTypeOnline) showTCControlView(true);
-}
+// The end-of-chapter page's hooks are in their own section.
