@@ -260,11 +260,18 @@ void addRoastRoutes(RecordingServer& server, ServiceContext& context) {
   // parses itself: the body is read here and decoded by the service.
   server.Post("/qz/share_tc", [&context](const httplib::Request& req, httplib::Response& res,
                                          const httplib::ContentReader& content) {
+    // Two page pictures fit well within this; a larger body is refused.
+    constexpr std::size_t kMaxBody = 16 << 20;
     std::string body;
-    content([&body](const char* data, std::size_t length) {
+    const bool whole = content([&body](const char* data, std::size_t length) {
+      if (body.size() + length > kMaxBody) return false;
       body.append(data, length);
       return true;
     });
+    if (!whole) {
+      res.status = 413;
+      return;
+    }
     ServiceJson entry = RequestLog::entryOf(req);
     entry["fields"] = FormDecoding::pairs(body);
     entry["referer"] = req.get_header_value("referer");
