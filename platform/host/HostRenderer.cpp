@@ -117,7 +117,8 @@ void renderWindow(const CGContextRef& context, const UIWindow::Ptr& window) {
   std::stable_sort(subs.begin(), subs.end(),
                    [](const CALayer::Ptr& a, const CALayer::Ptr& b) { return a->zPosition() < b->zPosition(); });
   for (const auto& sub : subs) {
-    const CALayerProperties& s = sub->presentationLayer()->properties();
+    const auto presented = sub->presentationLayer();  // kept: `s` refers into it
+    const CALayerProperties& s = presented->properties();
     if (s.hidden) continue;
     CGContextSaveGState(context);
     if (std::find(turned.begin(), turned.end(), sub.get()) != turned.end()) CGContextConcatCTM(context, *turn);
