@@ -13,6 +13,11 @@
 namespace {
 
 TEST(ProcessMemory, FreedMemoryOfAWorkerThreadGoesBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's allocator keeps freed blocks in quarantine and does
+  // not hand them back through malloc_trim, so there is nothing to measure.
+  GTEST_SKIP() << "the C library's allocator is replaced under AddressSanitizer";
+#endif
   constexpr std::size_t kBlock = 64 << 10;  // below the size the allocator maps on its own
   constexpr std::size_t kBlocks = 512;      // 32 MiB in all
   void* pin = nullptr;
