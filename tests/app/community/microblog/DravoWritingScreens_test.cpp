@@ -34,6 +34,12 @@ class DravoWritingTest : public DravoScreenTest {
     const std::size_t before = received(mainPath(kind)).size();
     tap(writer->sendButton());
     ASSERT_TRUE(until([&] { return received(mainPath(kind)).size() > before; }));
+    waitForAnswer();
+  }
+  // The writer's requests run outside the HTTP queue, so an idle queue does
+  // not mean their answers are in: the bar leaving "Sending" does.
+  void waitForAnswer() {
+    ASSERT_TRUE(until([] { return BottomStatusBar::shared()->state() != BottomStatusBarProgress; }));
     idle();
   }
   static std::string repeat(const std::string& piece, int times) {
@@ -199,7 +205,7 @@ TEST_F(DravoWritingTest, LoggedOutTheLoginGateRunsFirstAndACancelledLoginSendsNo
     EXPECT_EQ(BottomStatusBar::shared()->state(), BottomStatusBarProgress);
     EXPECT_EQ(BottomStatusBar::shared()->text(), NSLocalizedString("Sending"));
     ASSERT_TRUE(until([&] { return received(mainPath(kind)).size() == 1; }));
-    idle();
+    waitForAnswer();
     UIDriver::wait(1);
     UIDriver::finishAnimations();
     EXPECT_FALSE(writerShown());
