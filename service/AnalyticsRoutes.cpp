@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "JsonReply.h"
 #include "Routes.h"
 
 namespace {
@@ -45,18 +46,13 @@ struct AnalyticsState {
   long long nextId = 1;
 };
 
-AnalyticsState& state() {
+AnalyticsState& analyticsState() {
   static auto* s = new AnalyticsState();
   return *s;
 }
 
 double nowSeconds() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-void sendJson(httplib::Response& res, const ServiceJson& value, int status = 200) {
-  res.status = status;
-  res.set_content(value.dump(), "application/json");
 }
 
 // "3.10.1" > "3.9": numeric parts compared in order; missing parts are 0.
@@ -77,7 +73,7 @@ int compareVersions(const std::string& a, const std::string& b) {
 }
 
 long long addMessage(const std::string& device, bool fromUser, const std::string& content) {
-  auto& s = state();
+  auto& s = analyticsState();
   FeedbackMessage message{s.nextId++, fromUser, content, nowSeconds()};
   s.threads[device].push_back(message);
   return message.id;
@@ -94,7 +90,7 @@ void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context) {
     if (!body.is_object() || !body.contains("events") || !body["events"].is_array()) {
       return sendJson(res, {{"code", 0}, {"message", "events missing"}}, 400);
     }
-    auto& s = state();
+    auto& s = analyticsState();
     std::lock_guard lock(s.mutex);
     for (const auto& event : body["events"]) {
       ServiceJson stored = event;
@@ -107,7 +103,7 @@ void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context) {
   });
 
   server.Get("/admin/events", [](const httplib::Request&, httplib::Response& res) {
-    auto& s = state();
+    auto& s = analyticsState();
     std::lock_guard lock(s.mutex);
     sendJson(res, {{"events", ServiceJson(std::vector<ServiceJson>(s.events.begin(), s.events.end()))}});
   });
@@ -118,7 +114,7 @@ void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context) {
     while (context.store.switchValue("version_hold") == "1" && !context.stopping &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    auto& s = state();
+    auto& s = analyticsState();
     std::lock_guard lock(s.mutex);
     const std::string version = req.get_param_value("version");
     const bool update = !version.empty() && compareVersions(s.latestVersion, version) > 0;
@@ -127,7 +123,7 @@ void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context) {
   });
 
   server.Post("/admin/version", [](const httplib::Request& req, httplib::Response& res) {
-    auto& s = state();
+    auto& s = analyticsState();
     std::lock_guard lock(s.mutex);
     if (req.get_param_value("version").empty()) return sendJson(res, {{"code", 0}}, 400);
     s.latestVersion = req.get_param_value("version");
@@ -140,7 +136,7 @@ void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context) {
     const std::string device = req.get_param_value("device_id");
     const std::string content = req.get_param_value("content");
     if (device.empty() || content.empty()) return sendJson(res, {{"code", 0}, {"message", "empty feedback"}});
-    auto& s = state();
+    auto& s = analyticsState();
     std::lock_guard lock(s.mutex);
     const long long id = addMessage(device, true, content);
     addMessage(device, false, "感谢您的反馈，我们会尽快处理。");
@@ -150,7 +146,7 @@ void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context) {
   server.Get("/feedback/replies", [](const httplib::Request& req, httplib::Response& res) {
     const std::string device = req.get_param_value("device_id");
     const long long since = std::atoll(req.get_param_value("since").c_str());
-    auto& s = state();
+    auto& s = analyticsState();
     std::lock_guard lock(s.mutex);
     ServiceJson replies = ServiceJson::array();
     if (auto it = s.threads.find(device); it != s.threads.end()) {
@@ -165,13 +161,13 @@ void addAnalyticsRoutes(RecordingServer& server, ServiceContext& context) {
     const std::string device = req.get_param_value("device_id");
     const std::string content = req.get_param_value("content");
     if (device.empty() || content.empty()) return sendJson(res, {{"code", 0}}, 400);
-    auto& s = state();
+    auto& s = analyticsState();
     std::lock_guard lock(s.mutex);
     sendJson(res, {{"code", 1}, {"id", addMessage(device, false, content)}});
   });
 
   server.Get("/admin/feedback", [](const httplib::Request&, httplib::Response& res) {
-    auto& s = state();
+    auto& s = analyticsState();
     std::lock_guard lock(s.mutex);
     ServiceJson threads = ServiceJson::object();
     for (const auto& [device, messages] : s.threads) {

@@ -1,6 +1,7 @@
 // The API host (/qz/, /apis/client/, /data_api/). Endpoints are added here as
 // the client gains the requests that call them.
 
+#include "JsonReply.h"
 #include "Routes.h"
 
 namespace {
@@ -45,11 +46,6 @@ ServiceJson shelfComic(const ServiceContext& context, const CatalogueComic& comi
         {"gender", ""},
         {"dravo_url", ""}}},
   };
-}
-
-void sendJson(httplib::Response& res, const ServiceJson& reply, int status = 200) {
-  res.status = status;
-  res.set_content(reply.dump(), "application/json");
 }
 
 void addShelfRoutes(RecordingServer& server, ServiceContext& context) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "FormDecoding.h"
+#include "JsonReply.h"
 #include "RequestLog.h"
 #include "Routes.h"
 
@@ -189,19 +190,14 @@ class BoutiqueFeed {
   int added_ = 0;
 };
 
-void sendJson(httplib::Response& res, const ServiceJson& body, int status = 200) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json");
-}
-
-void logRequest(const httplib::Request& req) {
+void logBoutiqueRequest(const httplib::Request& req) {
   ServiceJson entry = RequestLog::entryOf(req);
   entry["target"] = RecordingServer::requestTarget();
   boutiqueLog().add(std::move(entry));
 }
 
 // The decoded segments of a raw target after `prefix` (query left out).
-std::vector<std::string> rawSegments(const std::string& target, const std::string& prefix) {
+std::vector<std::string> boutiqueSegments(const std::string& target, const std::string& prefix) {
   std::string rest = target.rfind(prefix, 0) == 0 ? target.substr(prefix.size()) : "";
   rest = rest.substr(0, rest.find('?'));
   std::vector<std::string> out;
@@ -226,8 +222,8 @@ void addBoutiqueRoutes(RecordingServer& server, ServiceContext& context) {
   static BoutiqueFeed* feed = new BoutiqueFeed(context);
   // Matched on the raw target: a segment may hold an escaped "/".
   server.Get(R"(/qz/get_mid_norepeat/.*)", [&context](const httplib::Request& req, httplib::Response& res) {
-    logRequest(req);
-    std::vector<std::string> segments = rawSegments(RecordingServer::requestTarget(), "/qz/get_mid_norepeat/");
+    logBoutiqueRequest(req);
+    std::vector<std::string> segments = boutiqueSegments(RecordingServer::requestTarget(), "/qz/get_mid_norepeat/");
     if (segments.size() < 5 || segments.size() > 6) {
       res.status = 404;
       return res.set_content("no such feed page", "text/plain");
@@ -257,7 +253,7 @@ void addBoutiqueRoutes(RecordingServer& server, ServiceContext& context) {
     sendJson(res, ServiceJson{{"code", 1}, {"data", data}, {"total", total}});
   });
   server.Post("/qz/is_mind_new", [](const httplib::Request& req, httplib::Response& res) {
-    logRequest(req);
+    logBoutiqueRequest(req);
     std::string id;
     for (const auto& pair : FormDecoding::pairs(req.body)) {
       if (pair[0] == "id") id = pair[1].get<std::string>();

@@ -22,11 +22,14 @@
 
 #include "DownloadRoutes.h"
 #include "FormDecoding.h"
+#include "JsonReply.h"
 #include "RequestLog.h"
 #include "Routes.h"
 #include "SearchRoutes.h"
 #include "SeniorRoutes.h"
 #include "StoreRoutes.h"
+#include "SwitchAnswers.h"
+#include "TextChecks.h"
 
 namespace {
 
@@ -48,32 +51,6 @@ struct CatalogueState {
   RequestLog log;
   ClickCounts clicks;
 };
-
-void sendJson(httplib::Response& res, const ServiceJson& reply, int status = 200) {
-  res.status = status;
-  res.set_content(reply.dump(), "application/json");
-}
-
-// Answers for the test switch of an endpoint; true when it answered.
-bool answeredBySwitch(const ServiceContext& context, const char* name, httplib::Response& res) {
-  const std::string mode = context.store.switchValue(name);
-  if (mode == "garbage") {
-    res.set_content("<html><body>502 Bad Gateway</body></html>", "text/html");
-    return true;
-  }
-  if (mode == "empty") {
-    res.set_content("{}", "application/json");
-    return true;
-  }
-  return false;
-}
-
-std::string fieldOf(const ServiceJson& fields, const std::string& name) {
-  for (const auto& pair : fields) {
-    if (pair[0] == name) return pair[1].get<std::string>();
-  }
-  return "";
-}
 
 std::string coverUrl(const ServiceContext& context, const std::string& comicId) {
   return context.baseUrlOf(ServiceRole::Web) + "/images/cover/" + comicId + ".jpg";
@@ -187,10 +164,6 @@ std::vector<std::string> menSegments(const httplib::Request& req) {
   return segments;
 }
 
-bool isNumber(const std::string& text) {
-  return !text.empty() && text.size() < 9 && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 void columnPage(ServiceContext& context, CatalogueState& state, const httplib::Request& req,
                 httplib::Response& res) {
   const auto segments = menSegments(req);
@@ -230,8 +203,8 @@ void addCatalogueRoutes(RecordingServer& server, ServiceContext& context) {
     state->log.add(RequestLog::entryOf(req));
     if (answeredBySwitch(context, "comic_mode", res)) return;
     const ServiceJson fields = FormDecoding::pairs(req.body);
-    sendJson(res, detailReply(context, *state, fieldOf(fields, "id"), fieldOf(fields, "uid"),
-                              fieldOf(fields, "phone_mark")));
+    sendJson(res, detailReply(context, *state, FormDecoding::field(fields, "id"), FormDecoding::field(fields, "uid"),
+                              FormDecoding::field(fields, "phone_mark")));
   });
 
   server.Post("/qz/get_title", [&context, state](const httplib::Request& req, httplib::Response& res) {

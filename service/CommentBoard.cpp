@@ -5,7 +5,7 @@
 
 namespace {
 
-struct SampleUser {
+struct SampleCommenter {
   const char* uid;
   const char* name;  // as served: entities stay
   int badge;         // 0 none, 1 verified type 0, 2 verified type 220, 3 VIP, 4 verified false with VIP
@@ -14,7 +14,7 @@ struct SampleUser {
 
 // Floor f of the sample thread is written by kUsers[f % 6]; the demo reader
 // ("2001000001") writes floors 6, 12, 18 and 24.
-constexpr SampleUser kUsers[] = {
+constexpr SampleCommenter kUsers[] = {
     {"2001000001", "KoluReader", 0, true},
     {"2001000101", "漫画迷", 0, true},
     {"2001000102", "追更小队", 1, true},
@@ -22,7 +22,7 @@ constexpr SampleUser kUsers[] = {
     {"2001000104", "&lt;画师&gt;小林", 3, true},
     {"2001000105", "&quot;夜猫子&quot;", 4, false},
 };
-constexpr long long kSampleTime = 1370000000LL;
+constexpr long long kSampleCommentTime = 1370000000LL;
 
 std::string idText(const ServiceJson& value) {
   if (value.is_string()) return value.get<std::string>();
@@ -30,7 +30,7 @@ std::string idText(const ServiceJson& value) {
   return "";
 }
 
-std::string escapeHtml(const std::string& text) {
+std::string escapeCommentHtml(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
@@ -55,7 +55,7 @@ std::string CommentBoard::nextId() { return std::to_string(++nextId_); }
 
 void CommentBoard::seed(const std::string& comicId, std::vector<ServiceJson>& comments) {
   auto written = [this](int index, ServiceJson fields) {
-    const SampleUser& u = kUsers[index % 6];
+    const SampleCommenter& u = kUsers[index % 6];
     ServiceJson comment = user(u.uid, u.name);
     if (!u.avatar) comment["avatar"] = "";
     switch (u.badge) {
@@ -74,14 +74,14 @@ void CommentBoard::seed(const std::string& comicId, std::vector<ServiceJson>& co
     for (int floor = plain; floor >= 1; --floor) {
       comments.push_back(written(floor, {{"comment_id", comicId + "-" + std::to_string(floor)},
                                          {"content", floor % 2 == 0 ? "期待下一话" : "好看"},
-                                         {"create_time", kSampleTime + floor * 3600},
+                                         {"create_time", kSampleCommentTime + floor * 3600},
                                          {"floor", floor}}));
     }
     floors_[comicId] = plain;
     return;
   }
   for (int floor = 25; floor >= 1; --floor) {
-    ServiceJson fields{{"comment_id", 100100 + floor}, {"create_time", kSampleTime + floor * 3600}, {"floor", floor}};
+    ServiceJson fields{{"comment_id", 100100 + floor}, {"create_time", kSampleCommentTime + floor * 3600}, {"floor", floor}};
     switch (floor) {
       case 25: fields["content"] = "<p>这一话<b>太燃了</b>！</p>"; break;
       case 24: fields["content"] = "我自己的书评 &amp; 感想"; break;
@@ -96,18 +96,18 @@ void CommentBoard::seed(const std::string& comicId, std::vector<ServiceJson>& co
     ServiceJson replies = ServiceJson::array();
     if (floor == 25) {
       replies.push_back(written(0, {{"comment_id", "r100125-1"}, {"content", "同感 &lt;3"},
-                                    {"create_time", kSampleTime + 25 * 3600 + 60}}));
+                                    {"create_time", kSampleCommentTime + 25 * 3600 + 60}}));
       replies.push_back(written(3, {{"comment_id", "r100125-2"}, {"content", "<i>下一话</i>什么时候出？"},
-                                    {"create_time", kSampleTime + 25 * 3600 + 120}}));
+                                    {"create_time", kSampleCommentTime + 25 * 3600 + 120}}));
     }
     if (floor == 22) {
       replies.push_back(written(4, {{"comment_id", "r100122-1"},
                                     {"content", "说得太好了，分镜确实越来越好看，尤其是最后一页的大场面。"},
-                                    {"create_time", kSampleTime + 22 * 3600 + 60}}));
+                                    {"create_time", kSampleCommentTime + 22 * 3600 + 60}}));
     }
     if (floor == 18) {
       replies.push_back(written(2, {{"comment_id", "r100118-1"}, {"content", "楼主说得对"},
-                                    {"create_time", kSampleTime + 18 * 3600 + 60}}));
+                                    {"create_time", kSampleCommentTime + 18 * 3600 + 60}}));
     }
     if (!replies.empty()) fields["reply_list"] = replies;
     comments.push_back(written(floor, std::move(fields)));
@@ -146,10 +146,10 @@ std::string CommentBoard::addComment(const std::string& comicId, const std::stri
   std::lock_guard lock(mutex_);
   auto& comments = thread(comicId);
   const int floor = ++floors_[comicId];
-  ServiceJson comment = user(author.uid, escapeHtml(author.name));
+  ServiceJson comment = user(author.uid, escapeCommentHtml(author.name));
   const std::string id = nextId();
   comment["comment_id"] = std::stoll(id);
-  comment["content"] = escapeHtml(typedText);
+  comment["content"] = escapeCommentHtml(typedText);
   comment["chapter_id"] = chapterId;
   comment["create_time"] = static_cast<long long>(std::time(nullptr));
   comment["floor"] = floor;
@@ -167,9 +167,9 @@ bool CommentBoard::addReply(const std::string& parentId, const Author& author, c
         for (const auto& reply : comment["reply_list"]) holds = holds || idText(reply["comment_id"]) == parentId;
       }
       if (!holds) continue;
-      ServiceJson reply = user(author.uid, escapeHtml(author.name));
+      ServiceJson reply = user(author.uid, escapeCommentHtml(author.name));
       reply["comment_id"] = "r" + nextId();
-      reply["content"] = escapeHtml(typedText);
+      reply["content"] = escapeCommentHtml(typedText);
       reply["create_time"] = static_cast<long long>(std::time(nullptr));
       if (!comment.contains("reply_list") || !comment["reply_list"].is_array()) comment["reply_list"] = ServiceJson::array();
       comment["reply_list"].push_back(std::move(reply));

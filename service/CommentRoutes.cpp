@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "FormDecoding.h"
+#include "JsonReply.h"
 #include "RequestLog.h"
 #include "Routes.h"
 
@@ -43,11 +44,6 @@ namespace {
 RequestLog& commentLog() {
   static RequestLog* log = new RequestLog();
   return *log;
-}
-
-void sendJson(httplib::Response& res, const ServiceJson& reply, int status = 200) {
-  res.status = status;
-  res.set_content(reply.dump(), "application/json");
 }
 
 // Answers the failure modes every switch shares; true when it answered.

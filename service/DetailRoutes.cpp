@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "FormDecoding.h"
+#include "JsonReply.h"
 #include "Routes.h"
 
 namespace {
@@ -68,15 +69,6 @@ DetailState& detailState() {
   static DetailState state;
   return state;
 }
-
-std::string fieldOf(const ServiceJson& fields, const std::string& name) {
-  for (const auto& pair : fields) {
-    if (pair[0] == name) return pair[1].get<std::string>();
-  }
-  return "";
-}
-
-void sendJson(httplib::Response& res, const ServiceJson& reply) { res.set_content(reply.dump(), "application/json"); }
 
 void delayIfAsked(const ServiceContext& context) {
   const int ms = std::atoi(context.store.switchValue("detail_delay_ms").c_str());
@@ -131,13 +123,13 @@ void addDetailRoutes(RecordingServer& server, ServiceContext& context) {
     delayIfAsked(context);
     const std::string mode = context.store.switchValue("vote_mode");
     if (mode == "garbage") return (void)sendGarbage(res);
-    if (mode == "refuse") return sendJson(res, ServiceJson{{"code", 0}, {"data", "今天已经投过票了"}});
+    if (mode == "refuse") return setJsonBody(res, ServiceJson{{"code", 0}, {"data", "今天已经投过票了"}});
     const ServiceJson fields = FormDecoding::pairs(req.body);
-    const std::string comicId = fieldOf(fields, "id");
-    if (!context.catalogue.comic(comicId)) return sendJson(res, ServiceJson{{"code", 0}, {"data", "漫画不存在"}});
-    const bool red = fieldOf(fields, "type") == "red";
+    const std::string comicId = FormDecoding::field(fields, "id");
+    if (!context.catalogue.comic(comicId)) return setJsonBody(res, ServiceJson{{"code", 0}, {"data", "漫画不存在"}});
+    const bool red = FormDecoding::field(fields, "type") == "red";
     detailState().add(comicId, red ? "ticket_red_num" : "ticket_black_num");
-    sendJson(res, ServiceJson{{"code", 1}, {"data", red ? "投红票成功" : "投黑票成功"}});
+    setJsonBody(res, ServiceJson{{"code", 1}, {"data", red ? "投红票成功" : "投黑票成功"}});
   });
 
   server.Post("/qz/add_ticket", [&context](const httplib::Request& req, httplib::Response& res) {
@@ -146,28 +138,28 @@ void addDetailRoutes(RecordingServer& server, ServiceContext& context) {
     const std::string mode = context.store.switchValue("ticket_mode");
     if (mode == "garbage") return (void)sendGarbage(res);
     const ServiceJson fields = FormDecoding::pairs(req.body);
-    const std::string comicId = fieldOf(fields, "comic_id");
-    const bool monthly = fieldOf(fields, "types") == "1";
+    const std::string comicId = FormDecoding::field(fields, "comic_id");
+    const bool monthly = FormDecoding::field(fields, "types") == "1";
     std::string url = context.store.switchValue("ticket_url");
     if (url.empty()) url = context.baseUrlOf(ServiceRole::Web) + "/vip";
     if (mode == "vip") {
-      return sendJson(res, ServiceJson{{"code", "-6"}, {"is_vip", "1"}, {"data", "票已用完"}, {"moblie_url", url}});
+      return setJsonBody(res, ServiceJson{{"code", "-6"}, {"is_vip", "1"}, {"data", "票已用完"}, {"moblie_url", url}});
     }
     if (mode == "novip") {
-      return sendJson(res, ServiceJson{{"code", -6}, {"is_vip", "0"}, {"data", "会员专享"}, {"moblie_url", url}});
+      return setJsonBody(res, ServiceJson{{"code", -6}, {"is_vip", "0"}, {"data", "会员专享"}, {"moblie_url", url}});
     }
-    if (mode == "novip_nourl") return sendJson(res, ServiceJson{{"code", "-6"}, {"is_vip", 0}, {"data", "会员专享"}});
-    if (mode == "zero") return sendJson(res, ServiceJson{{"code", "0"}, {"data", "稍后再试"}});
-    if (!context.catalogue.comic(comicId)) return sendJson(res, ServiceJson{{"code", "0"}, {"data", "漫画不存在"}});
+    if (mode == "novip_nourl") return setJsonBody(res, ServiceJson{{"code", "-6"}, {"is_vip", 0}, {"data", "会员专享"}});
+    if (mode == "zero") return setJsonBody(res, ServiceJson{{"code", "0"}, {"data", "稍后再试"}});
+    if (!context.catalogue.comic(comicId)) return setJsonBody(res, ServiceJson{{"code", "0"}, {"data", "漫画不存在"}});
     detailState().add(comicId, monthly ? "monthly_ticket" : "urge_ticket");
-    sendJson(res, ServiceJson{{"code", "1"}, {"data", monthly ? "投月票成功" : "催更新成功"}});
+    setJsonBody(res, ServiceJson{{"code", "1"}, {"data", monthly ? "投月票成功" : "催更新成功"}});
   });
 
   server.Get("/test/detail_requests", [](const httplib::Request&, httplib::Response& res) {
-    sendJson(res, detailState().entries());
+    setJsonBody(res, detailState().entries());
   });
   server.Get("/test/detail_requests/clear", [](const httplib::Request&, httplib::Response& res) {
     detailState().clear();
-    sendJson(res, ServiceJson{{"ok", true}});
+    setJsonBody(res, ServiceJson{{"ok", true}});
   });
 }

@@ -192,7 +192,7 @@ class PictureState {
   std::map<std::string, Switches> switches_;
 };
 
-PictureState& state() {
+PictureState& pictureState() {
   static PictureState shared;
   return shared;
 }
@@ -203,7 +203,7 @@ void servePicture(ServiceContext& context, const httplib::Request& req, httplib:
   const std::string name = req.matches[1];
   ServiceJson entry = RequestLog::entryOf(req);
   entry["range"] = req.get_header_value("Range");
-  state().log.add(std::move(entry));
+  pictureState().log.add(std::move(entry));
 
   const auto found = pictures().find(name);
   if (found == pictures().end()) {
@@ -211,7 +211,7 @@ void servePicture(ServiceContext& context, const httplib::Request& req, httplib:
     res.set_content("no such picture", "text/plain");
     return;
   }
-  const Switches switches = state().take(name);
+  const Switches switches = pictureState().take(name);
   if (switches.status != 0) {
     res.status = switches.status;
     if (switches.status >= 200 && switches.status != 204 && switches.status != 304)
@@ -267,14 +267,14 @@ void addDravoPictureRoutes(RecordingServer& server, ServiceContext& context) {
     servePicture(context, req, res);
   });
   server.Get("/test/pictures/set", [](const httplib::Request& req, httplib::Response& res) {
-    state().set(req.get_param_value("name"), req);
+    pictureState().set(req.get_param_value("name"), req);
     res.set_content("ok", "text/plain");
   });
   server.Get("/test/pictures/clear", [](const httplib::Request&, httplib::Response& res) {
-    state().clear();
+    pictureState().clear();
     res.set_content("ok", "text/plain");
   });
   server.Get("/test/pictures/log", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(state().log.entries().dump(), "application/json");
+    res.set_content(pictureState().log.entries().dump(), "application/json");
   });
 }

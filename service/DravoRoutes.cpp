@@ -27,15 +27,15 @@
 #include <random>
 #include <vector>
 
+#include "DemoAccount.h"
 #include "FormDecoding.h"
+#include "JsonReply.h"
 #include "RequestLog.h"
 #include "Routes.h"
 #include "WebPages.h"
 
 namespace {
 
-constexpr char kDemoUid[] = "2001000001";
-constexpr char kDemoName[] = "KoluReader";
 constexpr char kCreatedAt[] = "Sat Mar 02 20:30:00 +0800 2013";
 constexpr char kPostWith25Comments[] = "3551000000000025";
 constexpr char kPostWith2Comments[] = "3551000000000002";
@@ -43,13 +43,13 @@ constexpr char kPostWithoutComments[] = "3551000000000000";
 
 // Commenters of the long sample thread: names with entities, both kinds of
 // verified users and plain ones.
-struct SampleUser {
+struct SampleDravoUser {
   const char* uid;
   const char* name;
   bool verified;
   int verifiedType;
 };
-constexpr SampleUser kSampleUsers[] = {
+constexpr SampleDravoUser kSampleUsers[] = {
     {"2001000101", "漫画迷", false, -1},
     {"2001000102", "追更小队", true, 0},
     {"2001000103", "Tom &amp; Jerry", true, 220},
@@ -139,7 +139,7 @@ class DravoState {
                        {"status", {{"id", statusId}, {"idstr", statusId}}}};
   }
   ServiceJson sampleComment(std::size_t index, const std::string& text, const std::string& statusId) {
-    const SampleUser& who = kSampleUsers[index % std::size(kSampleUsers)];
+    const SampleDravoUser& who = kSampleUsers[index % std::size(kSampleUsers)];
     return makeComment(nextId_++, text, userLocked(who.uid, who.name, who.verified, who.verifiedType), statusId);
   }
   std::vector<ServiceJson>& commentsLocked(const std::string& statusId) {
@@ -183,7 +183,7 @@ RequestLog& dravoLog() {
   return *log;
 }
 
-void logRequest(const httplib::Request& req) {
+void logDravoRequest(const httplib::Request& req) {
   ServiceJson entry = RequestLog::entryOf(req);
   const std::string& target = RecordingServer::requestTarget();
   entry["target"] = target;
@@ -194,7 +194,7 @@ void logRequest(const httplib::Request& req) {
 
 // The test switch "dravo_next": answers the request in its place (once) and
 // says so.
-bool answeredBySwitch(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
+bool answeredByDravoSwitch(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
   const std::string mode = context.store.switchValue("dravo_next");
   if (mode.empty()) return false;
   context.store.setSwitch("dravo_next", "");
@@ -209,7 +209,7 @@ bool answeredBySwitch(ServiceContext& context, const httplib::Request& req, http
 }
 
 // Text safe inside an HTML page.
-std::string escapeHtml(const std::string& text) {
+std::string escapeDravoHtml(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
@@ -221,11 +221,6 @@ std::string escapeHtml(const std::string& text) {
     }
   }
   return out;
-}
-
-void sendJson(httplib::Response& res, const ServiceJson& body, int status = 200) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json");
 }
 
 void sendError(httplib::Response& res, const httplib::Request& req, int status, const std::string& error,
@@ -323,7 +318,7 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
 
   // /avatar/<uid>.jpg: a small picture per user.
   server.Get(R"(/avatar/([0-9]{1,20})\.jpg)", [](const httplib::Request& req, httplib::Response& res) {
-    logRequest(req);
+    logDravoRequest(req);
     const auto jpeg = ImageFactory::drawJpeg(100, 100, static_cast<unsigned>(std::stoull(req.matches[1]) % 9973), 2, 80);
     if (!jpeg) {
       res.status = 500;
@@ -334,8 +329,8 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
 
   // /u/<id>: the user's page, whatever the id (it is only shown back).
   server.Get(R"(/u/(.+))", [](const httplib::Request& req, httplib::Response& res) {
-    logRequest(req);
-    const std::string id = escapeHtml(req.matches[1]);
+    logDravoRequest(req);
+    const std::string id = escapeDravoHtml(req.matches[1]);
     res.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>用户 " + id +
                         " 的主页</title></head>\n<body><p>Dravo 用户 " + id + "</p></body></html>\n",
                     "text/html; charset=utf-8");
@@ -443,8 +438,8 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
 
   // /2/comments/show.json?access_token&id=STATUS[&page=P&count=C]
   server.Get("/2/comments/show.json", [state, &context](const httplib::Request& req, httplib::Response& res) {
-    logRequest(req);
-    if (answeredBySwitch(context, req, res) || !authorizedUid(*state, req, res)) return;
+    logDravoRequest(req);
+    if (answeredByDravoSwitch(context, req, res) || !authorizedUid(*state, req, res)) return;
     const std::string statusId = req.get_param_value("id");
     if (statusId.empty()) {
       sendError(res, req, 400, "miss required parameter (id)", 10016);
@@ -471,8 +466,8 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
 
   // POST /2/comments/create.json?access_token&id=STATUS&comment=TEXT
   server.Post("/2/comments/create.json", [state, &context](const httplib::Request& req, httplib::Response& res) {
-    logRequest(req);
-    if (answeredBySwitch(context, req, res)) return;
+    logDravoRequest(req);
+    if (answeredByDravoSwitch(context, req, res)) return;
     auto uid = authorizedUid(*state, req, res);
     if (!uid) return;
     const std::string statusId = req.get_param_value("id");
@@ -486,8 +481,8 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
 
   // POST /2/statuses/repost.json?access_token&id=STATUS[&status=TEXT][&is_comment=0|1|2|3]
   server.Post("/2/statuses/repost.json", [state, &context](const httplib::Request& req, httplib::Response& res) {
-    logRequest(req);
-    if (answeredBySwitch(context, req, res)) return;
+    logDravoRequest(req);
+    if (answeredByDravoSwitch(context, req, res)) return;
     auto uid = authorizedUid(*state, req, res);
     if (!uid) return;
     const std::string statusId = req.get_param_value("id");

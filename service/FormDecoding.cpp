@@ -36,4 +36,10 @@ ServiceJson pairs(const std::string& encoded) {
   return result;
 }
 
+std::string field(const ServiceJson& pairs, const std::string& name) {
+  for (const auto& pair : pairs)
+    if (pair.is_array() && pair.size() == 2 && pair[0] == name) return pair[1].get<std::string>();
+  return "";
+}
+
 }  // namespace FormDecoding

@@ -11,4 +11,6 @@ namespace FormDecoding {
 std::string percentDecode(const std::string& text);
 // "a=1&b=2" -> [["a","1"],["b","2"]], in order; a piece without "=" has "".
 ServiceJson pairs(const std::string& encoded);
+// The value of the first pair named `name` in pairs(), or "" when none is.
+std::string field(const ServiceJson& pairs, const std::string& name);
 }  // namespace FormDecoding

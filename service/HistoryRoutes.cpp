@@ -23,14 +23,15 @@
 #include <mutex>
 #include <vector>
 
+#include "DemoAccount.h"
 #include "DownloadRoutes.h"
 #include "FormDecoding.h"
+#include "JsonReply.h"
 #include "Routes.h"
 
 namespace {
 
-constexpr char kDemoUid[] = "2001000001";
-constexpr long long kSampleTime = 1386000000;  // 2013-12-03, the sample's newest reading
+constexpr long long kSampleReadingTime = 1386000000;  // 2013-12-03, the sample's newest reading
 
 class HistoryLog {
  public:
@@ -55,14 +56,12 @@ HistoryLog& historyLog() {
   return log;
 }
 
-void record(const httplib::Request& req, const ServiceJson& form) {
+void recordHistoryRequest(const httplib::Request& req, const ServiceJson& form) {
   ServiceJson headers = ServiceJson::array();
   for (const auto& [name, value] : RecordingServer::orderedHeaders()) headers.push_back({name, value});
   historyLog().add(
       ServiceJson{{"method", req.method}, {"target", req.target}, {"headers", headers}, {"form", form}});
 }
-
-void sendJson(httplib::Response& res, const ServiceJson& body) { res.set_content(body.dump(), "application/json"); }
 
 bool garbageBySwitch(const ServiceContext& context, const char* name, httplib::Response& res) {
   if (context.store.switchValue(name) != "garbage") return false;
@@ -136,7 +135,7 @@ void seedSample(ServiceContext& context) {
                       {"chapter_id", chapter.id},
                       {"chapter_name", chapter.title},
                       {"currentpage", static_cast<int>(1 + (i * 3) % std::max(1, chapter.pageCount))},
-                      {"history_time", kSampleTime - static_cast<long long>(i) * 86400}};
+                      {"history_time", kSampleReadingTime - static_cast<long long>(i) * 86400}};
     // Recorded before the roles have their ports: the description URL is
     // filled in when the entry is read.
     context.store.recordHistory(kDemoUid, entry);
@@ -152,12 +151,6 @@ std::vector<std::string> comicIdsOf(const std::string& text) {
     if (id.is_number_integer()) ids.push_back(std::to_string(id.get<long long>()));
   }
   return ids;
-}
-
-std::string field(const ServiceJson& form, const std::string& name) {
-  for (const auto& pair : form)
-    if (pair.is_array() && pair.size() == 2 && pair[0] == name) return pair[1].get<std::string>();
-  return "";
 }
 
 }  // namespace
@@ -180,7 +173,7 @@ void addHistoryRoutes(RecordingServer& server, ServiceContext& context) {
   seedSample(context);
   server.Get(R"(/data_api/my/history/([^/]*)/([^/]*)/([^/]*)/([^/]*)/([^/]*))",
              [&context](const httplib::Request& req, httplib::Response& res) {
-               record(req, ServiceJson::array());
+               recordHistoryRequest(req, ServiceJson::array());
                if (garbageBySwitch(context, "history_mode", res)) return;
                const std::string uid = req.matches[1];
                const long count = std::max(0L, std::atol(std::string(req.matches[2]).c_str()));
@@ -189,29 +182,30 @@ void addHistoryRoutes(RecordingServer& server, ServiceContext& context) {
                ServiceJson lists = ServiceJson::array();
                for (long i = offset; i < static_cast<long>(all.size()) && i < offset + count; ++i)
                  lists.push_back(describe(context, all[static_cast<std::size_t>(i)]));
-               sendJson(res, ServiceJson{{"total", all.size()}, {"lists", lists}});
+               setJsonBody(res, ServiceJson{{"total", all.size()}, {"lists", lists}});
              });
   server.Post("/qz/del_history", [&context](const httplib::Request& req, httplib::Response& res) {
     const ServiceJson form = FormDecoding::pairs(req.body);
-    record(req, form);
+    recordHistoryRequest(req, form);
     if (garbageBySwitch(context, "del_history_mode", res)) return;
-    const int removed = context.store.removeHistory(field(form, "uid"), comicIdsOf(field(form, "comic_id")));
-    sendJson(res, ServiceJson{{"result", 0}, {"removed", removed}});
+    const int removed =
+        context.store.removeHistory(FormDecoding::field(form, "uid"), comicIdsOf(FormDecoding::field(form, "comic_id")));
+    setJsonBody(res, ServiceJson{{"result", 0}, {"removed", removed}});
   });
   server.Get("/test/history/add", [&context](const httplib::Request& req, httplib::Response& res) {
     const ServiceJson entries = ServiceJson::parse(req.get_param_value("entries"), nullptr, false);
     if (!entries.is_array()) {
       res.status = 400;
-      sendJson(res, ServiceJson{{"ok", false}});
+      setJsonBody(res, ServiceJson{{"ok", false}});
       return;
     }
     const std::string uid = req.get_param_value("uid");
     for (const auto& entry : entries) {
       if (entry.is_object()) context.store.recordHistory(uid, prepare(context, entry));
     }
-    sendJson(res, ServiceJson{{"ok", true}, {"total", context.store.history(uid).size()}});
+    setJsonBody(res, ServiceJson{{"ok", true}, {"total", context.store.history(uid).size()}});
   });
   server.Get("/test/history_requests", [](const httplib::Request& req, httplib::Response& res) {
-    sendJson(res, historyLog().list(req.has_param("clear")));
+    setJsonBody(res, historyLog().list(req.has_param("clear")));
   });
 }

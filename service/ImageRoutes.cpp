@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "JsonReply.h"
 #include "Routes.h"
 
 namespace {
@@ -31,7 +32,6 @@ struct CoverLog {
   std::mutex mutex;
   std::vector<std::string> ids;
 };
-void sendIds(httplib::Response& res, const ServiceJson& reply) { res.set_content(reply.dump(), "application/json"); }
 
 CoverLog& coverLog() {
   static CoverLog log;
@@ -77,11 +77,11 @@ void addImageRoutes(RecordingServer& server, ServiceContext& context) {
              });
   server.Get("/test/cover_requests", [](const httplib::Request&, httplib::Response& res) {
     std::lock_guard<std::mutex> lock(coverLog().mutex);
-    sendIds(res, ServiceJson(coverLog().ids));
+    setJsonBody(res, ServiceJson(coverLog().ids));
   });
   server.Get("/test/cover_requests/clear", [](const httplib::Request&, httplib::Response& res) {
     std::lock_guard<std::mutex> lock(coverLog().mutex);
     coverLog().ids.clear();
-    sendIds(res, ServiceJson{{"ok", true}});
+    setJsonBody(res, ServiceJson{{"ok", true}});
   });
 }

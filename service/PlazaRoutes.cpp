@@ -55,7 +55,7 @@ std::mutex& logMutex() {
   return mutex;
 }
 
-ServiceJson& requestLog() {
+ServiceJson& plazaRequests() {
   static ServiceJson log = ServiceJson::array();
   return log;
 }
@@ -67,7 +67,7 @@ void addPlazaRoutes(RecordingServer& server, ServiceContext& context) {
              [&context](const httplib::Request& req, httplib::Response& res) {
                {
                  std::lock_guard lock(logMutex());
-                 requestLog().push_back({{"target", req.target}, {"account", req.has_header("client-uid")}});
+                 plazaRequests().push_back({{"target", req.target}, {"account", req.has_header("client-uid")}});
                }
                const std::string mode = context.store.switchValue("plaza_mode");
                if (mode == "garbage") return res.set_content("<html><body>502 Bad Gateway</body></html>", "text/html");
@@ -81,6 +81,6 @@ void addPlazaRoutes(RecordingServer& server, ServiceContext& context) {
              });
   server.Get("/test/plaza_requests", [](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(logMutex());
-    res.set_content(requestLog().dump(), "application/json");
+    res.set_content(plazaRequests().dump(), "application/json");
   });
 }

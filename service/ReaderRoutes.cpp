@@ -33,27 +33,26 @@
 
 #include "DownloadRoutes.h"
 #include "FormDecoding.h"
+#include "JsonReply.h"
 #include "RequestLog.h"
 #include "Routes.h"
 
 namespace {
 
 // One log for every role's server.
-RequestLog& requestLog() {
+RequestLog& readerLog() {
   static RequestLog* log = new RequestLog();
   return *log;
 }
 
-void record(const httplib::Request& req) {
+void recordReaderRequest(const httplib::Request& req) {
   ServiceJson entry = RequestLog::entryOf(req);
   entry["referer"] = req.get_header_value("referer");
-  requestLog().add(std::move(entry));
+  readerLog().add(std::move(entry));
 }
 
-void sendJson(httplib::Response& res, const ServiceJson& reply) { res.set_content(reply.dump(), "application/json"); }
-
 // Answers the failure modes shared by the switches; true when it answered.
-bool answeredAsFailure(const std::string& mode, httplib::Response& res) {
+bool answeredAsReaderFailure(const std::string& mode, httplib::Response& res) {
   if (mode == "garbage") {
     res.set_content("<html><body>502 Bad Gateway</body></html>", "text/html");
     return true;
@@ -67,7 +66,7 @@ bool answeredAsFailure(const std::string& mode, httplib::Response& res) {
 }
 
 // The still-escaped path segments of `target` after `prefix`.
-std::vector<std::string> rawSegments(const std::string& target, const std::string& prefix) {
+std::vector<std::string> readerSegments(const std::string& target, const std::string& prefix) {
   std::string path = target.substr(0, target.find('?'));
   if (path.rfind(prefix, 0) != 0) return {};
   path = path.substr(prefix.size());
@@ -87,68 +86,68 @@ std::vector<std::string> rawSegments(const std::string& target, const std::strin
 void addReaderRoutes(RecordingServer& server, ServiceContext& context, ServiceRole role) {
   if (role == ServiceRole::Api) {
     server.Post("/qz/lastpagealert", [&context](const httplib::Request& req, httplib::Response& res) {
-      record(req);
+      recordReaderRequest(req);
       const std::string mode = context.store.switchValue("lastpage_mode");
-      if (answeredAsFailure(mode, res)) return;
-      if (mode == "missing") return sendJson(res, ServiceJson{{"message", "ok"}});
-      sendJson(res, ServiceJson{{"status", mode.empty() ? 0 : std::atoi(mode.c_str())}});
+      if (answeredAsReaderFailure(mode, res)) return;
+      if (mode == "missing") return setJsonBody(res, ServiceJson{{"message", "ok"}});
+      setJsonBody(res, ServiceJson{{"status", mode.empty() ? 0 : std::atoi(mode.c_str())}});
     });
     server.Post("/qz/beginAndEnd", [&context](const httplib::Request& req, httplib::Response& res) {
-      record(req);
+      recordReaderRequest(req);
       const std::string mode = context.store.switchValue("end_mode");
-      if (answeredAsFailure(mode, res)) return;
-      if (mode == "empty") return sendJson(res, ServiceJson::object());
+      if (answeredAsReaderFailure(mode, res)) return;
+      if (mode == "empty") return setJsonBody(res, ServiceJson::object());
       const ServiceJson fields = FormDecoding::pairs(req.body);
       std::string comicId;
       for (const auto& pair : fields) {
         if (pair[0] == "comicid") comicId = pair[1].get<std::string>();
       }
-      sendJson(res, endRecommendReply(context, comicId));
+      setJsonBody(res, endRecommendReply(context, comicId));
     });
     // Segments are read from the raw target: an escaped "/" stays inside
     // its segment.
     server.Get(R"(/qz/comment_count/.*)", [&context](const httplib::Request& req, httplib::Response& res) {
-      record(req);
-      const std::vector<std::string> segments = rawSegments(req.target, "/qz/comment_count/");
+      recordReaderRequest(req);
+      const std::vector<std::string> segments = readerSegments(req.target, "/qz/comment_count/");
       if (segments.size() != 4) {
         res.status = 404;
         return;
       }
       const std::string mode = context.store.switchValue("comment_count_mode");
-      if (answeredAsFailure(mode, res)) return;
-      if (mode == "missing") return sendJson(res, ServiceJson::object());
-      if (mode == "fraction") return sendJson(res, ServiceJson{{"count", 2.5}});
-      if (mode == "huge") return sendJson(res, ServiceJson{{"count", 1e30}});
-      sendJson(res, ServiceJson{{"count", context.comments.count(FormDecoding::percentDecode(segments[0]))}});
+      if (answeredAsReaderFailure(mode, res)) return;
+      if (mode == "missing") return setJsonBody(res, ServiceJson::object());
+      if (mode == "fraction") return setJsonBody(res, ServiceJson{{"count", 2.5}});
+      if (mode == "huge") return setJsonBody(res, ServiceJson{{"count", 1e30}});
+      setJsonBody(res, ServiceJson{{"count", context.comments.count(FormDecoding::percentDecode(segments[0]))}});
     });
   }
   if (role == ServiceRole::Statistics) {
     server.Post("/phclient/chapterend", [&context](const httplib::Request& req, httplib::Response& res) {
-      record(req);
+      recordReaderRequest(req);
       const std::string score = context.store.switchValue("chapterend_score");
-      sendJson(res, ServiceJson{{"message", 1}, {"score", score.empty() ? 5 : std::atoi(score.c_str())}});
+      setJsonBody(res, ServiceJson{{"message", 1}, {"score", score.empty() ? 5 : std::atoi(score.c_str())}});
     });
     server.Post("/index.php/phclient/index", [&context](const httplib::Request& req, httplib::Response& res) {
-      record(req);
+      recordReaderRequest(req);
       const std::string forced = context.store.switchValue("reading_report_status");
       if (!forced.empty()) {
         res.status = std::atoi(forced.c_str());
-        return sendJson(res, ServiceJson{{"sta", 0}});
+        return setJsonBody(res, ServiceJson{{"sta", 0}});
       }
       if (!recordReading(context, req.get_param_value("userid"), req.get_param_value("comicid"),
                          req.get_param_value("chapterid"), std::atoi(req.get_param_value("current_page").c_str()),
                          static_cast<long long>(std::time(nullptr)))) {
         res.status = 400;
-        return sendJson(res, ServiceJson{{"sta", 0}});
+        return setJsonBody(res, ServiceJson{{"sta", 0}});
       }
-      sendJson(res, ServiceJson{{"sta", 1}});
+      setJsonBody(res, ServiceJson{{"sta", 1}});
     });
   }
   server.Get("/test/reader_requests", [](const httplib::Request&, httplib::Response& res) {
-    sendJson(res, requestLog().entries());
+    setJsonBody(res, readerLog().entries());
   });
   server.Get("/test/reader_requests/clear", [](const httplib::Request&, httplib::Response& res) {
-    requestLog().clear();
-    sendJson(res, ServiceJson{{"ok", true}});
+    readerLog().clear();
+    setJsonBody(res, ServiceJson{{"ok", true}});
   });
 }

@@ -37,13 +37,13 @@
 #include <vector>
 
 #include "ChapterDescriptions.h"
+#include "DemoAccount.h"
 #include "FormDecoding.h"
+#include "JsonReply.h"
 #include "RequestLog.h"
 #include "Routes.h"
 
 namespace {
-
-constexpr char kDemoAccount[] = "2001000001";
 
 struct RoastComment {
   std::string itemId;
@@ -174,7 +174,7 @@ std::vector<RoastComment> RoastStore::samples(ServiceContext& context, const std
     comment.x = std::to_string(x);
     comment.y = std::to_string(y);
     if (i % 3 == 0) {
-      comment.userId = kDemoAccount;
+      comment.userId = kDemoUid;
     } else {
       comment.userId = std::to_string(3001000000LL + i);
       comment.isFriend = i % 3 == 1 ? 1 : 0;
@@ -184,24 +184,23 @@ std::vector<RoastComment> RoastStore::samples(ServiceContext& context, const std
   return list;
 }
 
-void sendJson(httplib::Response& res, const ServiceJson& reply) { res.set_content(reply.dump(), "application/json"); }
 void sendText(httplib::Response& res, const std::string& text) { res.set_content(text, "text/plain"); }
 
-void record(const httplib::Request& req) {
+void recordRoastRequest(const httplib::Request& req) {
   ServiceJson entry = RequestLog::entryOf(req);
   entry["referer"] = req.get_header_value("referer");
   roastLog().add(std::move(entry));
 }
 
 // Answers the failures a switch asks for; true when it answered.
-bool answeredAsFailure(const std::string& mode, httplib::Response& res) {
+bool answeredAsRoastFailure(const std::string& mode, httplib::Response& res) {
   if (mode == "fail") {
     sendText(res, "fail");
     return true;
   }
   if (mode == "error") {
     res.status = 500;
-    sendJson(res, ServiceJson{{"itemId", "500"}});
+    setJsonBody(res, ServiceJson{{"itemId", "500"}});
     return true;
   }
   if (mode == "garbage") {
@@ -215,8 +214,8 @@ bool answeredAsFailure(const std::string& mode, httplib::Response& res) {
 
 void addRoastRoutes(RecordingServer& server, ServiceContext& context) {
   server.Post("/qz/get_tc", [&context](const httplib::Request& req, httplib::Response& res) {
-    record(req);
-    if (answeredAsFailure(context.store.switchValue("tc_get_mode"), res)) return;
+    recordRoastRequest(req);
+    if (answeredAsRoastFailure(context.store.switchValue("tc_get_mode"), res)) return;
     const std::string imgId = req.get_param_value("imgId");
     const auto list = roastStore().comments(context, imgId);
     if (list.empty()) return sendText(res, "noData");
@@ -233,14 +232,14 @@ void addRoastRoutes(RecordingServer& server, ServiceContext& context) {
                                  {"y", c.y},
                                  {"is_friend", c.isFriend}});
     }
-    sendJson(res, ServiceJson{{"total", list.size()}, {"data", data}});
+    setJsonBody(res, ServiceJson{{"total", list.size()}, {"data", data}});
   });
   server.Post("/qz/post_tc", [&context](const httplib::Request& req, httplib::Response& res) {
-    record(req);
+    recordRoastRequest(req);
     const std::string mode = context.store.switchValue("tc_post_mode");
-    if (answeredAsFailure(mode, res)) return;
+    if (answeredAsRoastFailure(mode, res)) return;
     if (mode == "empty") return sendText(res, "");
-    if (mode == "noid") return sendJson(res, ServiceJson::object());
+    if (mode == "noid") return setJsonBody(res, ServiceJson::object());
     RoastComment comment;
     comment.userId = req.get_param_value("uid");
     comment.text = req.get_param_value("txtStr");
@@ -248,11 +247,11 @@ void addRoastRoutes(RecordingServer& server, ServiceContext& context) {
     comment.x = std::to_string(static_cast<long long>(std::atof(req.get_param_value("x").c_str())));
     comment.y = std::to_string(static_cast<long long>(std::atof(req.get_param_value("y").c_str())));
     const std::string id = roastStore().post(context, req.get_param_value("imgId"), comment);
-    sendJson(res, ServiceJson{{"itemId", id}});
+    setJsonBody(res, ServiceJson{{"itemId", id}});
   });
   server.Post("/qz/delete_tc", [&context](const httplib::Request& req, httplib::Response& res) {
-    record(req);
-    if (answeredAsFailure(context.store.switchValue("tc_delete_mode"), res)) return;
+    recordRoastRequest(req);
+    if (answeredAsRoastFailure(context.store.switchValue("tc_delete_mode"), res)) return;
     const bool removed = roastStore().remove(context, req.get_param_value("itemId"), req.get_param_value("uid"));
     sendText(res, removed ? "success" : "fail");
   });
@@ -276,15 +275,15 @@ void addRoastRoutes(RecordingServer& server, ServiceContext& context) {
     entry["fields"] = FormDecoding::pairs(body);
     entry["referer"] = req.get_header_value("referer");
     roastLog().add(std::move(entry));
-    if (answeredAsFailure(context.store.switchValue("tc_share_mode"), res)) return;
+    if (answeredAsRoastFailure(context.store.switchValue("tc_share_mode"), res)) return;
     sendText(res, "success");
   });
   server.Get("/test/roast_requests", [](const httplib::Request&, httplib::Response& res) {
-    sendJson(res, roastLog().entries());
+    setJsonBody(res, roastLog().entries());
   });
   server.Get("/test/roast_requests/clear", [](const httplib::Request&, httplib::Response& res) {
     roastLog().clear();
     roastStore().clear();
-    sendJson(res, ServiceJson{{"ok", true}});
+    setJsonBody(res, ServiceJson{{"ok", true}});
   });
 }

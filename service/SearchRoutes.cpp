@@ -5,13 +5,15 @@
 #include <cstdlib>
 
 #include "FormDecoding.h"
+#include "JsonReply.h"
+#include "TextChecks.h"
 
 namespace {
 
 constexpr char kPrefix[] = "/qz/s_c/";
 
 // The raw segments after the prefix, undecoded.
-std::vector<std::string> rawSegments(const httplib::Request& req) {
+std::vector<std::string> searchSegments(const httplib::Request& req) {
   std::string raw = req.target.substr(0, req.target.find('?'));
   raw.erase(0, std::string(kPrefix).size());
   std::vector<std::string> segments;
@@ -25,10 +27,6 @@ std::vector<std::string> rawSegments(const httplib::Request& req) {
   return segments;
 }
 
-bool isNumber(const std::string& text) {
-  return !text.empty() && text.size() < 9 && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 std::string lowerAscii(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -39,11 +37,6 @@ bool holds(const std::string& text, const std::string& keyword) {
   return lowerAscii(text).find(lowerAscii(keyword)) != std::string::npos;
 }
 
-void sendJson(httplib::Response& res, const ServiceJson& reply, int status = 200) {
-  res.status = status;
-  res.set_content(reply.dump(), "application/json");
-}
-
 }  // namespace
 
 void answerSearch(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {
@@ -52,7 +45,7 @@ void answerSearch(ServiceContext& context, const httplib::Request& req, httplib:
   if (mode == "empty") return res.set_content("{}", "application/json");
   if (mode == "array") return res.set_content("[1,2,3]", "application/json");
 
-  const auto segments = rawSegments(req);
+  const auto segments = searchSegments(req);
   if (segments.size() != 7 || !isNumber(segments[2]) || !isNumber(segments[3])) {
     return sendJson(res, ServiceJson{{"code", "bad path"}}, 404);
   }

@@ -5,9 +5,12 @@
 #include <mutex>
 
 #include "FormDecoding.h"
+#include "JsonReply.h"
 #include "RequestLog.h"
 #include "Routes.h"
 #include "StoreRoutes.h"
+#include "SwitchAnswers.h"
+#include "TextChecks.h"
 
 namespace {
 
@@ -20,21 +23,6 @@ constexpr int kFirstCategoryId = 11;
 RequestLog& seniorLog() {
   static RequestLog log;
   return log;
-}
-
-void sendJson(httplib::Response& res, const ServiceJson& reply) { res.set_content(reply.dump(), "application/json"); }
-
-bool answeredBySwitch(const ServiceContext& context, const char* name, httplib::Response& res) {
-  const std::string mode = context.store.switchValue(name);
-  if (mode == "garbage") {
-    res.set_content("<html><body>502 Bad Gateway</body></html>", "text/html");
-    return true;
-  }
-  if (mode == "empty") {
-    res.set_content("{}", "application/json");
-    return true;
-  }
-  return false;
 }
 
 std::string middleCover(const ServiceContext& context, const std::string& comicId) {
@@ -54,10 +42,6 @@ std::vector<std::string> segmentsAfter(const httplib::Request& req, const std::s
     start = slash + 1;
   }
   return segments;
-}
-
-bool isNumber(const std::string& text) {
-  return !text.empty() && text.size() < 9 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 std::vector<const CatalogueComic*> comicsOf(const ServiceContext& context, const std::string& cateId) {
@@ -152,9 +136,9 @@ void answerPaged(const httplib::Request& req, httplib::Response& res, const std:
   if (segments.size() != segmentCount || !isNumber(segments[segmentCount - 5]) ||
       !isNumber(segments[segmentCount - 4])) {
     res.status = 404;
-    return sendJson(res, ServiceJson{{"code", 0}, {"msg", "bad path"}});
+    return setJsonBody(res, ServiceJson{{"code", 0}, {"msg", "bad path"}});
   }
-  sendJson(res, make(segments));
+  setJsonBody(res, make(segments));
 }
 
 }  // namespace
@@ -201,7 +185,7 @@ void addSeniorRoutes(RecordingServer& server, ServiceContext& context) {
   server.Post("/qz/r", [&context](const httplib::Request& req, httplib::Response& res) {
     seniorLog().add(RequestLog::entryOf(req));
     if (answeredBySwitch(context, "rank_mode", res)) return;
-    sendJson(res, weeklyRanking(context));
+    setJsonBody(res, weeklyRanking(context));
   });
   server.Get(R"(/qz/con/.*)", [&context](const httplib::Request& req, httplib::Response& res) {
     seniorLog().add(RequestLog::entryOf(req));
@@ -211,10 +195,10 @@ void addSeniorRoutes(RecordingServer& server, ServiceContext& context) {
     });
   });
   server.Get("/test/senior_requests", [](const httplib::Request&, httplib::Response& res) {
-    sendJson(res, seniorLog().entries());
+    setJsonBody(res, seniorLog().entries());
   });
   server.Get("/test/senior_requests/clear", [](const httplib::Request&, httplib::Response& res) {
     seniorLog().clear();
-    sendJson(res, ServiceJson{{"ok", true}});
+    setJsonBody(res, ServiceJson{{"ok", true}});
   });
 }

@@ -15,7 +15,7 @@ RequestLog& records() {
   return log;
 }
 
-void record(const httplib::Request& req) {
+void recordSettingsRequest(const httplib::Request& req) {
   ServiceJson entry = RequestLog::entryOf(req, "form");
   entry["target"] = RecordingServer::requestTarget();
   ServiceJson query = ServiceJson::array();
@@ -28,7 +28,7 @@ void record(const httplib::Request& req) {
 
 void addSettingsApiRoutes(RecordingServer& server, ServiceContext&) {
   server.Post("/apis/client/setSubscribeUpdateNotice", [](const httplib::Request& req, httplib::Response& res) {
-    record(req);
+    recordSettingsRequest(req);
     res.set_content(R"({"code":1})", "application/json");
   });
   server.Get("/test/settings_requests", [](const httplib::Request& req, httplib::Response& res) {
@@ -42,7 +42,7 @@ void addSettingsWebRoutes(RecordingServer& server, ServiceContext&) {
   // as a path segment. The segments are split on the target as sent, since
   // the decoded path may hold a "/" of an id.
   server.Get(R"(/u/.+)", [](const httplib::Request& req, httplib::Response& res) {
-    record(req);
+    recordSettingsRequest(req);
     std::string target = RecordingServer::requestTarget();
     target = target.substr(0, target.find('?'));
     const auto split = target.find('/', 3);

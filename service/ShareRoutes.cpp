@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "FormDecoding.h"
+#include "JsonReply.h"
 #include "Routes.h"
 
 namespace {
@@ -52,22 +53,18 @@ ShareLog& shareLog() {
   return log;
 }
 
-void sendShareJson(httplib::Response& res, const ServiceJson& reply) {
-  res.set_content(reply.dump(), "application/json");
-}
-
 // The answer the switch asks for.
 void answerShare(const std::string& mode, httplib::Response& res) {
   if (mode == "garbage") return res.set_content("<html><body>502 Bad Gateway</body></html>", "text/html");
-  if (mode == "error") return sendShareJson(res, ServiceJson{{"error", "token expired"}});
+  if (mode == "error") return setJsonBody(res, ServiceJson{{"error", "token expired"}});
   if (mode == "true_string")
-    return sendShareJson(res, ServiceJson{{"sta_share", "true"}, {"data", "分享成功"}, {"credit", 5}});
+    return setJsonBody(res, ServiceJson{{"sta_share", "true"}, {"data", "分享成功"}, {"credit", 5}});
   if (mode == "object")
-    return sendShareJson(res, ServiceJson{{"sta_share", {{"id", 1}}}, {"data", "已分享到Dravo"}});
-  if (mode == "object_nodata") return sendShareJson(res, ServiceJson{{"sta_share", {{"id", 1}}}});
-  if (mode == "false") return sendShareJson(res, ServiceJson{{"sta_share", false}, {"data", "今天已经分享过了"}});
-  if (mode == "false_nodata") return sendShareJson(res, ServiceJson{{"sta_share", false}});
-  sendShareJson(res, ServiceJson{{"sta_share", true}, {"data", "分享成功"}, {"credit", 5}});
+    return setJsonBody(res, ServiceJson{{"sta_share", {{"id", 1}}}, {"data", "已分享到Dravo"}});
+  if (mode == "object_nodata") return setJsonBody(res, ServiceJson{{"sta_share", {{"id", 1}}}});
+  if (mode == "false") return setJsonBody(res, ServiceJson{{"sta_share", false}, {"data", "今天已经分享过了"}});
+  if (mode == "false_nodata") return setJsonBody(res, ServiceJson{{"sta_share", false}});
+  setJsonBody(res, ServiceJson{{"sta_share", true}, {"data", "分享成功"}, {"credit", 5}});
 }
 
 }  // namespace
@@ -78,10 +75,10 @@ void addShareRoutes(RecordingServer& server, ServiceContext& context) {
     answerShare(context.store.switchValue("share_mode"), res);
   });
   server.Get("/test/share_requests", [](const httplib::Request&, httplib::Response& res) {
-    sendShareJson(res, shareLog().entries());
+    setJsonBody(res, shareLog().entries());
   });
   server.Get("/test/share_requests/clear", [](const httplib::Request&, httplib::Response& res) {
     shareLog().clear();
-    sendShareJson(res, ServiceJson{{"ok", true}});
+    setJsonBody(res, ServiceJson{{"ok", true}});
   });
 }

@@ -17,6 +17,7 @@
 
 #include "DownloadRoutes.h"
 #include "FormDecoding.h"
+#include "JsonReply.h"
 #include "RequestLog.h"
 #include "Routes.h"
 #include "WebPages.h"
@@ -25,12 +26,10 @@ namespace {
 
 // One recorder for the process: the statistics role's reports are listed
 // with the API role's.
-RequestLog& recorder() {
+RequestLog& shellRecorder() {
   static RequestLog instance;
   return instance;
 }
-
-void reply(httplib::Response& res, const ServiceJson& body) { res.set_content(body.dump(), "application/json"); }
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&, const ServiceJson& form)>;
 
@@ -40,7 +39,7 @@ httplib::Server::Handler recorded(ServiceContext& context, const char* role, Han
     const ServiceJson form = FormDecoding::pairs(req.body);
     ServiceJson entry = RequestLog::entryOf(req, "form");
     entry["role"] = role;
-    recorder().add(std::move(entry));
+    shellRecorder().add(std::move(entry));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (context.store.switchValue("shell_hold") == "1" && !context.stopping &&
            std::chrono::steady_clock::now() < deadline)
@@ -53,12 +52,6 @@ httplib::Server::Handler recorded(ServiceContext& context, const char* role, Han
     }
     handler(req, res, form);
   };
-}
-
-std::string field(const ServiceJson& form, const std::string& name) {
-  for (const auto& pair : form)
-    if (pair.is_array() && pair.size() == 2 && pair[0] == name) return pair[1].get<std::string>();
-  return "";
 }
 
 ServiceJson noticeExtra(ServiceContext& context, int clickType, const std::string& id) {
@@ -100,46 +93,48 @@ ServiceJson noticeExtra(ServiceContext& context, int clickType, const std::strin
 void addShellApiRoutes(RecordingServer& server, ServiceContext& context) {
   server.Post("/apis/client/getNoticeExtra",
               recorded(context, "api", [&context](const httplib::Request&, httplib::Response& res, const ServiceJson& form) {
-                reply(res, noticeExtra(context, std::atoi(field(form, "ct").c_str()), field(form, "id")));
+                const int clickType = std::atoi(FormDecoding::field(form, "ct").c_str());
+                setJsonBody(res, noticeExtra(context, clickType, FormDecoding::field(form, "id")));
               }));
   server.Post("/apis/client/saveDeviceToken",
               recorded(context, "api", [&context](const httplib::Request&, httplib::Response& res, const ServiceJson& form) {
                 const bool refused = context.store.switchValue("token_code") == "0" ||
-                                     field(form, "app_devicetonken").empty();
-                reply(res, ServiceJson{{"code", refused ? 0 : 1}});
+                                     FormDecoding::field(form, "app_devicetonken").empty();
+                setJsonBody(res, ServiceJson{{"code", refused ? 0 : 1}});
               }));
   server.Post("/apis/client/shareTodo",
               recorded(context, "api", [](const httplib::Request&, httplib::Response& res, const ServiceJson& form) {
-                const bool timeline = field(form, "share_type") == "2";
-                reply(res, ServiceJson{{"code", 1}, {"message", timeline ? "分享到朋友圈成功" : "分享成功"}});
+                const bool timeline = FormDecoding::field(form, "share_type") == "2";
+                setJsonBody(res, ServiceJson{{"code", 1}, {"message", timeline ? "分享到朋友圈成功" : "分享成功"}});
               }));
   server.Post("/qz/registe_credit_add",
               recorded(context, "api", [&context](const httplib::Request&, httplib::Response& res, const ServiceJson&) {
                 if (context.store.switchValue("credit_code") == "0") {
-                  reply(res, ServiceJson{{"code", "0"}, {"msg", ""}});
+                  setJsonBody(res, ServiceJson{{"code", "0"}, {"msg", ""}});
                   return;
                 }
-                reply(res, ServiceJson{{"code", "1"}, {"msg", "安装成功，获得10积分"}});
+                setJsonBody(res, ServiceJson{{"code", "1"}, {"msg", "安装成功，获得10积分"}});
               }));
   server.Get("/test/shell_requests", [](const httplib::Request& req, httplib::Response& res) {
-    reply(res, recorder().entries());
-    if (req.get_param_value("clear") == "1") recorder().clear();
+    setJsonBody(res, shellRecorder().entries());
+    if (req.get_param_value("clear") == "1") shellRecorder().clear();
   });
 }
 
 void addShellStatisticsRoutes(RecordingServer& server, ServiceContext& context) {
   server.Post("/index.php/phclient/setPhclientAmount",
               recorded(context, "statistics", [](const httplib::Request&, httplib::Response& res, const ServiceJson&) {
-                reply(res, ServiceJson{{"sta", 1}});
+                setJsonBody(res, ServiceJson{{"sta", 1}});
               }));
   server.Post("/index.php/phclient/credit",
               recorded(context, "statistics", [](const httplib::Request&, httplib::Response& res, const ServiceJson& form) {
-                const bool known = !field(form, "uid").empty() && field(form, "uid") != "0";
-                reply(res, ServiceJson{{"message", known ? 1 : 0}, {"score", known ? 5 : 0}});
+                const std::string uid = FormDecoding::field(form, "uid");
+                const bool known = !uid.empty() && uid != "0";
+                setJsonBody(res, ServiceJson{{"message", known ? 1 : 0}, {"score", known ? 5 : 0}});
               }));
   server.Post("/index.php/phclient/setPhclientHot",
               recorded(context, "statistics", [](const httplib::Request&, httplib::Response& res, const ServiceJson&) {
-                reply(res, ServiceJson{{"sta", 1}});
+                setJsonBody(res, ServiceJson{{"sta", 1}});
               }));
 }
 

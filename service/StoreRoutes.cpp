@@ -17,7 +17,7 @@ struct StoreRecorder {
   ServiceJson entries = ServiceJson::array();
 };
 
-StoreRecorder& recorder() {
+StoreRecorder& storeRecorder() {
   static StoreRecorder log;
   return log;
 }
@@ -68,8 +68,8 @@ void addStoreStatisticsRoutes(RecordingServer& server, ServiceContext&) {
     ServiceJson headers = ServiceJson::array();
     for (const auto& [name, value] : RecordingServer::orderedHeaders()) headers.push_back({name, value});
     {
-      std::lock_guard lock(recorder().mutex);
-      recorder().entries.push_back(ServiceJson{{"method", req.method},
+      std::lock_guard lock(storeRecorder().mutex);
+      storeRecorder().entries.push_back(ServiceJson{{"method", req.method},
                                                {"path", req.path},
                                                {"headers", headers},
                                                {"fields", FormDecoding::pairs(req.body)}});
@@ -77,9 +77,9 @@ void addStoreStatisticsRoutes(RecordingServer& server, ServiceContext&) {
     res.set_content(ServiceJson{{"sta", 1}}.dump(), "application/json");
   });
   server.Get("/test/store_requests", [](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(recorder().mutex);
-    res.set_content(recorder().entries.dump(), "application/json");
-    if (req.get_param_value("clear") == "1") recorder().entries = ServiceJson::array();
+    std::lock_guard lock(storeRecorder().mutex);
+    res.set_content(storeRecorder().entries.dump(), "application/json");
+    if (req.get_param_value("clear") == "1") storeRecorder().entries = ServiceJson::array();
   });
 }
 

@@ -32,6 +32,9 @@ class HttpClient {
   // Removes the request from the queue or stops its transfer.
   void cancel(const std::shared_ptr<HttpRequest>& request);
 
+  // Queued requests that hold a slot, and those waiting for one. A request
+  // leaves the running count only once its result is queued on the main
+  // run loop, so a count of 0 seen there means every result is on its way.
   std::size_t runningCount() const;
   std::size_t waitingCount() const;
 

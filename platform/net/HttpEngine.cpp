@@ -102,6 +102,19 @@ void HttpEngine::releaseSlot(bool counted) {
   }
 }
 
+// One step under the lock, so that whoever sees the slot free
+// (runningCount) finds the result already queued on the main run loop,
+// and the handler, which runs there later, sees the slot free.
+void HttpEngine::releaseSlotAndPost(bool counted, std::shared_ptr<HttpRequest> request, HttpResponse response,
+                                    std::optional<Error> error, std::int64_t bytesRead) {
+  std::lock_guard lock(mutex_);
+  if (counted) {
+    --countedRunning_;
+    admitLocked();
+  }
+  post(std::move(request), std::move(response), std::move(error), bytesRead);
+}
+
 void HttpEngine::takeInbox() {
   std::vector<Starting> starting;
   std::vector<std::shared_ptr<HttpRequest>> cancelling;
@@ -129,8 +142,7 @@ void HttpEngine::startTransfer(Starting item, bool ignorePartialFile) {
   auto transfer = std::make_unique<HttpTransfer>(item.request, std::move(item.snapshot), ignorePartialFile);
   if (Status prepared = transfer->prepare(); !prepared) {
     transfer.reset();
-    releaseSlot(item.counted);
-    post(std::move(item.request), HttpResponse{}, prepared.error(), 0);
+    releaseSlotAndPost(item.counted, std::move(item.request), HttpResponse{}, prepared.error(), 0);
     return;
   }
   CURL* easy = transfer->handle();
@@ -183,8 +195,7 @@ void HttpEngine::finishTransfer(CURL* easy, CURLcode code) {
   // The engine lets go of the request and its slot before the handler can
   // run, so a handler sees neither.
   active.transfer.reset();
-  releaseSlot(active.counted);
-  post(std::move(request), std::move(response), std::move(error), bytesRead);
+  releaseSlotAndPost(active.counted, std::move(request), std::move(response), std::move(error), bytesRead);
 }
 
 void HttpEngine::checkStalled() {
@@ -199,17 +210,17 @@ void HttpEngine::checkStalled() {
     Active active = std::move(found->second);
     active_.erase(found);
     auto request = active.transfer->request();
-    releaseSlot(active.counted);
     if (!request->isCancelled()) {
       active.transfer->failWithTimeout();
       HttpResponse response = active.transfer->takeResponse();
       std::optional<Error> error = active.transfer->error();
       const std::int64_t bytesRead = active.transfer->bytesRead();
       active.transfer.reset();
-      post(std::move(request), std::move(response), std::move(error), bytesRead);
+      releaseSlotAndPost(active.counted, std::move(request), std::move(response), std::move(error), bytesRead);
     } else {
       active.transfer->abandon();
       request->executing_ = false;
+      releaseSlot(active.counted);
     }
   }
 }

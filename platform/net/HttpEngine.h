@@ -46,6 +46,8 @@ class HttpEngine {
   void finishTransfer(CURL* easy, CURLcode code);
   void dropTransfer(CURL* easy);
   void releaseSlot(bool counted);
+  void releaseSlotAndPost(bool counted, std::shared_ptr<HttpRequest> request, HttpResponse response,
+                          std::optional<Error> error, std::int64_t bytesRead);
   void checkStalled();
   void post(std::shared_ptr<HttpRequest> request, HttpResponse response, std::optional<Error> error,
             std::int64_t bytesRead);

@@ -198,10 +198,12 @@ class DravoScreenTest : public SuiteDemoServiceTest<DravoScreenTest> {
     UIDriver::drag(table, {{x, top}}, {{x, top - distance}}, 2, 0.05, 0.1);
   }
   // Scrolls until a page request starts or the end is reached; then waits
-  // for its answer.
+  // for its answer. A request can start and be answered within one drag,
+  // so the service's log is asked as well as the list.
   void scrollToNextPage() {
     auto table = list->commentListView();
-    for (int i = 0; i < 40 && !list->isRequesting(); ++i) {
+    const std::size_t sent = commentRequests().size();
+    for (int i = 0; i < 40 && !list->isRequesting() && commentRequests().size() == sent; ++i) {
       const double before = table->contentOffset().y;
       scrollUp();
       if (table->contentOffset().y == before && !list->isRequesting()) break;

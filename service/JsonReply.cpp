@@ -1,0 +1,10 @@
+#include "JsonReply.h"
+
+void sendJson(httplib::Response& res, const ServiceJson& value, int status) {
+  res.status = status;
+  setJsonBody(res, value);
+}
+
+void setJsonBody(httplib::Response& res, const ServiceJson& value) {
+  res.set_content(value.dump(), "application/json");
+}
