@@ -96,7 +96,8 @@ for ((run = 1; run <= runs; run++)); do
   awk -F'\t' 'NR > 1 && $4 ~ /\.(o|gch)$/ { printf "%.1f\t%s\n", ($2 - $1) / 1000, $4 }' "$log" | sort -rg | head -5 >"$work/slowest-$run"
   unset CCACHE_DIR
   rm -rf "$clone" "$work/ccache-$run"
-  echo "run $run done: ./test ${figures[test_wall]##* }"
+  last() { local values=(${figures[$1]}); echo "${values[-1]}"; }
+  echo "run $run: ./test $(last test_wall) s (build $(last build_wall), tests $(last tests_part)), compile sum $(last compile_sum) s in $(last steps) steps, ./run $(last run_wall) s with $(last run_steps) steps, syntax-only $(last syntax_cpu) s"
 done
 
 printf '%-44s %-24s %s\n' figure runs median
