@@ -16,7 +16,7 @@ namespace {
 constexpr int kEntries = 10000;
 
 std::shared_ptr<const NSManagedObjectModel> shelfModel() {
-  static auto model = *NSManagedObjectModel::modelNamed(std::string(KL_SOURCE_DIR) + "/resources", "BookshelfModels");
+  static auto model = *NSManagedObjectModel::modelNamed(KL_SOURCE_DIR "/resources", "BookshelfModels");
   return model;
 }
 

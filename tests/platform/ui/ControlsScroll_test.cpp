@@ -19,13 +19,13 @@ class CountingScrollView : public UIScrollView {
 class RecordingDelegate : public UIScrollViewDelegate {
  public:
   void scrollViewDidScroll(UIScrollView&) override { ++scrolls; }
-  void scrollViewWillBeginDragging(UIScrollView&) override { events.push_back("willBeginDragging"); }
+  void scrollViewWillBeginDragging(UIScrollView&) override { events.emplace_back("willBeginDragging"); }
   void scrollViewDidEndDragging(UIScrollView&, bool decelerate) override {
-    events.push_back(decelerate ? "didEndDragging(decelerate)" : "didEndDragging");
+    events.emplace_back(decelerate ? "didEndDragging(decelerate)" : "didEndDragging");
   }
-  void scrollViewWillBeginDecelerating(UIScrollView&) override { events.push_back("willBeginDecelerating"); }
-  void scrollViewDidEndDecelerating(UIScrollView&) override { events.push_back("didEndDecelerating"); }
-  void scrollViewDidEndScrollingAnimation(UIScrollView&) override { events.push_back("didEndScrollingAnimation"); }
+  void scrollViewWillBeginDecelerating(UIScrollView&) override { events.emplace_back("willBeginDecelerating"); }
+  void scrollViewDidEndDecelerating(UIScrollView&) override { events.emplace_back("didEndDecelerating"); }
+  void scrollViewDidEndScrollingAnimation(UIScrollView&) override { events.emplace_back("didEndScrollingAnimation"); }
   std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView&) override { return zoomView; }
   void scrollViewDidEndZooming(UIScrollView&, const std::shared_ptr<UIView>&, double scale) override {
     endZoomScales.push_back(scale);
