@@ -2,6 +2,8 @@
 // and runs the main run loop until SIGINT or SIGTERM.
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <pthread.h>
@@ -144,5 +146,11 @@ int main(int argc, char** argv) {
   HeadlessDriver::setShared(nullptr);
   (void)NSUserDefaults::standardUserDefaults().synchronize();
   Log::info() << "stopped";
-  return 0;
+  // Workers of the global queue (the start-up scan of the shelf, an import)
+  // may still be running and using process-wide objects; leaving through
+  // exit() would destroy those objects under them. Everything the program
+  // keeps is written by now, so the process ends without static destructors.
+  std::cout.flush();
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
