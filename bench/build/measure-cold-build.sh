@@ -93,7 +93,7 @@ for ((run = 1; run <= runs; run++)); do
 
   add syntax_cpu "$(syntax_only_cpu "$clone/build" "$clone")"
 
-  awk -F'\t' 'NR > 1 && $4 ~ /\.(o|gch)$/ { printf "%.1f\t%s\n", ($2 - $1) / 1000, $4 }' "$log" | sort -rg | head -5 >"$work/slowest-$run"
+  awk -F'\t' 'NR > 1 && $4 ~ /\.(o|gch)$/ { printf "%.1f\t%s\n", ($2 - $1) / 1000, $4 }' "$log" | sort -rg | awk 'NR <= 5' >"$work/slowest-$run"
   unset CCACHE_DIR
   rm -rf "$clone" "$work/ccache-$run"
   last() { local values=(${figures[$1]}); echo "${values[-1]}"; }
