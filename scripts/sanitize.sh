@@ -17,11 +17,13 @@ flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # Tests are listed when ctest runs (PRE_TEST), so listing them happens under
-# the options below rather than at build time without them.
+# the options below rather than at build time without them. The debug
+# information stays in the programs, where the sanitizers' symbolizer reads
+# the reports' file names and lines.
 cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
-  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST -DKL_SPLIT_DWARF=OFF >/dev/null
 cmake --build "$tree" --parallel "${SANITIZE_JOBS:-$(nproc)}"
 
 # Every report is also written to a file under reports/, so a report from a
