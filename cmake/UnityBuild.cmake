@@ -22,7 +22,8 @@
 # -DKL_UNITY_BUILD=OFF builds every file on its own.
 
 option(KL_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
-set(KL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (test programs)")
+set(KL_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch (test programs)")
+set(KL_UNITY_SERVICE_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (the demo service)")
 set(KL_UNITY_LIBRARY_BATCH_SIZE 4 CACHE STRING "Sources per unity batch (libraries)")
 
 # kl_unity_build(<target> [BATCH <n>])

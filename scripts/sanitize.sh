@@ -14,14 +14,19 @@ supp="$root/scripts/sanitize-suppressions"
 "$root/scripts/setup.sh"
 
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
+# GCC's -Wmaybe-uninitialized misfires on std::optional and std::variant
+# moves in the sanitizers' instrumented code (none in the plain build).
+quiet="-Wno-maybe-uninitialized"
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # Tests are listed when ctest runs (PRE_TEST), so listing them happens under
-# the options below rather than at build time without them.
+# the options below rather than at build time without them. The debug
+# information stays in the programs, where the sanitizers' symbolizer reads
+# the reports' file names and lines.
 cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_C_FLAGS="$flags $quiet" -DCMAKE_CXX_FLAGS="$flags $quiet" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
-  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST -DKL_SPLIT_DWARF=OFF >/dev/null
 cmake --build "$tree" --parallel "${SANITIZE_JOBS:-$(nproc)}"
 
 # Every report is also written to a file under reports/, so a report from a
