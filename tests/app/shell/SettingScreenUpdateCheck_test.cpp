@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "SettingTestSupport.h"
+#include "net/HttpClient.h"
 #include "net/NetworkMonitor.h"
 #include "shell/AboutViewController.h"
 #include "ui/UIAlertView.h"
@@ -27,6 +28,17 @@ class SettingUpdateCheckTest : public SettingsFlowTest {
   static bool wasOpened(const std::string& url) {
     const auto& opened = UIApplication::sharedApplication()->openedURLs();
     return std::find(opened.begin(), opened.end(), url) != opened.end();
+  }
+  // Runs until the program's own requests have all answered, including those
+  // the answers start: at launch the store's first column page can answer
+  // before its column list and post the network notice, which must not be
+  // taken for the check's.
+  void waitForIdleRequests() {
+    const auto idle = [] { return HttpClient::shared().runningCount() == 0 && HttpClient::shared().waitingCount() == 0; };
+    do {
+      ASSERT_TRUE(clock.runUntil(idle));
+      clock.drain();
+    } while (!idle());
   }
   // Taps "CheckUpdate" and runs until the check has ended one way or another.
   void checkThroughTheRow() {
@@ -60,11 +72,12 @@ TEST_F(SettingUpdateCheckTest, ManualCheckByAnswer) {
     SCOPED_TRACE(c.name);
     service->applySettings();
     NetworkMonitor::shared().setStatus(NetworkStatus::ReachableViaWiFi);
-    NetworkFailedNotice::shared().resetForTesting();
-    BottomStatusBar::shared()->resetForTesting();
     if (!settings) {
       ASSERT_TRUE(openSettings());
+      waitForIdleRequests();
     }
+    NetworkFailedNotice::shared().resetForTesting();
+    BottomStatusBar::shared()->resetForTesting();
     c.setUp();
     checkThroughTheRow();
 
