@@ -172,7 +172,11 @@ TEST_F(RoastWritingTest, FailedAnswersAddNothingAndPostsForAnotherPageAreNotDraw
   openPanel(reader);
   UIDriver::typeText("翻页以后才到");
   UIDriver::pressReturn();
-  tap(reader->tcBgview(), CGPointMake(160, 200));
+  // The comment is placed when the finger lifts, and its answer cannot land
+  // before the run loop turns again; tap() would also run the animations out,
+  // during which a quick answer lands and the bubble is gone.
+  UIDriver::tap(reader->tcBgview(), CGPointMake(160, 200));
+  ASSERT_NE(reader->myTCView(), nullptr);
   auto item = reader->myTCView()->myItem();
   page->moveNext();
   ASSERT_TRUE(waitForStatus(BottomStatusBarSuccess));
