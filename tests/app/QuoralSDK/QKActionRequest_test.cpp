@@ -8,11 +8,11 @@
 #include <chrono>
 #include <thread>
 
+#include "HttpQueueIdle.h"
 #include "QKTestSupport.h"
 #include "QuoralSDK/QKActionRequest.h"
 #include "QuoralSDK/QKCommonJsonParser.h"
 #include "QuoralSDK/QKConfig.h"
-#include "net/HttpClient.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ TEST_F(QKActionRequestTest, ACancelledRequestReportsNothingThoughItsReplyArrives
   request->execute(false);
   // The reply is in (the transfer is over) but not yet handed to the main thread.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((HttpClient::shared().runningCount() || HttpClient::shared().waitingCount()) &&
+  while (!httpQueueIdle() &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
   request->cancel();

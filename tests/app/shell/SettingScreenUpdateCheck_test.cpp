@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HttpQueueIdle.h"
 #include "SettingTestSupport.h"
-#include "net/HttpClient.h"
 #include "net/NetworkMonitor.h"
 #include "shell/AboutViewController.h"
 #include "ui/UIAlertView.h"
@@ -34,11 +34,10 @@ class SettingUpdateCheckTest : public SettingsFlowTest {
   // before its column list and post the network notice, which must not be
   // taken for the check's.
   void waitForIdleRequests() {
-    const auto idle = [] { return HttpClient::shared().runningCount() == 0 && HttpClient::shared().waitingCount() == 0; };
     do {
-      ASSERT_TRUE(clock.runUntil(idle));
+      ASSERT_TRUE(clock.runUntil(httpQueueIdle));
       clock.drain();
-    } while (!idle());
+    } while (!httpQueueIdle());
   }
   // Taps "CheckUpdate" and runs until the check has ended one way or another.
   void checkThroughTheRow() {

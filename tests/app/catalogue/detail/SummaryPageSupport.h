@@ -12,6 +12,7 @@
 #include "../../AppUiReset.h"
 #include "../../RecordingReader.h"
 #include "../CatalogueTestSupport.h"
+#include "HttpQueueIdle.h"
 #include "UIDriver.h"
 #include "catalogue/detail/SummaryCache.h"
 #include "catalogue/detail/SummaryViewController.h"
@@ -22,7 +23,6 @@
 #include "library/download/DownloadManager.h"
 #include "library/download/DownloadRecords.h"
 #include "library/shelf/BookshelfManager.h"
-#include "net/HttpClient.h"
 #include "net/NetworkMonitor.h"
 #include "services/Analytics.h"
 #include "shell/AppContext.h"
@@ -120,9 +120,7 @@ class SummaryPageTest : public CatalogueServiceTest {
   }
   // Waits until no request runs and their answers have been handled.
   bool idle() {
-    const bool done = clock.runUntil([] {
-      return HttpClient::shared().runningCount() == 0 && HttpClient::shared().waitingCount() == 0;
-    });
+    const bool done = clock.runUntil(httpQueueIdle);
     // A finished request posts its answer to the main loop just after it
     // stops counting: a few more turns of the loop take it in.
     int turns = 0;

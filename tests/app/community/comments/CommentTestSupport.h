@@ -15,6 +15,7 @@
 #include "../../AppUiReset.h"
 #include "DemoService.h"
 #include "DemoServiceTest.h"
+#include "HttpQueueIdle.h"
 #include "TestEnvironment.h"
 #include "UIDriver.h"
 #include "common/CoreTextLabel.h"
@@ -25,7 +26,6 @@
 #include "community/comments/CommentViewController.h"
 #include "community/comments/WriteCommentViewController.h"
 #include "foundation/NSBundle.h"
-#include "net/HttpClient.h"
 #include "net/NetworkMonitor.h"
 #include "net/RemoteImageLoader.h"
 #include "services/Analytics.h"
@@ -170,9 +170,7 @@ class CommentTest : public SuiteDemoServiceTest<CommentTest> {
   // ---- Run loop ----
   bool until(const std::function<bool()>& done) { return clock.runUntil(done); }
   bool idle() {
-    const bool done = clock.runUntil([] {
-      return HttpClient::shared().runningCount() == 0 && HttpClient::shared().waitingCount() == 0;
-    });
+    const bool done = clock.runUntil(httpQueueIdle);
     int turns = 0;
     clock.runUntil([&turns] { return ++turns > 5; });
     clock.drain();

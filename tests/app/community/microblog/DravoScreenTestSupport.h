@@ -14,6 +14,7 @@
 #include "../../AppUiReset.h"
 #include "DemoService.h"
 #include "DemoServiceTest.h"
+#include "HttpQueueIdle.h"
 #include "TestEnvironment.h"
 #include "UIDriver.h"
 #include "common/RefreshTableHeaderView.h"
@@ -22,7 +23,6 @@
 #include "community/microblog/DravoReferViewController.h"
 #include "community/microblog/DravoWriteCommentViewController.h"
 #include "foundation/NSBundle.h"
-#include "net/HttpClient.h"
 #include "net/NetworkMonitor.h"
 #include "net/RemoteImageLoader.h"
 #include "shell/AppContext.h"
@@ -155,9 +155,7 @@ class DravoScreenTest : public SuiteDemoServiceTest<DravoScreenTest> {
   bool until(const std::function<bool()>& done) { return clock.runUntil(done); }
   // No request runs and every answer has been handled.
   bool idle() {
-    const bool done = clock.runUntil([] {
-      return HttpClient::shared().runningCount() == 0 && HttpClient::shared().waitingCount() == 0;
-    });
+    const bool done = clock.runUntil(httpQueueIdle);
     int turns = 0;
     clock.runUntil([&turns] { return ++turns > 5; });
     clock.drain();

@@ -13,13 +13,13 @@
 
 #include "../../AppUiReset.h"
 #include "DemoService.h"
+#include "HttpQueueIdle.h"
 #include "TestEnvironment.h"
 #include "UIDriver.h"
 #include "common/ThemeManager.h"
 #include "community/share/SharePlatformListViewController.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
-#include "net/HttpClient.h"
 #include "net/RemoteImageLoader.h"
 #include "services/MessagingShare.h"
 #include "shell/AppContext.h"
@@ -139,9 +139,7 @@ class ShareSheetTest : public KLTest {
   }
   bool waitForMessages(std::size_t count) { return clock.runUntil([&] { return outbox().size() >= count; }); }
   bool idle() {
-    const bool done = clock.runUntil([] {
-      return HttpClient::shared().runningCount() == 0 && HttpClient::shared().waitingCount() == 0;
-    });
+    const bool done = clock.runUntil(httpQueueIdle);
     clock.drain();
     return done;
   }
