@@ -11,7 +11,7 @@ constexpr char kTopKey[] = "$top";
 
 }  // namespace
 
-bool serializeObjectToFile(const NSCoding& object, const std::string& path, const std::string& key) {
+bool serializeObjectToFile(const Serializable& object, const std::string& path, const std::string& key) {
   Json archive{{kArchiverKey, kArchiverName}, {kTopKey, Json::object()}};
   archive[kTopKey][key] = object.encodeWithCoder();
   return NSFileManager::defaultManager().writeAtomically(path, archive.dump()).ok();

@@ -49,7 +49,7 @@ TEST(SmallerCategoriesTest, MicroblogDates) {
   EXPECT_EQ(NSArrayAdditions::getTimeValueForKey("yesterday", 5), 5);
 }
 
-struct ReadingPlace : NSCoding {
+struct ReadingPlace : NSObjectSerialize::Serializable {
   std::string comicId = "none";
   int page = 0;
   Json encodeWithCoder() const override { return Json{{"comicId", comicId}, {"page", page}}; }
