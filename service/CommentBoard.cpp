@@ -23,6 +23,9 @@ constexpr SampleCommenter kUsers[] = {
     {"2001000105", "&quot;夜猫子&quot;", 4, false},
 };
 constexpr long long kSampleCommentTime = 1370000000LL;
+// Documents of the state file: a thread per comic, and the id counter.
+const std::string kThreadPrefix = "comments/";
+const std::string kCommentCounterDocument = "comment_ids";
 
 std::string idText(const ServiceJson& value) {
   if (value.is_string()) return value.get<std::string>();
@@ -51,7 +54,31 @@ ServiceJson CommentBoard::user(const std::string& uid, const std::string& name) 
   return ServiceJson{{"kolu_user_id", uid}, {"nickname", name}, {"avatar", "/avatar/" + uid + ".jpg"}};
 }
 
-std::string CommentBoard::nextId() { return std::to_string(++nextId_); }
+std::string CommentBoard::nextId() {
+  ++nextId_;
+  store_.keepDocument(kCommentCounterDocument, ServiceJson{{"last_id", nextId_}});
+  return std::to_string(nextId_);
+}
+
+void CommentBoard::restoreOnce() {
+  if (restored_) return;
+  restored_ = true;
+  for (const auto& [name, document] : store_.keptDocuments(kThreadPrefix)) {
+    if (!document.is_object() || !document.contains("comments") || !document["comments"].is_array()) continue;
+    const std::string comicId = name.substr(kThreadPrefix.size());
+    threads_[comicId].assign(document["comments"].begin(), document["comments"].end());
+    floors_[comicId] = document.value("floor", 0);
+  }
+  for (const auto& [name, document] : store_.keptDocuments(kCommentCounterDocument)) {
+    if (name == kCommentCounterDocument && document.is_object()) nextId_ = std::max(nextId_, document.value("last_id", nextId_));
+  }
+}
+
+void CommentBoard::keep(const std::string& comicId) {
+  auto found = threads_.find(comicId);
+  if (found == threads_.end()) return;
+  store_.keepDocument(kThreadPrefix + comicId, ServiceJson{{"floor", floors_[comicId]}, {"comments", found->second}});
+}
 
 void CommentBoard::seed(const std::string& comicId, std::vector<ServiceJson>& comments) {
   auto written = [this](int index, ServiceJson fields) {
@@ -116,6 +143,7 @@ void CommentBoard::seed(const std::string& comicId, std::vector<ServiceJson>& co
 }
 
 std::vector<ServiceJson>& CommentBoard::thread(const std::string& comicId) {
+  restoreOnce();
   auto found = threads_.find(comicId);
   if (found != threads_.end()) return found->second;
   auto& comments = threads_[comicId];
@@ -155,11 +183,13 @@ std::string CommentBoard::addComment(const std::string& comicId, const std::stri
   comment["floor"] = floor;
   comment["is_delete"] = 0;
   comments.insert(comments.begin(), std::move(comment));
+  keep(comicId);
   return id;
 }
 
 bool CommentBoard::addReply(const std::string& parentId, const Author& author, const std::string& typedText) {
   std::lock_guard lock(mutex_);
+  restoreOnce();
   for (auto& [comicId, comments] : threads_) {
     for (auto& comment : comments) {
       bool holds = idText(comment["comment_id"]) == parentId;
@@ -173,6 +203,7 @@ bool CommentBoard::addReply(const std::string& parentId, const Author& author, c
       reply["create_time"] = static_cast<long long>(std::time(nullptr));
       if (!comment.contains("reply_list") || !comment["reply_list"].is_array()) comment["reply_list"] = ServiceJson::array();
       comment["reply_list"].push_back(std::move(reply));
+      keep(comicId);
       return true;
     }
   }
@@ -181,12 +212,14 @@ bool CommentBoard::addReply(const std::string& parentId, const Author& author, c
 
 CommentBoard::DeleteResult CommentBoard::remove(const std::string& commentId, const std::string& uid) {
   std::lock_guard lock(mutex_);
+  restoreOnce();
   for (auto& [comicId, comments] : threads_) {
     for (auto it = comments.begin(); it != comments.end(); ++it) {
       if (idText((*it)["comment_id"]) == commentId) {
         if ((*it).value("kolu_user_id", "") != uid) return DeleteResult::NotAuthor;
         if ((*it).value("is_delete", 0) != 0) return DeleteResult::Closed;
         comments.erase(it);
+        keep(comicId);
         return DeleteResult::Deleted;
       }
       if (!it->contains("reply_list") || !(*it)["reply_list"].is_array()) continue;
@@ -195,6 +228,7 @@ CommentBoard::DeleteResult CommentBoard::remove(const std::string& commentId, co
         if (idText(replies[i]["comment_id"]) != commentId) continue;
         if (replies[i].value("kolu_user_id", "") != uid) return DeleteResult::NotAuthor;
         replies.erase(i);
+        keep(comicId);
         return DeleteResult::Deleted;
       }
     }
@@ -218,4 +252,6 @@ void CommentBoard::reset() {
   std::lock_guard lock(mutex_);
   threads_.clear();
   floors_.clear();
+  restored_ = true;
+  store_.forgetDocuments(kThreadPrefix);
 }

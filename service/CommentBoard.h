@@ -9,7 +9,9 @@
 // comment marked "is_delete"), "1002" with none, "1003" with exactly ten,
 // every other comic with two plain comments. Comments are stored in their wire shape, newest first;
 // sent texts are stored HTML-escaped so that the client shows them back as
-// they were typed. Thread-safe.
+// they were typed. A comic's thread is kept in the store's state file (when
+// it has one) each time a comment is added or removed, and comes back from
+// there after a restart. Thread-safe.
 
 #include <map>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "Catalogue.h"
+#include "MemoryStore.h"
 
 class CommentBoard {
  public:
@@ -28,7 +31,7 @@ class CommentBoard {
 
   // Avatars are stored as paths ("/avatar/<uid>.jpg") of the Dravo role,
   // whose address the routes put in front when they serve them.
-  explicit CommentBoard(const Catalogue& catalogue) : catalogue_(catalogue) {}
+  CommentBoard(const Catalogue& catalogue, MemoryStore& store) : catalogue_(catalogue), store_(store) {}
 
   // Top-level comments of the comic (0 for a comic the catalogue lacks).
   int count(const std::string& comicId);
@@ -56,7 +59,7 @@ class CommentBoard {
   void grant(const std::string& uid, const std::string& token, const std::string& name);
   std::optional<std::string> grantedName(const std::string& uid, const std::string& token) const;
 
-  // Back to the seeded state (tests).
+  // Back to the seeded state (tests), in the state file too.
   void reset();
 
  private:
@@ -64,8 +67,14 @@ class CommentBoard {
   void seed(const std::string& comicId, std::vector<ServiceJson>& comments);
   ServiceJson user(const std::string& uid, const std::string& name) const;
   std::string nextId();
+  // Takes in what the state file kept, the first time the board is used.
+  void restoreOnce();
+  // Writes the comic's thread to the state file.
+  void keep(const std::string& comicId);
 
   const Catalogue& catalogue_;
+  MemoryStore& store_;
+  bool restored_ = false;
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<ServiceJson>> threads_;
   std::map<std::string, int> floors_;

@@ -15,6 +15,8 @@
 //   "shelf_add_sta"      every shelf add answers with this "sta" (its message
 //                        follows it), the shelf itself changing as usual
 //   "shelf_add_no_info"  "1": shelf add answers carry no "comic_info"
+// With a state file (--state) the added counts are kept there as each vote
+// or ticket is taken, and come back after a restart.
 // /test/detail_requests lists what the votes, tickets and shelf adds
 // received (method, raw target, fields in wire order);
 // /test/detail_requests/clear forgets it.
@@ -30,6 +32,9 @@
 #include "Routes.h"
 
 namespace {
+
+// The state file's document of the added counts, by comic and key.
+const std::string kVotesDocument = "votes";
 
 class DetailState {
  public:
@@ -49,9 +54,25 @@ class DetailState {
     std::lock_guard lock(mutex_);
     log_ = ServiceJson::array();
   }
-  void add(const std::string& comicId, const std::string& key) {
+  // Takes in the counts the state file kept.
+  void restore(const MemoryStore& store) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, document] : store.keptDocuments(kVotesDocument)) {
+      if (name != kVotesDocument || !document.is_object()) continue;
+      for (const auto& [comicId, keys] : document.items()) {
+        if (!keys.is_object()) continue;
+        for (const auto& [key, count] : keys.items()) {
+          if (count.is_number_integer()) counts_[{comicId, key}] = count.get<long long>();
+        }
+      }
+    }
+  }
+  void add(MemoryStore& store, const std::string& comicId, const std::string& key) {
     std::lock_guard lock(mutex_);
     ++counts_[{comicId, key}];
+    ServiceJson kept = ServiceJson::object();
+    for (const auto& [where, count] : counts_) kept[where.first][where.second] = count;
+    store.keepDocument(kVotesDocument, kept);
   }
   long long added(const std::string& comicId, const std::string& key) {
     std::lock_guard lock(mutex_);
@@ -118,6 +139,7 @@ void adjustShelfAddReply(ServiceContext& context, const httplib::Request& req, S
 }
 
 void addDetailRoutes(RecordingServer& server, ServiceContext& context) {
+  detailState().restore(context.store);
   server.Post("/qz/setout", [&context](const httplib::Request& req, httplib::Response& res) {
     detailState().log(req);
     delayIfAsked(context);
@@ -128,7 +150,7 @@ void addDetailRoutes(RecordingServer& server, ServiceContext& context) {
     const std::string comicId = FormDecoding::field(fields, "id");
     if (!context.catalogue.comic(comicId)) return setJsonBody(res, ServiceJson{{"code", 0}, {"data", "漫画不存在"}});
     const bool red = FormDecoding::field(fields, "type") == "red";
-    detailState().add(comicId, red ? "ticket_red_num" : "ticket_black_num");
+    detailState().add(context.store, comicId, red ? "ticket_red_num" : "ticket_black_num");
     setJsonBody(res, ServiceJson{{"code", 1}, {"data", red ? "投红票成功" : "投黑票成功"}});
   });
 
@@ -151,7 +173,7 @@ void addDetailRoutes(RecordingServer& server, ServiceContext& context) {
     if (mode == "novip_nourl") return setJsonBody(res, ServiceJson{{"code", "-6"}, {"is_vip", 0}, {"data", "会员专享"}});
     if (mode == "zero") return setJsonBody(res, ServiceJson{{"code", "0"}, {"data", "稍后再试"}});
     if (!context.catalogue.comic(comicId)) return setJsonBody(res, ServiceJson{{"code", "0"}, {"data", "漫画不存在"}});
-    detailState().add(comicId, monthly ? "monthly_ticket" : "urge_ticket");
+    detailState().add(context.store, comicId, monthly ? "monthly_ticket" : "urge_ticket");
     setJsonBody(res, ServiceJson{{"code", "1"}, {"data", monthly ? "投月票成功" : "催更新成功"}});
   });
 

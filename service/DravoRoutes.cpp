@@ -7,8 +7,16 @@
 // The commenters' names carry HTML entities and some are verified (type 0:
 // the yellow badge, any other type: the blue one).
 //
-// Test routes: /test/dravo_grant?uid=U&token=T makes T a valid access token
-// of U; /test/dravo_requests (and /clear) lists the open-API, avatar and
+// Access tokens last "expires_in" seconds. With a state file (--state) the
+// tokens (as digests, with their expiry), the posts' comments and the id
+// counter are kept there as they are made, so a restart changes nothing for
+// a logged-in reader. A token unknown here is refused with
+// "invalid_access_token" (21332), one past its expiry with "expired_token"
+// (21327).
+//
+// Test routes: /test/dravo_grant?uid=U&token=T[&expires_in=S] makes T a
+// valid access token of U (S seconds, by default as long as a login's; 0 or
+// less: already expired); /test/dravo_requests (and /clear) lists the open-API, avatar and
 // user-page requests with their headers and query pairs in wire order. The
 // switch "dravo_next" (/test/switch on the API role) makes the next open-API
 // answer an error reply ("error") or a body that is not JSON ("garbage").
@@ -21,6 +29,9 @@
 // (POST parameters travel in the query too) and answer in the network's
 // shapes; error replies carry "error" and "error_code".
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +51,12 @@ constexpr char kCreatedAt[] = "Sat Mar 02 20:30:00 +0800 2013";
 constexpr char kPostWith25Comments[] = "3551000000000025";
 constexpr char kPostWith2Comments[] = "3551000000000002";
 constexpr char kPostWithoutComments[] = "3551000000000000";
+// How long a login's access token lasts, in seconds.
+constexpr long long kTokenLifetime = 157679999;
+// Documents of the state file.
+const std::string kDravoTokensDocument = "dravo/tokens";
+const std::string kDravoCountersDocument = "dravo/counters";
+const std::string kDravoCommentsPrefix = "dravo/comments/";
 
 // Commenters of the long sample thread: names with entities, both kinds of
 // verified users and plain ones.
@@ -62,6 +79,18 @@ struct Grant {
   std::string redirectUri;
 };
 
+// An access token as kept: its reader and when it expires.
+struct DravoTokenRecord {
+  std::string uid;
+  long long expiresAt = 0;
+};
+
+// What a presented access token is worth.
+struct TokenCheck {
+  enum Kind { Valid, Unknown, Expired } kind = Unknown;
+  std::string uid;
+};
+
 class DravoState {
  public:
   std::string issueCode(Grant grant) {
@@ -79,15 +108,19 @@ class DravoState {
     codes_.erase(found);
     return grant;
   }
-  void addToken(const std::string& token, const std::string& uid) {
+  void addToken(const std::string& token, const std::string& uid, long long lifetime) {
     std::lock_guard lock(mutex_);
-    tokens_[token] = uid;
+    tokens_[MemoryStore::digestOf(token)] = DravoTokenRecord{uid, now() + lifetime};
+    ServiceJson kept = ServiceJson::array();
+    for (const auto& [digest, record] : tokens_)
+      kept.push_back({{"token_sha256", digest}, {"uid", record.uid}, {"expires_at", record.expiresAt}});
+    context_.store.keepDocument(kDravoTokensDocument, kept);
   }
-  std::optional<std::string> uidForToken(const std::string& token) {
+  TokenCheck checkToken(const std::string& token) {
     std::lock_guard lock(mutex_);
-    auto found = tokens_.find(token);
-    if (found == tokens_.end()) return std::nullopt;
-    return found->second;
+    auto found = tokens_.find(MemoryStore::digestOf(token));
+    if (found == tokens_.end()) return {};
+    return TokenCheck{found->second.expiresAt <= now() ? TokenCheck::Expired : TokenCheck::Valid, found->second.uid};
   }
 
   // Comments of a post, newest first; two sample comments to begin with.
@@ -101,16 +134,34 @@ class DravoState {
     ServiceJson comment =
         makeComment(nextId_++, text, userLocked(uid, uid == kDemoUid ? kDemoName : "Reader " + uid), statusId);
     list.insert(list.begin(), comment);
+    context_.store.keepDocument(kDravoCommentsPrefix + statusId, ServiceJson(list));
+    keepCounters();
     return comment;
   }
   long long nextId() {
     std::lock_guard lock(mutex_);
-    return nextId_++;
+    const long long id = nextId_++;
+    keepCounters();
+    return id;
   }
 
   // Avatars are served by this role itself ("http://HOST/avatar/<uid>.jpg");
-  // its port is known only once the servers are bound.
-  explicit DravoState(const ServiceContext& context) : context_(context) {}
+  // its port is known only once the servers are bound. What the state file
+  // kept comes back at once.
+  explicit DravoState(ServiceContext& context) : context_(context) {
+    for (const auto& [name, document] : context.store.keptDocuments("dravo/")) {
+      if (name == kDravoTokensDocument && document.is_array()) {
+        for (const auto& token : document) {
+          if (!token.is_object() || token.value("token_sha256", "").empty()) continue;
+          tokens_[token.value("token_sha256", "")] = DravoTokenRecord{token.value("uid", ""), token.value("expires_at", 0LL)};
+        }
+      } else if (name == kDravoCountersDocument && document.is_object()) {
+        nextId_ = std::max(nextId_, document.value("next_id", nextId_));
+      } else if (name.starts_with(kDravoCommentsPrefix) && document.is_array()) {
+        comments_[name.substr(kDravoCommentsPrefix.size())].assign(document.begin(), document.end());
+      }
+    }
+  }
   ServiceJson user(const std::string& uid, const std::string& name, bool verified = false, int verifiedType = -1) {
     std::lock_guard lock(mutex_);
     return userLocked(uid, name, verified, verifiedType);
@@ -161,6 +212,8 @@ class DravoState {
     list.push_back(sampleComment(1, "坐等更新", statusId));
     return list;
   }
+  static long long now() { return static_cast<long long>(std::time(nullptr)); }
+  void keepCounters() { context_.store.keepDocument(kDravoCountersDocument, ServiceJson{{"next_id", nextId_}}); }
   static std::string randomHex() {
     static std::random_device device;
     static const char* digits = "0123456789abcdef";
@@ -171,10 +224,11 @@ class DravoState {
 
   std::mutex mutex_;
   std::map<std::string, Grant> codes_;
-  std::map<std::string, std::string> tokens_;
+  // By the token's digest.
+  std::map<std::string, DravoTokenRecord> tokens_;
   std::map<std::string, std::vector<ServiceJson>> comments_;
   long long nextId_ = 3550000000000001;
-  const ServiceContext& context_;
+  ServiceContext& context_;
 };
 
 // What the Dravo role received, for the tests.
@@ -253,9 +307,11 @@ std::optional<std::string> authorizedUid(DravoState& state, const httplib::Reque
     sendError(res, req, 403, "source paramter(appkey) is missing", 10006);
     return std::nullopt;
   }
-  auto uid = state.uidForToken(token);
-  if (!uid) sendError(res, req, 401, "invalid_access_token", 21332);
-  return uid;
+  const TokenCheck check = state.checkToken(token);
+  if (check.kind == TokenCheck::Unknown) sendError(res, req, 401, "invalid_access_token", 21332);
+  if (check.kind == TokenCheck::Expired) sendError(res, req, 401, "expired_token", 21327);
+  if (check.kind != TokenCheck::Valid) return std::nullopt;
+  return check.uid;
 }
 
 
@@ -337,7 +393,9 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
   });
 
   server.Get("/test/dravo_grant", [state](const httplib::Request& req, httplib::Response& res) {
-    state->addToken(req.get_param_value("token"), req.get_param_value("uid"));
+    long long lifetime = kTokenLifetime;
+    if (req.has_param("expires_in")) lifetime = std::atoll(req.get_param_value("expires_in").c_str());
+    state->addToken(req.get_param_value("token"), req.get_param_value("uid"), lifetime);
     res.set_content(R"({"ok":true})", "application/json");
   });
   server.Get("/test/dravo_requests", [](const httplib::Request&, httplib::Response& res) {
@@ -429,10 +487,10 @@ void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
       return;
     }
     const ServiceAccount account = context.store.signIn(kDemoUid, kDemoName);
-    state->addToken(account.token, account.uid);
+    state->addToken(account.token, account.uid, kTokenLifetime);
     sendJson(res, ServiceJson{{"access_token", account.token},
-                              {"remind_in", "157679999"},
-                              {"expires_in", 157679999},
+                              {"remind_in", std::to_string(kTokenLifetime)},
+                              {"expires_in", kTokenLifetime},
                               {"uid", account.uid}});
   });
 

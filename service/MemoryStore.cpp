@@ -63,6 +63,8 @@ bool MemoryStore::attachStateFile(const std::string& path, std::string& error) {
       }
     } else if (name.starts_with(kHistoryPrefix) && document.is_array()) {
       histories_[name.substr(kHistoryPrefix.size())].assign(document.begin(), document.end());
+    } else {
+      kept_[name] = std::move(document);
     }
   }
   stateFile_ = std::move(file);
@@ -80,6 +82,30 @@ bool MemoryStore::seedOnce(const std::string& what) {
   }
   return true;
 }
+
+std::map<std::string, ServiceJson> MemoryStore::keptDocuments(const std::string& prefix) const {
+  std::lock_guard lock(mutex_);
+  std::map<std::string, ServiceJson> documents;
+  for (auto at = kept_.lower_bound(prefix); at != kept_.end() && at->first.starts_with(prefix); ++at)
+    documents.insert(*at);
+  return documents;
+}
+
+void MemoryStore::keepDocument(const std::string& name, const ServiceJson& document) {
+  std::lock_guard lock(mutex_);
+  if (!stateFile_) return;
+  kept_[name] = document;
+  stateFile_->put(name, document);
+}
+
+void MemoryStore::forgetDocuments(const std::string& prefix) {
+  std::lock_guard lock(mutex_);
+  if (!stateFile_) return;
+  std::erase_if(kept_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+  stateFile_->removeStartingWith(prefix);
+}
+
+std::string MemoryStore::digestOf(const std::string& secret) { return sha256Hex(secret); }
 
 void MemoryStore::persistAccounts() {
   if (!stateFile_) return;

@@ -2,7 +2,9 @@
 // Accounts, shelves and reading histories, kept in memory so that the
 // client's actions show their effect, and with a state file also on disk,
 // written as each change is made, so that they survive a restart. Test
-// switches and overrides stay in memory. Thread-safe.
+// switches and overrides stay in memory. The other route groups keep what
+// users wrote (comments, votes, Dravo logins) through the named documents
+// below, in the same file. Thread-safe.
 
 #include <map>
 #include <memory>
@@ -52,6 +54,17 @@ class MemoryStore {
   // Adds (true) or removes (false) a comic; false when nothing changed.
   bool setOnShelf(const std::string& uid, const std::string& comicId, bool present);
 
+  // ---- Documents of the other route groups ----
+  // The documents whose names start with `prefix`, as the state file held
+  // them when attached (and as kept since); none without a state file.
+  std::map<std::string, ServiceJson> keptDocuments(const std::string& prefix) const;
+  // Writes one document now; nothing without a state file.
+  void keepDocument(const std::string& name, const ServiceJson& document);
+  // Removes the documents whose names start with `prefix` (test resets).
+  void forgetDocuments(const std::string& prefix);
+  // The SHA-256 digest of a secret, in hex: what the file keeps of tokens.
+  static std::string digestOf(const std::string& secret);
+
   // Whether an account with that uid has signed in.
   bool hasAccount(const std::string& uid) const;
   // The shelf with its records, newest addition first.
@@ -99,4 +112,6 @@ class MemoryStore {
   std::map<std::string, ComicUpdate> comicUpdates_;
   std::vector<ServiceJson> offlineData_;
   std::map<std::string, std::string> switches_;
+  // Documents of the other route groups, by name.
+  std::map<std::string, ServiceJson> kept_;
 };

@@ -28,6 +28,9 @@
 // /test/roast_requests lists every request (path, headers, fields in wire
 // order); /test/roast_requests/clear forgets them and every posted or
 // deleted comment.
+//
+// With a state file (--state) an image's list is kept there each time a
+// comment is posted to or deleted from it, and comes back after a restart.
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,6 +56,26 @@ struct RoastComment {
   int isFriend = 0;
 };
 
+// Documents of the state file: a list per image, and the id counter.
+const std::string kRoastPrefix = "roast/";
+const std::string kRoastCounterDocument = "roast_ids";
+
+ServiceJson roastToJson(const RoastComment& c) {
+  return ServiceJson{{"itemId", c.itemId}, {"userId", c.userId}, {"txtStr", c.text},
+                     {"x", c.x},           {"y", c.y},           {"is_friend", c.isFriend}};
+}
+
+RoastComment roastFromJson(const ServiceJson& j) {
+  RoastComment c;
+  c.itemId = j.value("itemId", "");
+  c.userId = j.value("userId", "");
+  c.text = j.value("txtStr", "");
+  c.x = j.value("x", "0");
+  c.y = j.value("y", "0");
+  c.isFriend = j.value("is_friend", 0);
+  return c;
+}
+
 // Comments per image id: the samples on first use, then posts and deletes.
 class RoastStore {
  public:
@@ -64,28 +87,55 @@ class RoastStore {
     std::lock_guard lock(mutex_);
     comment.itemId = std::to_string(++lastId_);
     listFor(context, imgId).push_back(comment);
+    keep(context, imgId);
+    context.store.keepDocument(kRoastCounterDocument, ServiceJson{{"last_id", lastId_}});
     return comment.itemId;
   }
   bool remove(ServiceContext& context, const std::string& itemId, const std::string& uid) {
     std::lock_guard lock(mutex_);
+    restoreOnce(context);
     for (auto& [imgId, list] : byImage_) {
-      (void)context;
       const auto found = std::find_if(list.begin(), list.end(), [&](const RoastComment& c) { return c.itemId == itemId; });
       if (found == list.end()) continue;
       if (found->userId != uid) return false;
       list.erase(found);
+      keep(context, imgId);
       return true;
     }
     return false;
   }
-  void clear() {
+  void clear(ServiceContext& context) {
     std::lock_guard lock(mutex_);
     byImage_.clear();
     lastId_ = 900000;
+    restored_ = true;
+    context.store.forgetDocuments(kRoastPrefix);
+    context.store.forgetDocuments(kRoastCounterDocument);
   }
 
  private:
+  // Takes in what the state file kept, the first time the store is used.
+  void restoreOnce(ServiceContext& context) {
+    if (restored_) return;
+    restored_ = true;
+    for (const auto& [name, document] : context.store.keptDocuments(kRoastPrefix)) {
+      if (!document.is_array()) continue;
+      auto& list = byImage_[name.substr(kRoastPrefix.size())];
+      for (const auto& comment : document) {
+        if (comment.is_object()) list.push_back(roastFromJson(comment));
+      }
+    }
+    for (const auto& [name, document] : context.store.keptDocuments(kRoastCounterDocument)) {
+      if (document.is_object()) lastId_ = std::max(lastId_, document.value("last_id", lastId_));
+    }
+  }
+  void keep(ServiceContext& context, const std::string& imgId) {
+    ServiceJson list = ServiceJson::array();
+    for (const auto& comment : byImage_[imgId]) list.push_back(roastToJson(comment));
+    context.store.keepDocument(kRoastPrefix + imgId, list);
+  }
   std::vector<RoastComment>& listFor(ServiceContext& context, const std::string& imgId) {
+    restoreOnce(context);
     auto found = byImage_.find(imgId);
     if (found != byImage_.end()) return found->second;
     return byImage_[imgId] = samples(context, imgId);
@@ -95,6 +145,7 @@ class RoastStore {
   std::mutex mutex_;
   std::map<std::string, std::vector<RoastComment>> byImage_;
   long long lastId_ = 900000;
+  bool restored_ = false;
 };
 
 RoastStore& roastStore() {
@@ -281,9 +332,9 @@ void addRoastRoutes(RecordingServer& server, ServiceContext& context) {
   server.Get("/test/roast_requests", [](const httplib::Request&, httplib::Response& res) {
     setJsonBody(res, roastLog().entries());
   });
-  server.Get("/test/roast_requests/clear", [](const httplib::Request&, httplib::Response& res) {
+  server.Get("/test/roast_requests/clear", [&context](const httplib::Request&, httplib::Response& res) {
     roastLog().clear();
-    roastStore().clear();
+    roastStore().clear(context);
     setJsonBody(res, ServiceJson{{"ok", true}});
   });
 }

@@ -21,9 +21,9 @@ const char* serviceRoleName(ServiceRole role);
 struct ServiceContext {
   std::array<int, kServiceRoleCount> ports{};
   Catalogue catalogue;
-  // The comics' comments; the one source of every comment count.
-  CommentBoard comments{catalogue};
   MemoryStore store;
+  // The comics' comments; the one source of every comment count.
+  CommentBoard comments{catalogue, store};
   ImageFactory images;
   std::atomic<bool> stopping{false};
 

@@ -63,3 +63,16 @@ bool StateFile::put(const std::string& name, const ServiceJson& document) {
   if (!stored) std::cerr << "state file: cannot store " << name << ": " << sqlite3_errmsg(db_) << "\n";
   return stored;
 }
+
+bool StateFile::removeStartingWith(const std::string& prefix) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, "DELETE FROM documents WHERE substr(name, 1, ?2) = ?1", -1, &statement, nullptr) !=
+      SQLITE_OK)
+    return false;
+  sqlite3_bind_text(statement, 1, prefix.c_str(), static_cast<int>(prefix.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(statement, 2, static_cast<int>(prefix.size()));
+  const bool removed = sqlite3_step(statement) == SQLITE_DONE;
+  sqlite3_finalize(statement);
+  if (!removed) std::cerr << "state file: cannot remove " << prefix << "*: " << sqlite3_errmsg(db_) << "\n";
+  return removed;
+}

@@ -26,6 +26,8 @@ class StateFile {
   std::map<std::string, ServiceJson> load() const;
   // Stores (replaces) one document; false when the write failed.
   bool put(const std::string& name, const ServiceJson& document);
+  // Removes every document whose name starts with `prefix`.
+  bool removeStartingWith(const std::string& prefix);
 
  private:
   explicit StateFile(sqlite3* db) : db_(db) {}

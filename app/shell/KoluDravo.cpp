@@ -358,6 +358,27 @@ void KoluDravo::requestDidFinish(const std::shared_ptr<KoluDravoRequest>& reques
   requests_.erase(request);
 }
 
+bool KoluDravo::isTokenRefusal(const Json& reply) {
+  if (!reply.is_object()) return false;
+  // The open API's token errors: used, expired, revoked, rejected, the
+  // grant withdrawn, expired (OAuth 2) and unknown.
+  static constexpr int kTokenErrorCodes[] = {21314, 21315, 21316, 21317, 21319, 21327, 21332};
+  const auto error = textValue(reply, "error").value_or("");
+  if (error == "invalid_access_token" || error == "expired_token") return true;
+  const auto code = textValue(reply, "error_code").value_or("");
+  for (int known : kTokenErrorCodes) {
+    if (code == std::to_string(known)) return true;
+  }
+  return false;
+}
+
+void KoluDravo::forgetRefusedLogin(const std::string& path, const Json& reply) {
+  Log::info() << "Dravo refused the login at " << path << " ("
+              << textValue(reply, "error_code").value_or("?") << " " << textValue(reply, "error").value_or("")
+              << "): the login is forgotten and asked for again";
+  logOut();
+}
+
 void KoluDravo::requestDidFailWithInvalidToken(const KoluDravoError& error) {
   if (auto delegate = delegate_.lock()) delegate->koludravoAccessTokenInvalidOrExpired(*this, error);
 }

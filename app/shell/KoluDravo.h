@@ -99,6 +99,14 @@ class KoluDravo : public KoluDravoRequestDelegate,
   void requestDidFinish(const std::shared_ptr<KoluDravoRequest>& request);
   // Forwards an invalid-token error to the delegate.
   void requestDidFailWithInvalidToken(const KoluDravoError& error);
+  // True when an open-API reply refuses the access token (unknown, expired
+  // or revoked: "invalid_access_token", "expired_token" or the other token
+  // error codes): the login has to be renewed. Any other error reply is a
+  // failure of the request itself.
+  static bool isTokenRefusal(const Json& reply);
+  // Forgets a login the open API refused (through logOut, so the saved copy
+  // goes too) and logs one line saying why, without the token.
+  void forgetRefusedLogin(const std::string& path, const Json& reply);
 
   // ---- KoluDravoAuthorizeViewDelegate ----
   void authorizeViewDidRecieveAuthorizationCode(const std::shared_ptr<UIResponder>& authorizeView,

@@ -148,6 +148,21 @@ std::vector<std::string> DemoService::portArguments() const {
   return arguments;
 }
 
+Status DemoService::restart(const std::vector<std::string>& extraArguments) {
+  std::vector<std::string> arguments = portArguments();
+  arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+  stop();
+  auto started = start(arguments);
+  if (!started.ok()) return started.error();
+  DemoService& next = *started.value();
+  pid_ = next.pid_;
+  next.pid_ = -1;
+  workDir_ = std::move(next.workDir_);
+  next.workDir_.clear();
+  settings_ = next.settings_;
+  return Status::success();
+}
+
 Result<DemoReply> DemoService::get(DemoRole role, const std::string& pathAndQuery, const DemoHeaders& headers) const {
   std::string request = "GET " + pathAndQuery + " HTTP/1.0\r\nHost: " + host(role) + "\r\n";
   for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";

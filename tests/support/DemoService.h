@@ -60,6 +60,9 @@ class DemoService {
   // The arguments that fix each role on this service's port: a service
   // started with them after this one stopped takes its place for the client.
   std::vector<std::string> portArguments() const;
+  // Stops the service and starts it again in place on the same ports, with
+  // `extraArguments` (a "--state" file keeps what the last run kept there).
+  Status restart(const std::vector<std::string>& extraArguments = {});
 
  private:
   DemoService() = default;

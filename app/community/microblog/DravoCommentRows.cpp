@@ -95,6 +95,9 @@ void DravoCommentViewController::parseCell(const std::shared_ptr<UITableViewCell
     name->setTitle(plain, UIControlStateNormal);
     name->setTitleColor(theme.titleColor(), UIControlStateNormal);
     name->setTitleColor(theme.titleColor(), UIControlStateHighlighted);
+    // Names start at the left edge, as in the comic comment list; the badge
+    // sits on the avatar's corner.
+    name->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);
     addUserAction(name);
   }
   if (auto text = std::dynamic_pointer_cast<UILabel>(cell->viewWithTag(kTextTag))) {

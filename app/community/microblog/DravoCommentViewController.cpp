@@ -16,6 +16,7 @@
 #include "foundation/NSURL.h"
 #include "shell/AppContext.h"
 #include "shell/AppDelegate.h"
+#include "shell/KoluDravo.h"
 #include "shell/UIBGNavigationController.h"
 #include "ui/CAAnimation.h"
 #include "ui/UIBarButtonItem.h"
@@ -194,6 +195,7 @@ void DravoCommentViewController::showCommentButton() {
 void DravoCommentViewController::requestComment(bool refresh) {
   if (isRequesting_) return;
   isRequesting_ = true;
+  refreshRunning_ = refresh;
   auto header = refreshHeader();
   if (refresh) {
     waitsForNewScroll_ = false;
@@ -229,13 +231,26 @@ void DravoCommentViewController::requestDidFinishLoadingWithResult(const std::sh
   if (request && endsWith(request->url(), kCommentsPath)) {
     Json answer = Json::parse(reqData_.begin(), reqData_.end(), nullptr, false);
     if (!answer.is_object()) answer = result;
+    // A refused login: the rows stay, the count goes back, and the login
+    // gate asks for a new login, after which the list loads again.
+    if (KoluDravo::isTokenRefusal(answer)) {
+      rollBackCount();
+      UIViewControllerDataRequesting::hideBanner(sharedController());
+      endRequest(request);
+      auto weak = weakSelf();
+      answerRefusedDravoLogin(kCommentsPath, answer, [weak] {
+        if (auto self = weak.lock()) self->refreshCommnet();
+      });
+      return;
+    }
     // An error reply (or anything but an object) is a failed request: the
     // comments shown stay.
     if (!answer.is_object() || answer.contains("error")) {
       commentsFailed(request);
       return;
     }
-    if (currtCount_ == kPageSize) commentArray_ = Json::array();
+    if (refreshRunning_) commentArray_ = Json::array();
+    loadedCount_ = currtCount_;
     totalCount_ = NSDictionaryAdditions::intValueForKey(answer, "total_number", 0);
     if (const Json* comments = NSDictionaryAdditions::arrayValueForKey(answer, "comments")) {
       for (const auto& comment : *comments) {
@@ -254,9 +269,15 @@ void DravoCommentViewController::requestDidFailWithError(const std::shared_ptr<K
   commentsFailed(request);
 }
 
-void DravoCommentViewController::commentsFailed(const std::shared_ptr<KoluDravoRequest>& request) {
-  currtCount_ = std::max(0, currtCount_ - kPageSize);
+void DravoCommentViewController::rollBackCount() {
+  // A failed refresh leaves the pages shown as they were, with their count:
+  // the next page follows them, neither repeating nor replacing them.
+  currtCount_ = refreshRunning_ ? loadedCount_ : std::max(0, currtCount_ - kPageSize);
   waitsForNewScroll_ = true;
+}
+
+void DravoCommentViewController::commentsFailed(const std::shared_ptr<KoluDravoRequest>& request) {
+  rollBackCount();
   UIViewControllerDataRequesting::hideBanner(sharedController());
   endRequest(request);
   Utils::notifyNetworkConnectFailed();

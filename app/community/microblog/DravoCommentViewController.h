@@ -9,7 +9,10 @@
 // Everything from the network is shown as plain text (names converted from
 // HTML first). Avatars come through the remote-image loader, which sends no
 // account headers. An answer carrying "error" counts as a failed request:
-// the comments shown stay and the page count goes back.
+// the comments shown stay and the page count goes back (a refresh's to the
+// pages shown, a next page's by one page). An answer refusing the Dravo
+// login is no network failure: the notice says the login expired and the
+// login gate opens; a new login reloads the list.
 //
 // The screen is the delegate of its requests and clears that role when it
 // goes away; its observers and blocks hold it weakly.
@@ -126,6 +129,8 @@ class DravoCommentViewController : public StatisticsViewController,
   // Back to the normal state after a request ended, well or not.
   void endRequest(const std::shared_ptr<KoluDravoRequest>& request);
   void commentsFailed(const std::shared_ptr<KoluDravoRequest>& request);
+  // Takes the count back after a failed or refused request.
+  void rollBackCount();
   void presentOnVisibleScreen(const UIViewController::Ptr& screen);
   void clearRequestDelegate();
 
@@ -134,6 +139,10 @@ class DravoCommentViewController : public StatisticsViewController,
   int currtCount_ = 0;
   int totalCount_ = 0;
   bool isRequesting_ = false;
+  // The count the comments shown cover, held while a refresh runs.
+  int loadedCount_ = 0;
+  // The running request asks the first page anew.
+  bool refreshRunning_ = false;
   // A page failed: the next page waits for the user's next scroll gesture.
   bool waitsForNewScroll_ = false;
   Data reqData_;

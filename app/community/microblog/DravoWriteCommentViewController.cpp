@@ -34,7 +34,3 @@ void DravoWriteCommentViewController::sendText(const std::string& text) {
     referReq_ = send(kRepostPath, repost);
   }
 }
-
-void DravoWriteCommentViewController::didSucceed() {
-  NSNotificationCenter::defaultCenter().postNotificationName(NotifyDravoCommentRefreshKey);
-}

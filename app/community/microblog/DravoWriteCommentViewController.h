@@ -29,7 +29,7 @@ class DravoWriteCommentViewController : public DravoWritingViewController {
   std::string successKey() const override { return "DravoCommentSucess"; }
   std::string failureKey() const override { return "DravoCommentFailed"; }
   void sendText(const std::string& text) override;
-  void didSucceed() override;
+  std::string successNotification() const override { return NotifyDravoCommentRefreshKey; }
   void didLoadWritingView() override;
   void clearRequestDelegates() override;
 

@@ -1,11 +1,14 @@
 #include "community/microblog/DravoWritingViewController.h"
 
+#include <set>
+
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/NSBundle.h"
 #include "foundation/TextEncoding.h"
 #include "shell/AppContext.h"
+#include "shell/KoluDravo.h"
 #include "ui/UIBarButtonItem.h"
 #include "ui/UIDevice.h"
 #include "ui/UINavigationController.h"
@@ -40,19 +43,110 @@ bool isBlank(const std::string& text) {
   return true;
 }
 
+// The parsed body of an answer, else the result the request parsed.
+Json writerAnswerOf(const Data& raw, const Json& result) {
+  Json answer = Json::parse(raw.begin(), raw.end(), nullptr, false);
+  return answer.is_discarded() ? result : answer;
+}
+
+// Takes the answers of a writer's requests once the screen has gone, so
+// that the "Sending" notice still ends with the outcome. Each keeper holds
+// itself in a set until its answer came.
+class WriterAnswerKeeper : public KoluDravoRequestDelegate {
+ public:
+  struct Notices {
+    std::string mainPath, successKey, failureKey, successNotification;
+  };
+  static void adopt(const std::shared_ptr<KoluDravoRequest>& request, Notices notices) {
+    auto keeper = std::make_shared<WriterAnswerKeeper>(std::move(notices));
+    kept().insert(keeper);
+    request->setDelegate(keeper);
+  }
+  explicit WriterAnswerKeeper(Notices notices) : notices_(std::move(notices)) {}
+
+  void requestDidReceiveRawData(const std::shared_ptr<KoluDravoRequest>&, const Data& data) override { raw_ = data; }
+  void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request, const Json& result) override {
+    auto self = release();
+    if (!request || !textEndsWith(request->url(), notices_.mainPath)) return endProgress();
+    const Json answer = writerAnswerOf(raw_, result);
+    if (KoluDravo::isTokenRefusal(answer)) {
+      if (auto dravo = AppContext::sharedContext()->koludravo()) dravo->forgetRefusedLogin(notices_.mainPath, answer);
+      BottomStatusBar::shared()->showError(NSLocalizedString("DravoLoginExpired"), DravoWritingViewController::kNoticeSeconds);
+    } else if (answer.is_object() && !answer.contains("error")) {
+      BottomStatusBar::shared()->showSuccess(NSLocalizedString(notices_.successKey), DravoWritingViewController::kNoticeSeconds);
+      if (!notices_.successNotification.empty())
+        NSNotificationCenter::defaultCenter().postNotificationName(notices_.successNotification);
+    } else {
+      BottomStatusBar::shared()->showError(NSLocalizedString(notices_.failureKey), DravoWritingViewController::kNoticeSeconds);
+    }
+  }
+  void requestDidFailWithError(const std::shared_ptr<KoluDravoRequest>& request, const KoluDravoError&) override {
+    auto self = release();
+    if (!request || !textEndsWith(request->url(), notices_.mainPath)) return endProgress();
+    BottomStatusBar::shared()->showError(NSLocalizedString(notices_.failureKey), DravoWritingViewController::kNoticeSeconds);
+  }
+
+ private:
+  static std::set<std::shared_ptr<WriterAnswerKeeper>>& kept() {
+    static auto* keepers = new std::set<std::shared_ptr<WriterAnswerKeeper>>();
+    return *keepers;
+  }
+  // Leaves the set; the caller holds the keeper until it returns.
+  std::shared_ptr<WriterAnswerKeeper> release() {
+    for (const auto& keeper : kept()) {
+      if (keeper.get() != this) continue;
+      auto self = keeper;
+      kept().erase(self);
+      return self;
+    }
+    return nullptr;
+  }
+  // A side request's answer ends only a notice still in progress.
+  static void endProgress() {
+    if (BottomStatusBar::shared()->state() == BottomStatusBarProgress) BottomStatusBar::shared()->dismiss();
+  }
+
+  Notices notices_;
+  Data raw_;
+};
+
 }  // namespace
+
+bool answerRefusedDravoLogin(const std::string& path, const Json& answer, std::function<void()> afterLogin) {
+  if (!KoluDravo::isTokenRefusal(answer)) return false;
+  auto context = AppContext::sharedContext();
+  if (auto dravo = context->koludravo()) dravo->forgetRefusedLogin(path, answer);
+  BottomStatusBar::shared()->showError(NSLocalizedString("DravoLoginExpired"), DravoWritingViewController::kNoticeSeconds);
+  context->userLoginWithBlock([afterLogin = std::move(afterLogin)](bool loggedIn) {
+    if (loggedIn && afterLogin) afterLogin();
+  });
+  return true;
+}
 
 DravoWritingViewController::DravoWritingViewController(std::string nibName)
     : StatisticsViewController(std::move(nibName)) {}
 
 DravoWritingViewController::~DravoWritingViewController() {
   DelayedPerform::cancelPreviousPerformRequests(this);
-  clearRequestDelegates();
+  // Answers still to come end the "Sending" notice without the screen.
+  for (const auto& request : sent_) {
+    if (!request) continue;
+    if (request->isConnected()) {
+      WriterAnswerKeeper::adopt(request, {notices_.mainPath, notices_.successKey, notices_.failureKey,
+                                          notices_.successNotification});
+    } else {
+      request->setDelegate({});
+    }
+  }
   if (textView_) textView_->setDelegate({});
 }
 
 void DravoWritingViewController::clearRequestDelegates() {
   if (dravoReq_) dravoReq_->setDelegate({});
+  for (const auto& request : sent_) {
+    if (request) request->setDelegate({});
+  }
+  sent_.clear();
 }
 
 std::weak_ptr<DravoWritingViewController> DravoWritingViewController::weakWriter() {
@@ -189,8 +283,11 @@ std::shared_ptr<KoluDravoRequest> DravoWritingViewController::send(const std::st
                                                                    const KoluDravoParams& params) {
   auto dravo = AppContext::sharedContext()->koludravo();
   if (!dravo) return nullptr;
-  return dravo->requestWithURL(path, params, "POST",
-                               std::static_pointer_cast<KoluDravoRequestDelegate>(weakWriter().lock()));
+  notices_ = AnswerNotices{mainPath(), successKey(), failureKey(), successNotification()};
+  auto request = dravo->requestWithURL(path, params, "POST",
+                                       std::static_pointer_cast<KoluDravoRequestDelegate>(weakWriter().lock()));
+  if (request) sent_.push_back(request);
+  return request;
 }
 
 void DravoWritingViewController::requestDidReceiveRawData(const std::shared_ptr<KoluDravoRequest>&, const Data& data) {
@@ -200,15 +297,19 @@ void DravoWritingViewController::requestDidReceiveRawData(const std::shared_ptr<
 void DravoWritingViewController::requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request,
                                                                    const Json& result) {
   if (!request || !textEndsWith(request->url(), mainPath())) {
-    // The comment screen's additional repost reports nothing of its own.
-    BottomStatusBar::shared()->dismiss();
+    // The comment screen's additional repost reports nothing of its own;
+    // it ends only a notice still in progress, never the main answer's.
+    if (BottomStatusBar::shared()->state() == BottomStatusBarProgress) BottomStatusBar::shared()->dismiss();
     return;
   }
-  Json answer = Json::parse(reqData_.begin(), reqData_.end(), nullptr, false);
-  if (answer.is_discarded()) answer = result;
+  const Json answer = writerAnswerOf(reqData_, result);
+  // A refused login is not a failed comment: the text stays for the send
+  // after the new login.
+  if (answerRefusedDravoLogin(mainPath(), answer, nullptr)) return;
   if (answer.is_object() && !answer.contains("error")) {
     BottomStatusBar::shared()->showSuccess(NSLocalizedString(successKey()), kNoticeSeconds);
-    didSucceed();
+    if (const std::string name = successNotification(); !name.empty())
+      NSNotificationCenter::defaultCenter().postNotificationName(name);
   } else {
     BottomStatusBar::shared()->showError(NSLocalizedString(failureKey()), kNoticeSeconds);
   }
@@ -220,7 +321,7 @@ void DravoWritingViewController::requestDidFailWithError(const std::shared_ptr<K
   if (request && textEndsWith(request->url(), mainPath())) {
     // The text stays for another try.
     BottomStatusBar::shared()->showError(NSLocalizedString(failureKey()), kNoticeSeconds);
-  } else {
+  } else if (BottomStatusBar::shared()->state() == BottomStatusBarProgress) {
     BottomStatusBar::shared()->dismiss();
   }
 }

@@ -10,19 +10,30 @@
 // escapes it into the query), with the localized "From" appended. Answers
 // are told apart by the path their request ends with; the main answer
 // carrying "error" is a failure, but the screen closes all the same; a
-// failed request keeps the screen open with its text.
+// failed request keeps the screen open with its text. An answer refusing
+// the Dravo login is neither: the notice says the login expired, the login
+// gate opens and the screen stays with its text.
 //
-// The screen is the delegate of its requests and clears that role, its
-// observers and its pending close when it goes away.
+// The screen is the delegate of its requests while it lives. When it goes
+// away before their answers, it hands them to a keeper that still ends the
+// "Sending" notice with the outcome (and its notification); its observers
+// and its pending close go with it.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/StatisticsViewController.h"
 #include "foundation/NSNotificationCenter.h"
 #include "shell/KoluDravoRequest.h"
 #include "ui/UIButton.h"
 #include "ui/UITextView.h"
+
+// When `answer` refuses the Dravo login: forgets the login, says it expired
+// and opens the login gate, running `afterLogin` once a new login
+// succeeded; true then. False for any other answer.
+bool answerRefusedDravoLogin(const std::string& path, const Json& answer, std::function<void()> afterLogin);
 
 class DravoWritingViewController : public StatisticsViewController,
                                    public UITextViewDelegate,
@@ -83,8 +94,8 @@ class DravoWritingViewController : public StatisticsViewController,
   virtual std::string failureKey() const = 0;
   // Sends the request(s) with the text to send (typed text + "From").
   virtual void sendText(const std::string& text) = 0;
-  // After a successful main answer, before the close.
-  virtual void didSucceed() {}
+  // Posted after a successful main answer ("" for none).
+  virtual std::string successNotification() const { return ""; }
   // The screen's own opening steps, after the shared ones.
   virtual void didLoadWritingView() {}
 
@@ -93,6 +104,15 @@ class DravoWritingViewController : public StatisticsViewController,
   void updateCounter();
   std::weak_ptr<DravoWritingViewController> weakWriter();
   virtual void clearRequestDelegates();
+
+  // What a main answer shows, kept at sending for answers that come after
+  // the screen went.
+  struct AnswerNotices {
+    std::string mainPath;
+    std::string successKey;
+    std::string failureKey;
+    std::string successNotification;
+  };
 
   std::string dravoId_;
   Data reqData_;
@@ -107,6 +127,10 @@ class DravoWritingViewController : public StatisticsViewController,
  private:
   void keyboardWillShow(const NSNotification& notification);
   void closeLater();
+
+  AnswerNotices notices_;
+  // The requests sent since the last clearRequestDelegates.
+  std::vector<std::shared_ptr<KoluDravoRequest>> sent_;
 
   ObserverToken themeObserver_;
   ObserverToken keyboardObserver_;

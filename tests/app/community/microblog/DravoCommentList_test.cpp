@@ -1,12 +1,18 @@
 // The post comment list against the demo service: paging as the list is
-// scrolled, failed pages, error answers, the empty post, rows as plain
-// text with badges and avatars, the commenter's page and the new comment.
+// scrolled, failed pages and refreshes, error answers, refused logins, the
+// empty post, rows as plain text with badges and avatars, the commenter's
+// page, the new comment, and a restart of the service.
 
 #include "DravoScreenTestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
 #include "common/NetworkFailedNotice.h"
 #include "common/WebViewController.h"
+#include "foundation/Log.h"
 #include "widgets/BottomStatusBar.h"
 
 namespace {
@@ -17,6 +23,21 @@ class DravoCommentListTest : public DravoScreenTest {
   bool failureNoticeShown() {
     UIDriver::wait(0.6);
     return NetworkFailedNotice::shared().isShowing();
+  }
+  void closeList() {
+    host->dismissViewControllerAnimated(false);
+    UIDriver::finishAnimations();
+    list.reset();
+    listNav.reset();
+    idle();
+    UIDriver::wait(2);  // notices run out
+    dravoGet("/test/dravo_requests/clear");
+  }
+  // The texts of the rows shown, in order.
+  std::vector<std::string> rowTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& comment : list->commentArray()) texts.push_back(comment.value("text", ""));
+    return texts;
   }
 };
 
@@ -81,7 +102,7 @@ TEST_F(DravoCommentListTest, AnErrorAnswerKeepsTheCommentsOnScreen) {
   EXPECT_EQ(list->commentArray().size(), 2u);
   EXPECT_EQ(list->commentListView()->numberOfRowsInSection(0), 2);
   EXPECT_TRUE(list->emptyPicture()->isHidden());
-  EXPECT_EQ(list->currtCount(), 0);
+  EXPECT_EQ(list->currtCount(), 10) << "the count of the page shown, held through the refresh";
   EXPECT_TRUE(failureNoticeShown());
   EXPECT_EQ(RefreshTableHeaderView::Normal, list->refreshHeader()->state());
 
@@ -94,6 +115,127 @@ TEST_F(DravoCommentListTest, AnErrorAnswerKeepsTheCommentsOnScreen) {
   EXPECT_EQ(commentRequests().size(), 3u);
   EXPECT_EQ(list->currtCount(), 10);
   EXPECT_EQ(list->commentArray().size(), 2u);
+}
+
+// A failed refresh leaves the pages shown with their count: the next scroll
+// asks the page after them, neither repeating rows nor replacing them.
+TEST_F(DravoCommentListTest, AFailedRefreshKeepsThePagesShownAndTheNextScrollFollowsThem) {
+  struct Case {
+    int pagesShown;
+    std::size_t rowsAfter;
+    const char* pageAsked;
+  };
+  const Case cases[] = {{1, 20, "2"}, {2, 25, "3"}};
+  logIn();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pagesShown);
+    openList(kPostWith25);
+    for (int page = 1; page < c.pagesShown; ++page) scrollToNextPage();
+    ASSERT_EQ(list->commentArray().size(), 10u * c.pagesShown);
+    setNext("garbage");
+    list->refreshCommnet();
+    waitForList();
+    EXPECT_EQ(list->currtCount(), 10 * c.pagesShown);
+    EXPECT_EQ(list->commentArray().size(), 10u * c.pagesShown);
+
+    scrollToNextPage();
+    EXPECT_EQ(queryValue(commentRequests().back(), "page"), c.pageAsked);
+    EXPECT_EQ(list->commentListView()->numberOfRowsInSection(0), static_cast<long>(c.rowsAfter));
+    const auto texts = rowTexts();
+    EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()).size(), texts.size()) << "no row twice";
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front().rfind("第25楼", 0), 0u) << "the newest comment stays first";
+    closeList();
+  }
+}
+
+// A reply refusing the login (a token the service does not know, or one
+// past its expiry) is no network failure: the notice says the login
+// expired, the login gate opens, the rows stay, and the new login reloads.
+TEST_F(DravoCommentListTest, ARefusedLoginOpensTheLoginGateInsteadOfTheNetworkNotice) {
+  const std::string uid = "2001000001";
+  struct Case {
+    const char* what;
+    bool expired;
+  };
+  for (const Case& c : {Case{"unknown token", false}, Case{"expired token", true}}) {
+    SCOPED_TRACE(c.what);
+    logIn(uid);
+    openList(kPostWith2);
+    ASSERT_EQ(list->commentArray().size(), 2u);
+    if (c.expired) {
+      dravoGet("/test/dravo_grant?uid=" + uid + "&token=tok-" + uid + "&expires_in=0");
+    } else {
+      AppContext::sharedContext()->koludravo()->setAccessToken("tok-nobody-knows");
+    }
+    const std::string token = *AppContext::sharedContext()->koludravo()->accessToken();
+    std::vector<std::string> logged;
+    Log::setSink([&logged](LogLevel, std::string_view line) { logged.emplace_back(line); });
+    loginPagesShown = 0;
+    list->refreshCommnet();
+    waitForList();
+    Log::setSink(nullptr);
+    const auto why = std::count_if(logged.begin(), logged.end(), [](const std::string& line) {
+      return line.find("refused the login") != std::string::npos;
+    });
+    EXPECT_EQ(why, 1) << "one line says why";
+    for (const auto& line : logged) EXPECT_EQ(line.find(token), std::string::npos) << line;
+    EXPECT_EQ(BottomStatusBar::shared()->text(), NSLocalizedString("DravoLoginExpired"));
+    EXPECT_EQ(loginPagesShown, 1);
+    EXPECT_FALSE(AppContext::sharedContext()->isUserLogined()) << "the refused login is forgotten";
+    EXPECT_FALSE(failureNoticeShown());
+    EXPECT_EQ(list->commentListView()->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(list->currtCount(), 10);
+
+    const std::size_t asked = commentRequests().size();
+    finishLogin();
+    waitForList();
+    EXPECT_EQ(commentRequests().size(), asked + 1);
+    EXPECT_EQ(list->commentArray().size(), 2u);
+    closeList();
+  }
+}
+
+// After the service restarts on the same state file, the logged-in user's
+// token still opens the list, the comment written before is there, and a
+// new comment sends.
+TEST_F(DravoCommentListTest, AfterARestartOnTheSameStateFileTheListLoadsAndACommentSends) {
+  const auto folder = makeTempDir("kl-dravo-restart");
+  const std::vector<std::string> state = {"--state", (folder / "state.sqlite").string()};
+  ASSERT_TRUE(service_->restart(state).ok());
+  logIn();
+  ASSERT_EQ(service_
+                ->postForm(DemoRole::DravoOpenApi, "/2/comments/create.json",
+                           std::string("access_token=tok-2001000001&id=") + kPostWith2 + "&comment=before")
+                ->status,
+            200);
+  ASSERT_TRUE(service_->restart(state).ok());
+
+  openList(kPostWith2);
+  EXPECT_FALSE(failureNoticeShown());
+  ASSERT_EQ(list->commentArray().size(), 3u);
+  EXPECT_EQ(rowTexts().front(), "before");
+
+  tap(list->commentButton());
+  auto nav = std::dynamic_pointer_cast<UIBGNavigationController>(listNav->presentedViewController());
+  ASSERT_NE(nav, nullptr);
+  auto screen = std::dynamic_pointer_cast<DravoWriteCommentViewController>(nav->viewControllers().front());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(UIDriver::typeText("after"));
+  tap(screen->sendButton());
+  ASSERT_TRUE(until([&] { return screen->dravoReq() && !screen->dravoReq()->isConnected(); }));
+  idle();
+  waitForList();
+  EXPECT_EQ(BottomStatusBar::shared()->text(), NSLocalizedString("DravoCommentSucess"));
+  ASSERT_EQ(list->commentArray().size(), 4u);
+  EXPECT_EQ(rowTexts().front(), "after" + NSLocalizedString("From"));
+  UIDriver::wait(1);
+  UIDriver::finishAnimations();
+  closeList();
+
+  // The rest of the suite goes on with a service of its own state.
+  ASSERT_TRUE(service_->restart().ok());
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(DravoCommentListTest, APostWithoutCommentsShowsTheEmptyPicture) {
@@ -179,6 +321,35 @@ TEST_F(DravoCommentListTest, RowsShowPlainTextBadgesAndAvatars) {
 
 // A tap on the avatar or the name opens the commenter's page, escaped as one
 // path segment, in the in-app browser, after the login gate.
+// Rows align as the comic comment list's: the name starts at the left edge
+// of the comment text, whatever its length, and a verified badge sits on
+// the avatar's corner rather than at the far right.
+TEST_F(DravoCommentListTest, NamesStartAtTheLeftAndTheBadgeSitsOnTheAvatar) {
+  logIn();
+  openList(kPostWith25);
+  for (long row : {1L, 3L, 4L}) {  // verified commenters with names of different lengths
+    SCOPED_TRACE(row);
+    auto cell = shownCell(row);
+    ASSERT_NE(cell, nullptr);
+    cell->layoutIfNeeded();
+    auto name = in<UIButton>(cell, DravoCommentViewController::kNameTag);
+    auto text = in<UILabel>(cell, DravoCommentViewController::kTextTag);
+    auto avatar = in<UIButton>(cell, DravoCommentViewController::kAvatarTag);
+    auto badge = in<UIImageView>(cell, DravoCommentViewController::kBadgeTag);
+    ASSERT_TRUE(name && text && avatar && badge);
+    name->layoutIfNeeded();
+    const CGRect title = name->titleLabel()->convertRectToView(name->titleLabel()->bounds(), cell);
+    EXPECT_NEAR(title.origin.x, text->frame().origin.x, 1.0);
+    ASSERT_FALSE(badge->isHidden());
+    const CGRect b = badge->frame();
+    const CGRect a = avatar->frame();
+    const double cx = b.origin.x + b.size.width / 2, cy = b.origin.y + b.size.height / 2;
+    EXPECT_TRUE(cx > a.origin.x && cx < a.origin.x + a.size.width && cy > a.origin.y && cy < a.origin.y + a.size.height)
+        << "the badge's centre lies on the avatar";
+    EXPECT_LE(b.origin.x + b.size.width, name->frame().origin.x);
+  }
+}
+
 TEST_F(DravoCommentListTest, TheCommenterPageOpensEscapedInTheInAppBrowser) {
   logIn();
   openList(kPostWith2);

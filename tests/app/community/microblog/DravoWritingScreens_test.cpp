@@ -1,6 +1,7 @@
 // The repost and comment screens against the demo service: the counter and
 // the send button, the prefilled repost text, the check box on the wire,
-// error answers, network failures and the login gate.
+// error answers, network failures, refused logins, the login gate and
+// answers that come after the screen went.
 
 #include "DravoScreenTestSupport.h"
 
@@ -214,8 +215,47 @@ TEST_F(DravoWritingTest, LoggedOutTheLoginGateRunsFirstAndACancelledLoginSendsNo
   }
 }
 
-TEST_F(DravoWritingTest, AScreenThatGoesAwayClearsItsRequestDelegatesAndPendingClose) {
+// A reply refusing the login (here a token past its expiry) neither fails
+// nor closes the screen: the notice says the login expired, the login gate
+// opens, and the typed text stays for the send after the new login.
+TEST_F(DravoWritingTest, ARefusedLoginKeepsTheTextAndOpensTheLoginGate) {
+  const std::string uid = "2001000001";
+  for (Kind kind : {Kind::Repost, Kind::Comment}) {
+    SCOPED_TRACE(nameOf(kind));
+    logIn(uid);
+    open(kind);
+    ASSERT_TRUE(UIDriver::typeText("还在这里"));
+    dravoGet("/test/dravo_grant?uid=" + uid + "&token=tok-" + uid + "&expires_in=0");
+    loginPagesShown = 0;
+    sendAndWait(kind);
+    EXPECT_EQ(BottomStatusBar::shared()->text(), NSLocalizedString("DravoLoginExpired"));
+    EXPECT_EQ(loginPagesShown, 1);
+    EXPECT_FALSE(AppContext::sharedContext()->isUserLogined());
+    UIDriver::wait(1);
+    UIDriver::finishAnimations();
+    EXPECT_TRUE(writerShown());
+    EXPECT_EQ(writer->textView()->text(), "还在这里");
+
+    finishLogin();
+    sendAndWait(kind);
+    EXPECT_EQ(BottomStatusBar::shared()->text(),
+              NSLocalizedString(kind == Kind::Repost ? "DravoReferSucess" : "DravoCommentSucess"));
+    const auto sent = received(mainPath(kind));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(queryValue(sent[1], kind == Kind::Repost ? "status" : "comment"), "还在这里" + NSLocalizedString("From"));
+    UIDriver::wait(1);
+    UIDriver::finishAnimations();
+    EXPECT_FALSE(writerShown());
+    UIDriver::wait(1);
+    dravoGet("/test/dravo_requests/clear");
+  }
+}
+
+// The screen lets go of its requests when it goes, but their answers still
+// end the "Sending" notice with the outcome (and the comment's refresh).
+TEST_F(DravoWritingTest, AScreenThatGoesAwayBeforeTheAnswerStillEndsTheSendingNotice) {
   logIn();
+  NotificationCounter refreshes(NotifyDravoCommentRefreshKey);
   open(Kind::Comment);
   ASSERT_TRUE(UIDriver::typeText("走了"));
   tap(writer->selectBtn());
@@ -232,10 +272,19 @@ TEST_F(DravoWritingTest, AScreenThatGoesAwayClearsItsRequestDelegatesAndPendingC
   writer.reset();
   writerNav.reset();
   EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(BottomStatusBar::shared()->state(), BottomStatusBarProgress);
+  EXPECT_EQ(std::dynamic_pointer_cast<DravoWritingViewController>(main->delegate()), nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<DravoWritingViewController>(refer->delegate()), nullptr);
+  ASSERT_TRUE(until([&] { return !main->isConnected() && !refer->isConnected(); }));
+  idle();
+  EXPECT_EQ(BottomStatusBar::shared()->state(), BottomStatusBarSuccess);
+  EXPECT_EQ(BottomStatusBar::shared()->text(), NSLocalizedString("DravoCommentSucess"));
+  EXPECT_EQ(refreshes.count, 1);
+  // Nothing holds on to the answers once they came.
   EXPECT_EQ(main->delegate(), nullptr);
   EXPECT_EQ(refer->delegate(), nullptr);
-  idle();
-  UIDriver::wait(1);
+  UIDriver::wait(2);
+  EXPECT_EQ(BottomStatusBar::shared()->state(), BottomStatusBarHidden);
 }
 
 }  // namespace
