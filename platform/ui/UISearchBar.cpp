@@ -1,6 +1,7 @@
 #include "ui/UISearchBar.h"
 
 #include "graphics/CGContext.h"
+#include "ui/UISystemText.h"
 
 namespace {
 constexpr CGFloat kFieldHeight = 31;
@@ -83,7 +84,7 @@ UISearchBar::UISearchBar(CGRect frame) : UIView(frame) {
                     UIControlEventEditingChanged);
 
   cancelButton_ = UIButton::create(CGRectZero);
-  cancelButton_->setTitle(std::string("Cancel"), UIControlStateNormal);
+  cancelButton_->setTitle(UISystemText::localized("Cancel"), UIControlStateNormal);
   cancelButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
   cancelButton_->setTitleColor(UIColor::colorWithWhite(0.8, 1), UIControlStateHighlighted);
   cancelButton_->titleLabel()->setFont(UIFont::boldSystemFontOfSize(12));
