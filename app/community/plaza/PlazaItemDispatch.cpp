@@ -79,7 +79,8 @@ void PlazaViewController::PlazaInteractiveEvent(const std::string&, int tag, int
       std::string url = item.interactiveUrl;
       if (Utils::isWebHost(url)) url = Utils::uriWithLoginInfo(url);
       url = url.empty() ? "" : Utils::checkIsValidWebUrl(url);
-      if (!openWebURLExternally(url)) showError("MessageError");
+      // Also told when the browser program starts but finds no browser.
+      if (!openWebURLExternally(url, [] { showError("OpenWebURLFailed"); })) showError("OpenWebURLFailed");
       return;
     }
     case 6:
