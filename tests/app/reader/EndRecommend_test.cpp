@@ -356,6 +356,84 @@ TEST_F(EndRecommendTest, RotatingKeepsTheTextTheOptionsAndTheCounts) {
   EXPECT_TRUE(page->myTableView()->isDescendantOfView(page->view()));
 }
 
+TEST_F(EndRecommendTest, TurningFromOneLandscapeSideToTheOtherKeepsTheLandscapeTextAndOptions) {
+  auto reader = openLastChapter();
+  ASSERT_TRUE(reader);
+  auto page = slideIn(reader);
+  tap(page->textView());
+  UIDriver::typeText("竖着写的");
+  page->cancelEdit();
+
+  auto& device = UIDevice::currentDevice();
+  device.setOrientation(UIDeviceOrientationLandscapeLeft);
+  UIDriver::finishAnimations();
+  ASSERT_TRUE(page->hengSubView());
+  ASSERT_TRUE(page->hengTextView()->becomeFirstResponder());
+  UIDriver::typeText("，横着补的");
+  page->atBtnPress();  // on in the landscape layout only
+  const auto firstLandscape = page->hengSubView();
+
+  device.setOrientation(UIDeviceOrientationLandscapeRight);
+  UIDriver::finishAnimations();
+  ASSERT_EQ(UIApplication::sharedApplication()->statusBarOrientation(), UIInterfaceOrientationLandscapeLeft);
+  ASSERT_TRUE(page->hengSubView());
+  EXPECT_NE(page->hengSubView(), firstLandscape) << "the landscape layout is laid out anew";
+  EXPECT_EQ(page->hengTextView()->text(), "竖着写的，横着补的");
+  EXPECT_TRUE(tagged(page, Page::kPlaceholderTag)->isHidden());
+  EXPECT_TRUE(std::dynamic_pointer_cast<UIButton>(tagged(page, Page::kAtOptionTag))->isSelected());
+  EXPECT_TRUE(std::dynamic_pointer_cast<UIButton>(tagged(page, Page::kDravoOptionTag))->isSelected());
+
+  device.setOrientation(UIDeviceOrientationPortrait);
+  UIDriver::finishAnimations();
+  EXPECT_EQ(page->textView()->text(), "竖着写的，横着补的");
+}
+
+TEST_F(EndRecommendTest, OneTapOnSendWhileEditingSends) {
+  auto reader = openLastChapter();
+  ASSERT_TRUE(reader);
+  auto page = slideIn(reader);
+  logIn();
+  ASSERT_TRUE(service->get(DemoRole::Api, "/test/comment_grant?uid=2001000001&token=tok-2001000001").ok());
+  ASSERT_TRUE(service->get(DemoRole::Api, "/test/comment_requests/clear").ok());
+
+  tap(page->textView());
+  UIDriver::typeText("一下就发");
+  ASSERT_TRUE(page->textView()->isFirstResponder());
+  ASSERT_TRUE(page->view()->viewWithTag(Page::kTapCatcherTag));
+  tap(tagged(page, Page::kSendTag));
+  ASSERT_TRUE(waitFor([&] { return !serviceLog("/test/comment_requests", "/qz/sendComment").empty(); }))
+      << "the first tap on the send button sends";
+  EXPECT_EQ(field(serviceLog("/test/comment_requests", "/qz/sendComment")[0], "content"), "一下就发");
+
+  // Elsewhere, a tap still only ends the editing.
+  ASSERT_TRUE(page->textView()->isFirstResponder());
+  ASSERT_TRUE(page->view()->viewWithTag(Page::kTapCatcherTag));
+  tap(page->view()->viewWithTag(Page::kTapCatcherTag), CGPointMake(10, 10));
+  EXPECT_FALSE(page->textView()->isFirstResponder());
+  EXPECT_FALSE(page->view()->viewWithTag(Page::kTapCatcherTag));
+}
+
+TEST_F(EndRecommendTest, TheEndPageSlidesInTogetherWithThePages) {
+  auto reader = openLastChapter();
+  ASSERT_TRUE(reader);
+  auto page = reader->endControl();
+  reader->hideMenu();
+  auto view = reader->cartoonPlayView();
+  ASSERT_TRUE(waitFor([&] { return !view->isLoading(); }));
+  UIDriver::finishAnimations();
+  const double readerWidth = reader->view()->frame().size.width;
+  view->moveNext();
+  // Before the animation has run: the model is at its end, what is shown
+  // still at its start, for the pages and the end page alike.
+  EXPECT_FALSE(view->layer()->animationKeys().empty());
+  EXPECT_FALSE(page->view()->layer()->animationKeys().empty()) << "the end page appears at once";
+  const CALayer::Ptr shown = page->view()->layer()->presentationLayer();
+  EXPECT_NEAR(shown->frame().origin.x, readerWidth, 1);
+  EXPECT_EQ(page->view()->frame().origin.x, 25);
+  UIDriver::finishAnimations();
+  EXPECT_NEAR(page->view()->layer()->presentationLayer()->frame().origin.x, 25, 1e-6);
+}
+
 TEST_F(EndRecommendTest, ThePageSlidesInPastTheEndAndItsShelfButtonLeavesTheReader) {
   auto reader = openLastChapter();
   ASSERT_TRUE(reader);
