@@ -3,6 +3,9 @@
 
 #include "community/plaza/PlazaViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "catalogue/search/HotWordsView.h"
 #include "catalogue/search/SearchManager.h"
 #include "common/NetworkFailedNotice.h"
@@ -93,13 +96,38 @@ UITableView::Ptr PlazaViewController::makeTable(CGRect frame) {
 
 void PlazaViewController::viewDidAppear(bool animated) {
   StatisticsViewController::viewDidAppear(animated);
-  if (plazaTableView_) return;
+  if (plazaTableView_) {
+    fitTablesAboveTabBar();
+    return;
+  }
   const CGRect bounds = view()->bounds();
   plazaTableView_ = makeTable(CGRectMake(0, kSearchBarHeight, bounds.size.width, bounds.size.height - kSearchBarHeight));
   view()->addSubview(plazaTableView_);
   searchTableView_ = makeTable(CGRectMake(0, 0, bounds.size.width, bounds.size.height));
+  fitTablesAboveTabBar();
   currentType_ = PlazaMode;
   requestInteractive();
+}
+
+void PlazaViewController::fitTablesAboveTabBar() {
+  auto nav = navigationController();
+  if (!nav || !nav->view()->window()) return;
+  const double visibleBottom = CGRectGetMaxY(nav->view()->convertRectToView(nav->view()->bounds(), nullptr));
+  for (const auto& table : {plazaTableView_, searchTableView_}) {
+    if (!table) continue;
+    // The search table is measured where it stands while shown.
+    const double bottom = CGRectGetMaxY(view()->convertRectToView(table->frame(), nullptr));
+    const double hidden = std::max(0.0, std::ceil(bottom - visibleBottom));
+    const auto& footer = table->tableFooterView();
+    if (hidden == 0) {
+      if (footer) table->setTableFooterView(nullptr);
+    } else if (!footer || footer->frame().size.height != hidden) {
+      auto spacer = UIView::create(CGRectMake(0, 0, table->frame().size.width, hidden));
+      spacer->setBackgroundColor(UIColor::clearColor());
+      spacer->setUserInteractionEnabled(false);
+      table->setTableFooterView(spacer);
+    }
+  }
 }
 
 RefreshTableHeaderView::Ptr PlazaViewController::plazaHeader() const {
@@ -222,6 +250,9 @@ std::shared_ptr<UITableViewCell> PlazaViewController::cellForRowAtIndexPath(UITa
     if (!cell) {
       cell = UITableViewCell::create(UITableViewCellStyleValue1, kSearchCellIdentifier);
       cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+      // The page's pattern of the theme shows behind the panel's words.
+      cell->setBackgroundColor(UIColor::clearColor());
+      cell->contentView()->setBackgroundColor(UIColor::clearColor());
     }
     const auto old = cell->contentView()->subviews();
     for (const auto& sub : old) sub->removeFromSuperview();

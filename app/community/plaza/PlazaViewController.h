@@ -114,6 +114,10 @@ class PlazaViewController : public StatisticsViewController,
  private:
   std::weak_ptr<PlazaViewController> weakSelf();
   UITableView::Ptr makeTable(CGRect frame);
+  // Gives each table a clear footer as high as the part of it that lies
+  // below the channel's visible area (under the root screen's tab bar), so
+  // that its last row scrolls fully into sight.
+  void fitTablesAboveTabBar();
   void showTitle();
   void interactiveAnswered(const std::shared_ptr<HttpRequest>& request);
   void interactiveFailed();

@@ -12,7 +12,10 @@
 #include "catalogue/search/SearchManager.h"
 #include "community/plaza/PlazaInteractiveManager.h"
 #include "community/plaza/PlazaViewController.h"
+#include "foundation/NSURL.h"
+#include "foundation/TextEncoding.h"
 #include "ui/UINavigationController.h"
+#include "widgets/PopTipView.h"
 
 namespace {
 
@@ -42,6 +45,24 @@ class PlazaSearchTest : public ShellTest {
     std::vector<std::string> words;
     if (auto entries = SearchManager::sharedManager()->queryAllSearchHistoryKeys())
       for (const auto& entry : *entries) words.push_back(entry.text().value_or(""));
+    return words;
+  }
+  PlazaSearchResultController::Ptr presentedResults() const {
+    auto nav = std::dynamic_pointer_cast<UINavigationController>(delegate->navController()->presentedViewController());
+    return nav ? std::dynamic_pointer_cast<PlazaSearchResultController>(nav->viewControllers().front()) : nullptr;
+  }
+  // The keywords of the catalogue searches the service was asked for
+  // (escaped twice in the path).
+  std::vector<std::string> searchKeywordsAsked() const {
+    std::vector<std::string> words;
+    auto reply = service->get(DemoRole::Api, "/test/catalogue_requests");
+    if (!reply.ok()) return words;
+    for (const auto& entry : Json::parse(reply.value().body, nullptr, false)) {
+      const std::string target = entry.value("target", "");
+      if (target.rfind("/qz/s_c/", 0) != 0) continue;
+      const std::string segment = target.substr(8, target.find('/', 8) - 8);
+      words.push_back(NSURL::percentUnescape(NSURL::percentUnescape(segment)));
+    }
     return words;
   }
   void enterSearch() {
@@ -130,6 +151,87 @@ TEST_F(PlazaSearchTest, ATypedKeywordIsTrimmedOpensTheResultsAndJoinsTheHistory)
   // With history, clearing all empties it.
   NSNotificationCenter::defaultCenter().postNotificationName(PlazaCustomViewClearAll);
   EXPECT_TRUE(history().empty());
+}
+
+TEST_F(PlazaSearchTest, TheFieldTakesTypingAgainAfterComingBackFromTheResults) {
+  openPlaza();
+  enterSearch();
+  auto field = plaza()->searchBar()->textField();
+  ASSERT_TRUE(UIDriver::typeText("林晓"));
+  ASSERT_TRUE(UIDriver::pressReturn());
+  UIDriver::finishAnimations();
+  auto nav = std::dynamic_pointer_cast<UINavigationController>(delegate->navController()->presentedViewController());
+  ASSERT_TRUE(nav);
+  auto results = std::dynamic_pointer_cast<PlazaSearchResultController>(nav->viewControllers().front());
+  ASSERT_TRUE(results);
+  ASSERT_TRUE(clock.runUntil([&] { return !results->isRequesting(); }, 10));
+  UIDriver::finishAnimations();
+  UIDriver::tap(results->backBtn());
+  UIDriver::finishAnimations();
+  ASSERT_EQ(delegate->navController()->presentedViewController(), nullptr);
+  EXPECT_TRUE(plaza()->searchBar()->isSearchButtonShown());
+
+  UIDriver::tap(field);
+  UIDriver::finishAnimations();
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_TRUE(field->isEditing());
+  EXPECT_TRUE(UIKeyboard::shared().isVisible());
+  ASSERT_TRUE(UIDriver::typeText("星河"));
+  EXPECT_EQ(field->text(), "星河");
+}
+
+TEST_F(PlazaSearchTest, TypedKeywordsAreTrimmedOfUnicodeSpaceAndCappedOnTheWire) {
+  openPlaza();
+  enterSearch();
+  auto field = plaza()->searchBar()->textField();
+  std::string tooLong;
+  for (int i = 0; i < 10000; ++i) tooLong += "长";
+  const std::string capped = TextEncoding::truncateUtf16(tooLong, PlazaCustomSearchBar::kMaxKeywordLength);
+  struct Case {
+    std::string typed;
+    std::string asked;  // the keyword the service sees
+    std::size_t found;
+  };
+  const Case cases[] = {
+      {"林晓", "林晓", 5},
+      {"\u3000林晓", "林晓", 5},
+      {"林晓\u3000\u00A0 ", "林晓", 5},
+      {"\u2003 林晓\n", "林晓", 5},
+      {tooLong, capped, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked.substr(0, 12));
+    ASSERT_TRUE(service->get(DemoRole::Api, "/test/catalogue_requests/clear").ok());
+    if (!field->isFirstResponder()) UIDriver::tap(field);
+    UIDriver::finishAnimations();
+    ASSERT_TRUE(UIDriver::typeText(c.typed));
+    EXPECT_LE(TextEncoding::utf16Length(field->text()), PlazaCustomSearchBar::kMaxKeywordLength);
+    ASSERT_TRUE(UIDriver::pressReturn());
+    UIDriver::finishAnimations();
+    auto results = presentedResults();
+    ASSERT_TRUE(results);
+    ASSERT_TRUE(clock.runUntil([&] { return !results->isRequesting(); }, 10));
+    const auto asked = searchKeywordsAsked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], c.asked);
+    EXPECT_EQ(results->manager()->itemArray().size(), c.found);
+    EXPECT_EQ(history().front(), c.asked);
+    UIDriver::tap(results->backBtn());
+    UIDriver::finishAnimations();
+  }
+  // The search key does nothing on an empty field: no tip, no search.
+  ASSERT_TRUE(service->get(DemoRole::Api, "/test/catalogue_requests/clear").ok());
+  UIDriver::tap(field);
+  UIDriver::finishAnimations();
+  ASSERT_EQ(field->text(), "");
+  EXPECT_TRUE(UIDriver::pressReturn());
+  UIDriver::finishAnimations();
+  EXPECT_FALSE(presentedResults());
+  EXPECT_TRUE(field->isFirstResponder());
+  for (const auto& view : UIApplication::sharedApplication()->keyWindow()->subviews())
+    EXPECT_FALSE(std::dynamic_pointer_cast<PopTipView>(view));
+  clock.runUntil([] { return false; }, 0.3);
+  EXPECT_TRUE(searchKeywordsAsked().empty());
 }
 
 }  // namespace
