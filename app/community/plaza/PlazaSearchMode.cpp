@@ -131,7 +131,7 @@ void PlazaViewController::setNavBarIsHidden(bool hidden) {
   }
   view()->bringSubviewToFront(searchBar_);
   searchBar_->sizeToFit();
-  fitTablesAboveTabBar();
+  fitTablesToVisibleArea();
 }
 
 void PlazaViewController::addBlackBgView() {

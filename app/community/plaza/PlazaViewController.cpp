@@ -97,36 +97,43 @@ UITableView::Ptr PlazaViewController::makeTable(CGRect frame) {
 void PlazaViewController::viewDidAppear(bool animated) {
   StatisticsViewController::viewDidAppear(animated);
   if (plazaTableView_) {
-    fitTablesAboveTabBar();
+    fitTablesToVisibleArea();
     return;
   }
   const CGRect bounds = view()->bounds();
   plazaTableView_ = makeTable(CGRectMake(0, kSearchBarHeight, bounds.size.width, bounds.size.height - kSearchBarHeight));
   view()->addSubview(plazaTableView_);
   searchTableView_ = makeTable(CGRectMake(0, 0, bounds.size.width, bounds.size.height));
-  fitTablesAboveTabBar();
+  fitTablesToVisibleArea();
   currentType_ = PlazaMode;
   requestInteractive();
 }
 
-void PlazaViewController::fitTablesAboveTabBar() {
+void PlazaViewController::fitTablesToVisibleArea() {
   auto nav = navigationController();
   if (!nav || !nav->view()->window()) return;
   const double visibleBottom = CGRectGetMaxY(nav->view()->convertRectToView(nav->view()->bounds(), nullptr));
+  auto spacer = [](const UITableView::Ptr& table, double height) -> UIView::Ptr {
+    if (height <= 0) return nullptr;
+    auto view = UIView::create(CGRectMake(0, 0, table->frame().size.width, height));
+    view->setBackgroundColor(UIColor::clearColor());
+    view->setUserInteractionEnabled(false);
+    return view;
+  };
+  auto height = [](const UIView::Ptr& view) { return view ? view->frame().size.height : 0.0; };
   for (const auto& table : {plazaTableView_, searchTableView_}) {
     if (!table) continue;
     // The search table is measured where it stands while shown.
     const double bottom = CGRectGetMaxY(view()->convertRectToView(table->frame(), nullptr));
     const double hidden = std::max(0.0, std::ceil(bottom - visibleBottom));
-    const auto& footer = table->tableFooterView();
-    if (hidden == 0) {
-      if (footer) table->setTableFooterView(nullptr);
-    } else if (!footer || footer->frame().size.height != hidden) {
-      auto spacer = UIView::create(CGRectMake(0, 0, table->frame().size.width, hidden));
-      spacer->setBackgroundColor(UIColor::clearColor());
-      spacer->setUserInteractionEnabled(false);
-      table->setTableFooterView(spacer);
-    }
+    if (height(table->tableFooterView()) != hidden) table->setTableFooterView(spacer(table, hidden));
+  }
+  // The search table starts under the search bar: its panel begins below it.
+  if (searchTableView_ && searchBar_) {
+    const double covered =
+        std::max(0.0, std::ceil(CGRectGetMaxY(searchBar_->frame()) - searchTableView_->frame().origin.y));
+    if (height(searchTableView_->tableHeaderView()) != covered)
+      searchTableView_->setTableHeaderView(spacer(searchTableView_, covered));
   }
 }
 

@@ -148,6 +148,13 @@ TEST_F(PlazaGridTest, TheLastRowScrollsFullyAboveTheTabBar) {
     const CGRect caption = tile->showLabelView()->convertRectToView(tile->showLabelView()->bounds(), nullptr);
     EXPECT_LE(CGRectGetMaxY(caption), CGRectGetMinY(bar) + 0.5);
   }
+  // The covers of the rows scrolled in finish loading within the test.
+  EXPECT_TRUE(clock.runUntil([&] {
+    for (const auto& cell : table->visibleCells())
+      for (const auto& sub : cell->contentView()->subviews())
+        if (auto tile = std::dynamic_pointer_cast<PlazaInteractiveItemView>(sub); tile && tile->coverImageName()) return false;
+    return true;
+  }, 10));
 }
 
 }  // namespace
