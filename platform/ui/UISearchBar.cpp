@@ -144,6 +144,8 @@ const std::string& UISearchBar::placeholder() const { return field_->placeholder
 void UISearchBar::setPlaceholder(const std::string& placeholder) { field_->setPlaceholder(placeholder); }
 UIKeyboardType UISearchBar::keyboardType() const { return field_->keyboardType(); }
 void UISearchBar::setKeyboardType(UIKeyboardType type) { field_->setKeyboardType(type); }
+bool UISearchBar::enablesReturnKeyAutomatically() const { return field_->enablesReturnKeyAutomatically(); }
+void UISearchBar::setEnablesReturnKeyAutomatically(bool on) { field_->setEnablesReturnKeyAutomatically(on); }
 
 void UISearchBar::setShowsCancelButton(bool shows, bool animated) {
   if (shows == showsCancelButton_) return;

@@ -76,6 +76,7 @@ void UITextField::replace(UITextRange16 range, const std::string& replacement) {
 
 void UITextField::insertText(const std::string& text) {
   if (text == "\n") {
+    if (enablesReturnKeyAutomatically_ && text_.empty()) return;  // the key is disabled
     auto self = sharedView();
     if (auto d = delegate()) d->textFieldShouldReturn(*this);
     sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
@@ -144,7 +145,8 @@ void UITextField::drawRect(CGRect) {
   if (!shown.empty() && font_) {
     const CGFloat lineHeight = std::ceil(font_->lineHeight());
     const CGRect line = CGRectMake(area.origin.x, CGRectGetMidY(area) - lineHeight / 2, area.size.width, lineHeight);
-    CGContextSetFillColorWithColor(context, showPlaceholder ? UIColor::colorWithWhite(0.7, 1)
+    const auto placeholderColor = placeholderColor_ ? placeholderColor_ : UIColor::colorWithWhite(0.7, 1);
+    CGContextSetFillColorWithColor(context, showPlaceholder ? placeholderColor
                                                             : (textColor_ ? textColor_ : UIColor::blackColor()));
     NSStringDrawing::drawInRect(shown, line, font_, NSLineBreakByTruncatingTail, alignment_);
   }

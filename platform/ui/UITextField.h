@@ -62,6 +62,9 @@ class UITextField : public UIControl, public UIKeyInput {
   void setText(const std::string& text);
   const std::string& placeholder() const { return placeholder_; }
   void setPlaceholder(const std::string& p) { placeholder_ = p; setNeedsDisplay(); }
+  // The placeholder's colour; null draws the platform's light grey.
+  const UIColor::Ptr& placeholderColor() const { return placeholderColor_; }
+  void setPlaceholderColor(UIColor::Ptr color) { placeholderColor_ = std::move(color); setNeedsDisplay(); }
   const UIFont::Ptr& font() const { return font_; }
   void setFont(UIFont::Ptr font) { font_ = std::move(font); setNeedsDisplay(); }
   const UIColor::Ptr& textColor() const { return textColor_; }
@@ -78,6 +81,10 @@ class UITextField : public UIControl, public UIKeyInput {
   void setKeyboardType(UIKeyboardType t) { keyboardType_ = t; }
   UIReturnKeyType returnKeyType() const { return returnKeyType_; }
   void setReturnKeyType(UIReturnKeyType t) { returnKeyType_ = t; }
+  // The return key is enabled only while the field holds text: on an empty
+  // field it does nothing (no delegate question, no event).
+  bool enablesReturnKeyAutomatically() const { return enablesReturnKeyAutomatically_; }
+  void setEnablesReturnKeyAutomatically(bool on) { enablesReturnKeyAutomatically_ = on; }
   // Dropped when editing begins (the platform's clearsOnBeginEditing).
   bool clearsOnBeginEditing() const { return clearsOnBeginEditing_; }
   void setClearsOnBeginEditing(bool on) { clearsOnBeginEditing_ = on; }
@@ -116,6 +123,7 @@ class UITextField : public UIControl, public UIKeyInput {
 
   std::string text_;
   std::string placeholder_;
+  UIColor::Ptr placeholderColor_;
   UIFont::Ptr font_;
   UIColor::Ptr textColor_;
   NSTextAlignment alignment_ = NSTextAlignmentLeft;
@@ -125,6 +133,7 @@ class UITextField : public UIControl, public UIKeyInput {
   bool clearsOnBeginEditing_ = false;
   UIKeyboardType keyboardType_ = UIKeyboardTypeDefault;
   UIReturnKeyType returnKeyType_ = UIReturnKeyDefault;
+  bool enablesReturnKeyAutomatically_ = false;
   std::weak_ptr<UITextFieldDelegate> delegate_;
   bool editing_ = false;
 };
