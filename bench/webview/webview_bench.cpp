@@ -120,6 +120,55 @@ void BM_WholeFirstDraw(benchmark::State& state) {
   }
 }
 
+// Hostile pages, each opened (parsed and laid out) once per run.
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+std::string nestedTables(int depth) {
+  return "<body>" + repeat("<table><tr><td>", depth) + "x" + repeat("</td></tr></table>", depth) + "</body>";
+}
+std::string mixedNesting(int levels) {
+  return "<body>" +
+         repeat("<div style=\"float:left\"><table><tr><td><span style=\"display:inline-block\">", levels) +
+         "x" + repeat("</span></td></tr></table></div>", levels) + "</body>";
+}
+std::string descendantSelector(int depth) {
+  return "<html><head><style>.none" + repeat(" div", depth) + " { color: red }</style></head><body>" +
+         repeat("<div>a", depth) + repeat("</div>", depth) + "</body></html>";
+}
+std::string floats(int count) {
+  return "<html><head><style>.f { float: left; width: 10px; height: 10px }</style></head><body>" +
+         repeat("<div class=f></div>", count) + "</body></html>";
+}
+std::string attributes(int count) {
+  std::string tag = "<body><div";
+  for (int i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "=1";
+  return tag + ">x</div></body>";
+}
+std::string tableCells(int count) {
+  return "<body><table>" + repeat("<tr>" + repeat("<td>1</td>", 10) + "</tr>", count / 10) + "</table></body>";
+}
+
+void BM_Hostile(benchmark::State& state, const std::string& html) {
+  Resources resources;
+  for (auto _ : state) {
+    WebPage webPage(html, kBase, resources);
+    benchmark::DoNotOptimize(webPage.layout(320, 480));
+  }
+}
+
+BENCHMARK_CAPTURE(BM_Hostile, tables_17_deep, nestedTables(17))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, mixed_nesting_80x3, mixedNesting(80))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, selector_30_divs, descendantSelector(30))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, floats_4000, floats(4000))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, floats_20000, floats(20000))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, attributes_100000, attributes(100000))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, words_2mb, "<body><p>" + repeat("a ", 1 << 20) + "</p></body>")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, cjk_2mb, "<body><p>" + repeat("漫画", 1 << 18) + "</p></body>")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, cells_50000, tableCells(50000))->Unit(benchmark::kMillisecond)->Iterations(1);
+
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstDraw)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);

@@ -50,6 +50,16 @@ class WebPageContainer : public litehtml::document_container {
   // Draws `document` into `context` (points) inside `clip`.
   void draw(litehtml::document& document, const CGContextRef& context, CGRect clip);
 
+  // How deep the page's elements nest: linked sheets' selectors are bounded
+  // for it (WebPageLimits).
+  void setSheetDepth(std::size_t depth) { sheetDepth_ = depth; }
+  std::size_t droppedSelectors() const { return droppedSelectors_; }
+  // Words and spaces past kMaxTextPieces, left out of the page.
+  std::size_t droppedTextPieces() const { return droppedTextPieces_; }
+  // Words and spaces a page holds at most (each is an element of the layout
+  // engine's, a few hundred bytes).
+  static constexpr std::size_t kMaxTextPieces = 100000;
+
   // The link followed by the last on_lbutton_up, taken once.
   std::string takeClickedLink();
 
@@ -104,6 +114,10 @@ class WebPageContainer : public litehtml::document_container {
   std::string baseURL_;
   std::string caption_;
   std::string clickedLink_;
+  std::size_t sheetDepth_ = 0;
+  std::size_t droppedSelectors_ = 0;
+  std::size_t textPieces_ = 0;
+  std::size_t droppedTextPieces_ = 0;
   int viewportWidth_ = 320;
   int viewportHeight_ = 480;
   std::vector<Clip> clips_;
