@@ -6,12 +6,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "foundation/NSRunLoop.h"
 #include "graphics/CGContext.h"
+#include "ui/UIWebView.h"
 #include "ui/WebPage.h"
+#include "ui/WebPageView.h"
 
 namespace {
 
@@ -119,6 +125,68 @@ void BM_WholeFirstDraw(benchmark::State& state) {
     draw(*webPage);
   }
 }
+
+// A page opened in a web view as the application does it, the run loop
+// turned by hand: the longest the main thread was held by one block (parse,
+// layout or the first draw, wherever they run) and the time until the page's
+// first screen was drawn. The page's sheet is inline: nothing is fetched.
+std::string inlinePage(std::size_t bytes) {
+  std::string html = page();
+  const Resources resources;
+  const std::string sheet = "<style>" + resources.sheets.begin()->second + "</style>";
+  html.replace(html.find("<link"), html.find('>', html.find("<link")) + 1 - html.find("<link"), sheet);
+  if (bytes > html.size()) {
+    const std::size_t body = html.find("<body>") + 6, end = html.rfind("</body>");
+    const std::string cards = html.substr(body, end - body);
+    std::string more;
+    while (html.size() + more.size() < bytes) more += cards;
+    html.insert(end, more);
+  }
+  return html;
+}
+
+void BM_OpenLongestMainStretch(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string html = inlinePage(std::size_t(state.range(0)) * 1024);
+  const auto context = CGContext::createImageContext(CGSizeMake(320, 480), true, 2);
+  std::vector<double> longests, draws;
+  for (auto _ : state) {
+    double longest = 0;
+    state.PauseTiming();
+    auto webView = UIWebView::create(CGRectMake(0, 0, 320, 480));
+    webView->scrollView();
+    NSRunLoop::main().drain();
+    state.ResumeTiming();
+    auto stretch = [&](auto&& work) {
+      const auto start = Clock::now();
+      const bool ran = work();
+      if (ran) longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    };
+    stretch([&] {
+      webView->loadHTMLString(html, kBase);
+      return true;
+    });
+    while (webView->isLoading()) stretch([] { return NSRunLoop::main().runOnce(0); });
+    const double turns = longest;
+    stretch([&] {
+      webView->pageView()->page()->draw(context, CGRectMake(0, 0, 320, 480));
+      return true;
+    });
+    draws.push_back(longest > turns ? longest : 0);
+    state.PauseTiming();
+    longests.push_back(longest);
+    webView.reset();
+    NSRunLoop::main().drain();
+    state.ResumeTiming();
+  }
+  // The median run's longest stretch (the first run also loads fonts).
+  std::sort(longests.begin(), longests.end());
+  state.counters["longest_main_ms"] = longests.empty() ? 0 : longests[longests.size() / 2];
+  std::sort(draws.begin(), draws.end());
+  state.counters["draw_if_longest_ms"] = draws.empty() ? 0 : draws[draws.size() / 2];
+}
+
+BENCHMARK(BM_OpenLongestMainStretch)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 // Hostile pages, each opened (parsed and laid out) once per run.
 std::string repeat(const std::string& piece, int times) {

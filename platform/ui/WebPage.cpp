@@ -77,7 +77,7 @@ CGRect frameOfElement(const litehtml::element::ptr& e) {
 }  // namespace
 
 WebPage::WebPage(std::string html, std::string url, WebPageResources& resources)
-    : url_(std::move(url)), resources_(resources) {
+    : url_(std::move(url)), resources_(&resources) {
   WebPageLimits::Bounds bounds;
   bounds.maxNesting = kMaxNesting;
   auto filtered = WebPageLimits::filterHTML(html, bounds);
@@ -100,7 +100,7 @@ void WebPage::parse() {
   focused_ = nullptr;
   form_.attach(nullptr);
   document_.reset();
-  container_ = std::make_unique<WebPageContainer>(resources_, url_);
+  container_ = std::make_unique<WebPageContainer>(*resources_, url_);
   container_->setViewport(width_, viewportHeight_);
   container_->setSheetDepth(depth_);
   document_ = litehtml::document::createFromUTF8(html_.c_str(), container_.get(), &engineContext());
@@ -145,23 +145,49 @@ void WebPage::boundBoxes() {
   walk(document_->root(), 0);
 }
 
-void WebPage::rebuild() {
-  std::vector<std::string> values;
-  long focusedIndex = -1;
+void WebPage::handOver() {
+  if (container_) container_->forgetShapes();
+}
+
+void WebPage::useResources(WebPageResources& resources) {
+  resources_ = &resources;
+  if (container_) container_->setResources(resources);
+}
+
+WebPage::Input WebPage::input() const {
+  Input input;
   for (std::size_t i = 0; i < form_.controls().size(); ++i) {
-    values.push_back(form_.controls()[i].value);
-    if (&form_.controls()[i] == focused_) focusedIndex = static_cast<long>(i);
+    input.values.push_back(form_.controls()[i].value);
+    if (&form_.controls()[i] == focused_) input.focused = static_cast<long>(i);
   }
+  return input;
+}
+
+bool WebPage::restoreInput(const Input& input) {
+  auto& controls = form_.controls();
+  if (controls.size() != input.values.size()) return false;
+  bool changed = false;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].value == input.values[i]) continue;
+    controls[i].value = input.values[i];
+    form_.show(controls[i]);
+    changed = true;
+  }
+  WebFormControl* wanted = input.focused >= 0 ? &controls[std::size_t(input.focused)] : nullptr;
+  if (wanted != focused_ && (!wanted || wanted->isTextField())) {
+    if (focused_) focused_->element->set_pseudo_class("focus", false);
+    focused_ = wanted;
+    if (focused_) focused_->element->set_pseudo_class("focus", true);
+    restyle();
+    changed = true;
+  }
+  return changed;
+}
+
+void WebPage::rebuild() {
+  const Input kept = input();
   parse();
-  if (form_.controls().size() == values.size()) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      auto& control = form_.controls()[i];
-      if (control.value == values[i]) continue;
-      control.value = values[i];
-      form_.show(control);
-    }
-    if (focusedIndex >= 0) focus(&form_.controls()[focusedIndex]);
-  }
+  restoreInput(kept);
   relayout();
 }
 

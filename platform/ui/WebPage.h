@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "graphics/CGContext.h"
 #include "graphics/Geometry.h"
@@ -56,6 +57,25 @@ class WebPage {
   ~WebPage();
 
   const std::string& url() const { return url_; }
+  // The page's text as it was parsed (within the limits).
+  const std::string& html() const { return html_; }
+
+  // ---- Threads ----
+  // A page is made and used on one thread at a time. One made on a worker
+  // (with a snapshot of its resources) is handed to the main thread with
+  // handOver() on the worker, then useResources() on the main thread.
+  void handOver();
+  void useResources(WebPageResources& resources);
+  // What was typed into the fields, and which is focused: carried over to
+  // the same page parsed again (when it has the same fields).
+  struct Input {
+    std::vector<std::string> values;
+    long focused = -1;
+    bool operator==(const Input&) const = default;
+  };
+  Input input() const;
+  // Answers whether anything changed (the page must be laid out again).
+  bool restoreInput(const Input& input);
   // Parses the page again with the resources there are now.
   void rebuild();
   // Lays the page out for a viewport; answers the page's height.
@@ -109,7 +129,7 @@ class WebPage {
 
   std::string html_;
   std::string url_;
-  WebPageResources& resources_;
+  WebPageResources* resources_;
   std::unique_ptr<WebPageContainer> container_;
   litehtml::document::ptr document_;
   WebForm form_;

@@ -86,7 +86,7 @@ struct WebPageContainer::Font {
 };
 
 WebPageContainer::WebPageContainer(WebPageResources& resources, std::string baseURL)
-    : resources_(resources), baseURL_(std::move(baseURL)) {}
+    : resources_(&resources), baseURL_(std::move(baseURL)) {}
 
 WebPageContainer::~WebPageContainer() {
   for (Font* font : fonts_) delete font;  // handles litehtml holds as integers
@@ -279,14 +279,14 @@ UIImage::Ptr WebPageContainer::imageFor(const char* src, const char* baseurl) co
   if (!src || !*src) return nullptr;
   std::string url = src;
   url = baseurl && *baseurl ? HTMLDocument::resolveURL(resolve(baseurl), url) : resolve(url);
-  return resources_.image(url);
+  return resources_->image(url);
 }
 
 void WebPageContainer::load_image(const char* src, const char* baseurl, bool) {
   if (!src || !*src) return;
   std::string url = src;
   url = baseurl && *baseurl ? HTMLDocument::resolveURL(resolve(baseurl), url) : resolve(url);
-  if (!resources_.image(url)) resources_.want(url, false);
+  if (!resources_->image(url)) resources_->want(url, false);
 }
 
 void WebPageContainer::get_image_size(const char* src, const char* baseurl, litehtml::size& sz) {
@@ -302,11 +302,11 @@ void WebPageContainer::import_css(std::string& text, const std::string& url, std
       baseurl.empty() ? resolve(url)
                       : HTMLDocument::resolveURL(resolve(baseurl), url);
   baseurl = absolute;
-  if (const std::string* sheet = resources_.styleSheet(absolute)) {
+  if (const std::string* sheet = resources_->styleSheet(absolute)) {
     text = WebPageLimits::filterCSS(*sheet, sheetDepth_, {}, &droppedSelectors_);
   } else {
     text.clear();
-    resources_.want(absolute, true);
+    resources_->want(absolute, true);
   }
 }
 

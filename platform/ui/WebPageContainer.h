@@ -40,6 +40,16 @@ class WebPageContainer : public litehtml::document_container {
   WebPageContainer(WebPageResources& resources, std::string baseURL);
   ~WebPageContainer();
 
+  // Where sheets and pictures are looked up from now on (a page laid out on
+  // a worker thread with a snapshot moves to its web view's loader).
+  void setResources(WebPageResources& resources) { resources_ = &resources; }
+  // Drops the text shaped so far: shapes belong to the thread that made
+  // them (its font map), so a page handed to another thread shapes anew.
+  void forgetShapes() {
+    shaped_.clear();
+    shapedCount_ = 0;
+  }
+
   // The viewport litehtml lays out for (CSS pixels).
   void setViewport(int width, int height) { viewportWidth_ = width, viewportHeight_ = height; }
   const std::string& baseURL() const { return baseURL_; }
@@ -110,7 +120,7 @@ class WebPageContainer : public litehtml::document_container {
   // and drawing (pages repeat their words and characters).
   void applyClips(cairo_t* cr) const;
 
-  WebPageResources& resources_;
+  WebPageResources* resources_;
   std::string baseURL_;
   std::string caption_;
   std::string clickedLink_;
