@@ -186,6 +186,24 @@ void BM_OpenLongestMainStretch(benchmark::State& state) {
   state.counters["draw_if_longest_ms"] = draws.empty() ? 0 : draws[draws.size() / 2];
 }
 
+// The first draw on the main thread of a page laid out on another thread
+// (its words shaped anew there).
+void BM_HandedOverFirstDraw(benchmark::State& state) {
+  const std::string html = inlinePage(std::size_t(state.range(0)) * 1024);
+  Resources resources;
+  std::unique_ptr<WebPage> webPage;
+  for (auto _ : state) {
+    state.PauseTiming();
+    webPage.reset();
+    webPage = std::make_unique<WebPage>(html, kBase, resources);
+    webPage->layout(320, 480);
+    webPage->handOver();
+    state.ResumeTiming();
+    draw(*webPage);
+  }
+}
+BENCHMARK(BM_HandedOverFirstDraw)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(9);
+
 BENCHMARK(BM_OpenLongestMainStretch)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 // Hostile pages, each opened (parsed and laid out) once per run.

@@ -255,19 +255,19 @@ FilteredHTML filterHTML(std::string_view html, const Bounds& bounds) {
   std::size_t depth = 0, deepest = 0;
   std::size_t tables = 0, deepestTable = 0;
   std::size_t cells = 0;
-  bool asText = false;  // past the element limit
+  bool past = false;  // the element limit
   std::size_t i = 0;
   while (i < html.size()) {
     const std::size_t lt = html.find('<', i);
     if (lt == std::string_view::npos) {
-      out.append(html.substr(i));
+      if (!past) out.append(html.substr(i));
       break;
     }
-    out.append(html.substr(i, lt - i));
+    if (!past) out.append(html.substr(i, lt - i));
     if (html.compare(lt, 4, "<!--") == 0) {
       const std::size_t close = html.find("-->", lt + 4);
       const std::size_t end = close == std::string_view::npos ? html.size() : close + 3;
-      if (!asText) out.append(html.substr(lt, end - lt));
+      if (!past) out.append(html.substr(lt, end - lt));
       i = end;
       continue;
     }
@@ -277,7 +277,7 @@ FilteredHTML filterHTML(std::string_view html, const Bounds& bounds) {
     while (nameEnd < html.size() && (std::isalnum(static_cast<unsigned char>(html[nameEnd])) || html[nameEnd] == '-'))
       ++nameEnd;
     if (nameEnd == nameStart || !std::isalpha(static_cast<unsigned char>(html[nameStart]))) {
-      out.push_back('<');  // not a tag: text
+      if (!past) out.push_back('<');  // not a tag: text
       i = lt + 1;
       continue;
     }
@@ -288,8 +288,8 @@ FilteredHTML filterHTML(std::string_view html, const Bounds& bounds) {
     const bool selfClosing = tag.size() >= 2 && tag[tag.size() - 2] == '/';
     i = end;
 
-    bool keep = !asText;
-    if (keep && !closing && result.elements >= bounds.maxElements) keep = false, asText = true;
+    if (!past && !closing && result.elements >= bounds.maxElements) past = true;
+    bool keep = !past;
     if (keep && name == "table") {
       if (!closing) ++tables;
       keep = tables <= bounds.maxTableNesting;
@@ -336,7 +336,7 @@ FilteredHTML filterHTML(std::string_view html, const Bounds& bounds) {
       const std::size_t close = findNoCase(html, "</" + name, i);
       const std::size_t stop = close == std::string_view::npos ? html.size() : close;
       if (keep && name == "style") sheets.emplace_back(out.size(), stop - i);
-      if (keep || name == "textarea" || name == "title") out.append(html.substr(i, stop - i));
+      if (keep || (!past && (name == "textarea" || name == "title"))) out.append(html.substr(i, stop - i));
       i = stop;
     }
   }

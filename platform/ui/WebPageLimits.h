@@ -14,7 +14,8 @@
 //   cells' text stays, in the enclosing cell);
 // - a tag keeps its first `maxAttributes` attributes;
 // - after `maxTableCells` cells the further row and cell markup is dropped;
-// - after `maxElements` start tags the rest of the page is plain text;
+// - after `maxElements` start tags the rest of the page is left out (the
+//   page shows what it has: a page of that many elements is long already);
 // - style elements' sheets are filtered as below.
 // Text inside script, style, textarea and title, comments and quoted
 // attribute values are copied as they are.

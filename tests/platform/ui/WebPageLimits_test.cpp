@@ -94,8 +94,8 @@ TEST(WebPageLimitsTest, HostilePagesAreLaidOutWithWhatTheLimitsKeep) {
     WebPage page(c.html, "http://web.example/", resources);
     EXPECT_GT(page.layout(320, 480), 0) << c.name;
     c.check(page, page.limited());
-    // The page's last words are kept unless the text itself was too long.
-    if (page.limited().textPieces == 0)
+    // The page's last words are kept unless it was too long.
+    if (page.limited().textPieces == 0 && page.limited().elements < WebPageLimits::Bounds{}.maxElements)
       EXPECT_NE(page.summary().text.find("deepest"), std::string::npos) << c.name;
     const auto context = CGContext::createImageContext(CGSizeMake(320, 480), true, 1);
     page.draw(context, CGRectMake(0, 0, 320, 480));
@@ -135,10 +135,10 @@ TEST(WebPageLimitsTest, MarkupIsCopiedAsItIsWithinTheLimits) {
   const auto filtered = WebPageLimits::filterHTML(page);
   EXPECT_EQ(filtered.html, page);
   EXPECT_EQ(filtered.droppedTags, 0u);
-  // Past the element limit the rest is text.
+  // Past the element limit the rest is left out.
   WebPageLimits::Bounds bounds;
   bounds.maxElements = 2;
-  EXPECT_EQ(WebPageLimits::filterHTML("<b>1</b><i>2</i><u>3<script>x</script></u>", bounds).html, "<b>1</b><i>2</i>3");
+  EXPECT_EQ(WebPageLimits::filterHTML("<b>1</b><i>2</i><u>3<script>x</script></u>", bounds).html, "<b>1</b><i>2</i>");
 }
 
 TEST(WebPageLimitsTest, ClosingPunctuationStaysWithTheCharacterBeforeIt) {
