@@ -53,13 +53,15 @@ NSCalendar::NSCalendar(NSTimeZone zone) : zone_(zone) {}
 
 NSDateComponents NSCalendar::components(const NSDate& date) const {
   NSDateComponents c;
-  const double seconds = clampedSeconds(date.timeIntervalSince1970());
-  if (std::isnan(seconds)) return c;
+  const double given = date.timeIntervalSince1970();
+  if (std::isnan(given)) return c;
+  const double seconds = clampedSeconds(given);
   const double whole = std::floor(seconds);
-  // The wall clock stays in the range too, so the ends read the same in every zone.
+  // The wall clock stays in the range too, and a date past either end reads
+  // as that end's second in every zone.
   std::int64_t local = static_cast<std::int64_t>(whole) + zone_.secondsFromGMTForDate(NSDate(whole));
-  if (local < kEarliestSecond) local = kEarliestSecond;
-  if (local > kLatestSecond) local = kLatestSecond;
+  if (local < kEarliestSecond || given < static_cast<double>(kEarliestSecond)) local = kEarliestSecond;
+  if (local > kLatestSecond || given > static_cast<double>(kLatestSecond)) local = kLatestSecond;
   const std::int64_t days = civil::floorDiv(local, kSecondsPerDay);
   const std::int64_t secondOfDay = local - days * kSecondsPerDay;
   const auto ymd = civil::civilFromDays(days);
