@@ -196,7 +196,7 @@ TEST_F(CommentRowsTest, CreationTimesPastAnyCalendarShowAsDatesAndTheListGoesOn)
     long row;
     const char* time;
   } rows[] = {{1, "12-31 23:59 第24楼"},
-              {2, "01-01 08:00 第23楼"},  // -1e308 is no 64-bit number: read as 0, 1970 in UTC+8
+              {2, "01-01 00:00 第23楼"},  // before the calendar: its first minute
               {3, "12-31 23:59 第22楼"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.row);
