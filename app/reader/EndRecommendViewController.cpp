@@ -1,5 +1,7 @@
 #include "reader/EndRecommendViewController.h"
 
+#include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <map>
 
@@ -61,6 +63,23 @@ class EndEditTapCatcher : public UIView {
     return UIView::hitTest(point, event);
   }
 };
+
+// A vote count shown as text: its leading whole number, checked. A count
+// that is negative or has no digits counts 0; one past 64 bits counts as the
+// largest, so the bar's share always lies within its track.
+double voteCountOfLabelText(const std::string& text) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  while (first != last && (*first == ' ' || *first == '\t')) ++first;
+  if (first != last && *first == '+') ++first;
+  long long value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error == std::errc::result_out_of_range)
+    return first != last && *first == '-' ? 0.0 : static_cast<double>(LLONG_MAX);
+  if (error != std::errc() || value < 0) return 0.0;
+  return static_cast<double>(value);
+}
+
 }  // namespace
 
 EndRecommendViewController::Ptr EndRecommendViewController::initWithComicController(
@@ -228,11 +247,11 @@ void EndRecommendViewController::voteProgressChange() {
   if (!myRedImgView_ || !myRedLabel_ || !myBlackLabel_) return;
   auto background = viewInShownLayout(kVoteBarBgTag);
   if (!background) return;
-  const double r = std::atoi(myRedLabel_->text().c_str());
-  const double b = std::atoi(myBlackLabel_->text().c_str());
+  const double r = voteCountOfLabelText(myRedLabel_->text());
+  const double b = voteCountOfLabelText(myBlackLabel_->text());
   const double w = background->frame().size.width - 8;
   CGRect frame = myRedImgView_->frame();
-  frame.size.width = (r + b) == 0 ? w * 0.5 : w * r / (r + b);
+  frame.size.width = (r + b) == 0 ? w * 0.5 : w * (r / (r + b));
   myRedImgView_->setFrame(frame);
   // The separator marks where red ends.
   if (auto separator = viewInShownLayout(kVoteBarSeparatorTag)) {

@@ -3,10 +3,12 @@
 // starts editing and shows the keyboard; typed text goes through the
 // delegate's shouldChangeCharactersInRange (ranges in UTF-16 units) and sends
 // EditingChanged; the return key asks textFieldShouldReturn and sends
-// EditingDidEndOnExit. Editing ends when it resigns first responder.
+// EditingDidEndOnExit. Editing ends when it resigns first responder. Typed
+// and set text keep only valid UTF-8 without NUL (see keptText).
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
@@ -59,7 +61,11 @@ class UITextField : public UIControl, public UIKeyInput {
 
   const std::string& text() const { return text_; }
   // Setting text from code sends no delegate question nor change event.
+  // Keeps only valid UTF-8 without NUL, as typing does.
   void setText(const std::string& text);
+  // The part of `bytes` a text field or view keeps: valid UTF-8 characters
+  // other than NUL, in order; invalid sequences and NUL bytes are dropped.
+  static std::string keptText(std::string_view bytes);
   const std::string& placeholder() const { return placeholder_; }
   void setPlaceholder(const std::string& p) { placeholder_ = p; setNeedsDisplay(); }
   // The placeholder's colour; null draws the platform's light grey.

@@ -133,6 +133,39 @@ TEST_F(EndRecommendTest, CountsFillTheVoteBarAndShortenTheTickets) {
   EXPECT_EQ(page->myYuePiaoLabel()->text(), "1" + NSLocalizedString("Wan"));
 }
 
+// Counts that are negative, unreadable or past 64 bits keep the red part
+// of the bar within its track.
+TEST_F(EndRecommendTest, HostileCountsKeepTheVoteBarWithinItsTrack) {
+  setSwitch("end_red", "-5");
+  setSwitch("end_black", "3");
+  auto reader = openLastChapter();
+  ASSERT_TRUE(reader);
+  auto page = reader->endControl();
+  ASSERT_TRUE(waitFor([&] { return page->myRedLabel()->text() == "-5"; }));
+  const double barWidth = tagged(page, Page::kVoteBarBgTag)->frame().size.width - 8;
+  EXPECT_DOUBLE_EQ(page->myRedImgView()->frame().size.width, 0);
+  const struct {
+    const char* red;
+    const char* black;
+    double share;  // of the track
+  } cases[] = {
+      {"3", "-5", 1.0},
+      {"-2147483648", "2147483647", 0.0},
+      {"2147483647", "2147483647", 0.5},
+      {"99999999999999999999999", "1", 1.0},
+      {"1", "99999999999999999999999", 0.0},
+      {"-99999999999999999999999", "-1", 0.5},
+      {"abc", "2", 0.0},
+      {"9999999999", "9999999999", 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.red) + " / " + c.black);
+    page->readRecommendReply(Json{{"extra", {{"ticket_red_num", c.red}, {"ticket_black_num", c.black}}}});
+    ASSERT_EQ(page->myRedLabel()->text(), c.red);
+    EXPECT_NEAR(page->myRedImgView()->frame().size.width, barWidth * c.share, 1e-6);
+  }
+}
+
 TEST_F(EndRecommendTest, FailedOrUnreadableRecommendationsLeaveThePageEmpty) {
   for (const char* mode : {"garbage", "error", "empty"}) {
     SCOPED_TRACE(mode);
