@@ -166,17 +166,29 @@ PiecewiseLayout::PiecewiseLayout(std::string text, const LayoutSpec& spec, doubl
   const int limit = toPango(neededHeight >= 0 && neededHeight < kMaxLaidOutHeight ? neededHeight : kMaxLaidOutHeight);
   GSList* attributes = spec.attributes && !onePiece ? pango_attr_list_get_attributes(spec.attributes) : nullptr;
   // Later lines of a paragraph: Pango narrows them by a negative indent and
-  // shifts them by it (by half when centred, not at all when right aligned).
-  const int laterIndent = std::max(0, -spec.indent);
-  const int laterShift = spec.alignment == PANGO_ALIGN_LEFT     ? laterIndent
-                         : spec.alignment == PANGO_ALIGN_CENTER ? laterIndent / 2
-                                                                : 0;
+  // shifts them by it when left aligned (right aligned they keep their right
+  // edge); centred lines ignore the indent.
+  const int laterIndent = spec.alignment == PANGO_ALIGN_CENTER ? 0 : std::max(0, -spec.indent);
+  const int laterShift = spec.alignment == PANGO_ALIGN_LEFT ? laterIndent : 0;
   int lastTop = 0, lastHeight = 0, lastBaseline = 0;
   size_t start = 0, want = kPieceBytes;
   for (;;) {
     size_t end = onePiece ? length : std::min(length, start + want);
     while (end < length && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) ++end;
     const bool continuation = !paragraphStartsAt(text_, start);
+    // A piece ends after a paragraph where it can (a clean cut: its lines
+    // are final); one continuing a paragraph ends with that paragraph, so
+    // the later paragraphs start a piece with their own first-line indent.
+    bool cleanCut = end == length;
+    if (!cleanCut) {
+      const size_t from = continuation ? start : start + (end - start) / 2;
+      for (size_t i = from; i < end && !cleanCut; ++i) {
+        if (paragraphStartsAt(text_, i + 1) && (i + 1 == length || text_[i] != '\r' || text_[i + 1] != '\n')) {
+          end = i + 1;
+          cleanCut = true;
+        }
+      }
+    }
 
     Piece piece;
     piece.layout = createLayout();
@@ -216,7 +228,11 @@ PiecewiseLayout::PiecewiseLayout(std::string text, const LayoutSpec& spec, doubl
 
     const auto nextStart = [&](size_t i) { return i + 1 < raw.size() ? size_t(raw[i + 1].start) : end - start; };
     size_t keep = raw.size();
-    if (end < length) {
+    if (cleanCut && end < length) {
+      // Pango ends a text ending in a paragraph break with an empty line:
+      // the next paragraph's first line, laid out in the next piece.
+      keep = raw.size() - 1;
+    } else if (end < length) {
       keep = 0;
       while (keep < raw.size() && start + nextStart(keep) + kCutMargin <= end) ++keep;
       if (keep == 0) {  // one line longer than the piece
