@@ -45,7 +45,7 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width, d
   LayoutSpec spec;
   // Core Text's defaults: Helvetica 12, black.
   auto defaultFont = UIFont::systemFontOfSize(12);
-  auto defaultDesc = fontDescription(*defaultFont);
+  auto defaultDesc = fontDescription(*defaultFont, text);
   spec.font = defaultDesc.get();
 
   const auto offsets = utf16ToByteOffsets(text);
@@ -56,7 +56,8 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width, d
     const bool removed = std::holds_alternative<std::monostate>(span.value);
     if (span.name == kCTFontAttributeName) {
       auto* font = std::get_if<std::shared_ptr<UIFont>>(&span.value);
-      auto desc = fontDescription(font && *font ? **font : *defaultFont);
+      auto desc = fontDescription(font && *font ? **font : *defaultFont,
+                                  std::string_view(text).substr(start, end - start));
       if (font || removed) addAttribute(list, pango_attr_font_desc_new(desc.get()), start, end);
     } else if (span.name == kCTForegroundColorAttributeName || span.name == NSForegroundColorAttributeName) {
       auto* color = std::get_if<std::shared_ptr<UIColor>>(&span.value);

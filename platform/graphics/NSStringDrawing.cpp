@@ -32,7 +32,8 @@ Laid layOut(std::string_view text, const std::shared_ptr<UIFont>& font, double w
             NSLineBreakMode mode, NSTextAlignment alignment, bool singleLine) {
   Laid laid;
   LayoutSpec spec;
-  auto desc = fontDescription(*orSystem(font));
+  std::string valid = validUtf8(text);
+  auto desc = fontDescription(*orSystem(font), valid);
   spec.font = desc.get();
   spec.alignment = alignment == NSTextAlignmentCenter  ? PANGO_ALIGN_CENTER
                    : alignment == NSTextAlignmentRight ? PANGO_ALIGN_RIGHT
@@ -50,7 +51,7 @@ Laid layOut(std::string_view text, const std::shared_ptr<UIFont>& font, double w
     }
   }
   // One line, or the lines down to the height, are all that is used.
-  laid.laid.emplace(validUtf8(text), spec, singleLine ? 0 : height);
+  laid.laid.emplace(std::move(valid), spec, singleLine ? 0 : height);
   double bottom = 0, widest = 0;
   for (const auto& line : laid.laid->lines()) {
     const double lineBottom = line.top + line.height;

@@ -29,6 +29,39 @@ FontDescriptionPtr fontDescription(const UIFont& font) {
   return FontDescriptionPtr(pango_font_description_from_string(font.pangoDescription().c_str()));
 }
 
+bool hasCjk(std::string_view text) {
+  for (const char* p = text.data(); p < text.data() + text.size();) {
+    if (static_cast<unsigned char>(*p) < 0xE2) {  // below U+2000
+      ++p;
+      continue;
+    }
+    const gunichar c = g_utf8_get_char_validated(p, gssize(text.data() + text.size() - p));
+    if (c == gunichar(-1) || c == gunichar(-2)) return false;
+    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF))
+      return true;
+    p = g_utf8_next_char(p);
+  }
+  return false;
+}
+
+FontDescriptionPtr fontDescription(const UIFont& font, std::string_view text) {
+  auto desc = fontDescription(font);
+  const char* families = pango_font_description_get_family(desc.get());
+  if (!families || !hasCjk(text)) return desc;
+  gchar** names = g_strsplit(families, ",", -1);
+  std::string cjk, others;
+  for (gchar** name = names; *name; ++name) {
+    gchar* trimmed = g_strstrip(*name);
+    if (!*trimmed) continue;
+    if (g_ascii_strcasecmp(trimmed, kCjkFamily) == 0) cjk = trimmed;
+    else others += std::string(others.empty() ? "" : ",") + trimmed;
+  }
+  g_strfreev(names);
+  if (!cjk.empty()) pango_font_description_set_family(desc.get(), (cjk + (others.empty() ? "" : ",") + others).c_str());
+  return desc;
+}
+
 bool familyInstalled(const std::string& family) {
   PangoFontFamily** families = nullptr;
   int count = 0;

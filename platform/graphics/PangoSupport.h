@@ -35,6 +35,16 @@ using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescription
 PangoContext* measuringContext();
 GPtr<PangoLayout> createLayout();
 FontDescriptionPtr fontDescription(const UIFont& font);
+// The CJK family in every font's family list; it has Latin letters and
+// digits too.
+inline constexpr const char* kCjkFamily = "WenQuanYi Micro Hei";
+// Whether the text has Chinese, Japanese or Korean characters.
+bool hasCjk(std::string_view text);
+// The font's description for drawing `text`. A text with CJK characters
+// gets the CJK family first, so that its Latin letters and digits come in
+// the same family and weight as its ideographs rather than in a Latin face
+// (thin for a light font) beside them.
+FontDescriptionPtr fontDescription(const UIFont& font, std::string_view text);
 bool familyInstalled(const std::string& family);
 
 // The text as valid UTF-8 (invalid bytes replaced).
