@@ -21,7 +21,9 @@
 // Switch "boutique_mode" (/test/switch): "garbage" answers a body that is
 // not JSON, "nodata" an object whose "data" is no array, "error" a status
 // 500, "odd" puts an item without "content" and one whose post has no
-// "user" at the top of the first page. Switch "boutique_limit" (a number)
+// "user" at the top of the first page, "nonobjects" puts a text, a number,
+// a bool, an array and a null among every page's items. Switch
+// "boutique_limit" (a number)
 // serves only that many of the items.
 
 #include <mutex>
@@ -249,6 +251,11 @@ void addBoutiqueRoutes(RecordingServer& server, ServiceContext& context) {
     if (mode == "odd" && start == 0 && data.size() >= 2) {
       data[0].erase("content");
       data[1]["content"].erase("user");
+    }
+    if (mode == "nonobjects") {
+      const ServiceJson odd[] = {"post", 7, true, ServiceJson::array({1, 2}), nullptr};
+      for (std::size_t i = 0; i < std::size(odd); ++i)
+        data.insert(data.begin() + static_cast<std::ptrdiff_t>(std::min(2 * i, data.size())), odd[i]);
     }
     sendJson(res, ServiceJson{{"code", 1}, {"data", data}, {"total", total}});
   });

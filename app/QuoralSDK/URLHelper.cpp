@@ -8,6 +8,18 @@ std::string textOf(const Json& value) { return value.is_string() ? value.get<std
 
 }  // namespace
 
+std::string URLHelper::addressFromReply(std::initializer_list<std::string_view> parts) {
+  std::size_t length = 0;
+  for (auto part : parts) {
+    length += part.size();
+    if (length > kReplyAddressLimit) return {};
+  }
+  std::string address;
+  address.reserve(length);
+  for (auto part : parts) address += part;
+  return address;
+}
+
 std::string URLHelper::_encodeString(const std::string& text) {
   // "%" and "#" are not in the classic set: a "%" would be read back as an
   // escape and a "#" would end the query, so both are escaped too.

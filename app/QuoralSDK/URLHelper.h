@@ -2,12 +2,25 @@
 // Query strings for the in-house request layer: a base URL followed by the
 // pairs of a dictionary, in the dictionary's own order.
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "foundation/Types.h"
 
 class URLHelper {
  public:
+  // The longest address taken from a reply that is asked for (bytes): an
+  // address is a few hundred bytes; anything past a few KB is not one.
+  static constexpr std::size_t kReplyAddressLimit = 4096;
+  // An address from a reply (a cover, picture or avatar), joined from its
+  // parts (a base path and a name, or one whole address): the joined text
+  // when it is at most kReplyAddressLimit bytes long, else "" (no address:
+  // nothing is asked for). The length is checked before anything is copied.
+  static std::string addressFromReply(std::initializer_list<std::string_view> parts);
+  static std::string addressFromReply(std::string_view address) { return addressFromReply({address}); }
+
   // The text percent-escaped as UTF-8, with ";/?:@&=$+{}<>," escaped too, and
   // "%" and "#" as well, so that a value arrives as it was given.
   static std::string _encodeString(const std::string& text);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "QuoralSDK/URLHelper.h"
 #include "catalogue/detail/CommunityScreens.h"
 #include "common/LoginState.h"
 #include "common/ThemeManager.h"
@@ -196,7 +197,9 @@ void EndRecommendViewController::sendRecommendRequest() {
 
 void EndRecommendViewController::readRecommendReply(const Json& reply) {
   if (!reply.is_object() || reply.empty()) return;
-  const std::string base = D::stringValueForKeyPath(reply, "comic_list.cover_base_path", "") + "/";
+  // Each cover's address is the base path, "/" and its name; one longer than
+  // an address can be is left empty (the cover is not asked for).
+  const std::string base = D::stringValueForKeyPath(reply, "comic_list.cover_base_path", "");
   const Json* group = D::dictionaryValueForKey(reply, "comic_list");
   if (const Json* list = group ? D::arrayValueForKey(*group, "comic_list") : nullptr) {
     for (const auto& entry : *list) {
@@ -207,7 +210,8 @@ void EndRecommendViewController::readRecommendReply(const Json& reply) {
       } else if (entry.contains("comic_id") && entry["comic_id"].is_number_integer()) {
         id = std::to_string(entry["comic_id"].get<long long>());
       }
-      myArray_.emplace_back(id, base + D::stringValueForKey(entry, "m_cover", ""), D::stringValueForKey(entry, "name", ""));
+      const std::string cover = D::stringValueForKey(entry, "m_cover", "");
+      myArray_.emplace_back(id, URLHelper::addressFromReply({base, "/", cover}), D::stringValueForKey(entry, "name", ""));
     }
   }
   const Json* extra = D::dictionaryValueForKey(reply, "extra");

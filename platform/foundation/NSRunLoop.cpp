@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include "Clock.h"
+#include "Log.h"
 
 namespace {
 // A wait with no end of its own (an hour, then the loop looks again).
@@ -19,24 +21,24 @@ NSRunLoop& NSRunLoop::main() {
   return *loop;
 }
 
-void NSRunLoop::post(Block block) {
+void NSRunLoop::post(Block block, std::string origin) {
   std::shared_ptr<RunLoopEventSource> sleeping;
   {
     std::lock_guard lock(mutex_);
-    blocks_.push_back(std::move(block));
+    blocks_.push_back(Source{std::move(block), std::move(origin)});
     sleeping = sleepingSource();
   }
   wake_.notify_all();
   if (sleeping) sleeping->wake();
 }
 
-NSRunLoop::TimerHandle NSRunLoop::scheduleAt(double fireTime, Block block) {
+NSRunLoop::TimerHandle NSRunLoop::scheduleAt(double fireTime, Block block, std::string origin) {
   TimerHandle handle;
   std::shared_ptr<RunLoopEventSource> sleeping;
   {
     std::lock_guard lock(mutex_);
     handle = nextSequence_++;
-    timers_.emplace(std::make_pair(fireTime, handle), std::move(block));
+    timers_.emplace(std::make_pair(fireTime, handle), Source{std::move(block), std::move(origin)});
     timerFireTimes_.emplace(handle, fireTime);
     sleeping = sleepingSource();
   }
@@ -46,7 +48,7 @@ NSRunLoop::TimerHandle NSRunLoop::scheduleAt(double fireTime, Block block) {
 }
 
 bool NSRunLoop::cancelTimer(TimerHandle handle) {
-  Block dropped;  // destroyed outside the lock: captured objects may post
+  Source dropped;  // destroyed outside the lock: captured objects may post
   std::lock_guard lock(mutex_);
   auto it = timerFireTimes_.find(handle);
   if (it == timerFireTimes_.end()) return false;
@@ -61,29 +63,43 @@ bool NSRunLoop::cancelTimer(TimerHandle handle) {
 
 // Takes the next source to run, alternating between posted blocks and due
 // timers so that neither can starve the other. Caller holds the lock.
-NSRunLoop::Block NSRunLoop::takeReady(double now) {
+NSRunLoop::Source NSRunLoop::takeReady(double now) {
   const bool timerDue = !timers_.empty() && timers_.begin()->first.first <= now;
   const bool blockReady = !blocks_.empty();
   if (timerDue && (preferTimer_ || !blockReady)) {
     auto it = timers_.begin();
-    Block block = std::move(it->second);
+    Source block = std::move(it->second);
     timerFireTimes_.erase(it->first.second);
     timers_.erase(it);
     preferTimer_ = false;
     return block;
   }
   if (blockReady) {
-    Block block = std::move(blocks_.front());
+    Source block = std::move(blocks_.front());
     blocks_.pop_front();
     preferTimer_ = true;
     return block;
   }
-  return nullptr;
+  return {};
+}
+
+void NSRunLoop::runGuarded(const std::function<void()>& work, const std::string& origin) {
+  // One place decides what an escaped exception does: a main-thread event
+  // that fails is reported and dropped, and the client keeps running.
+  try {
+    work();
+  } catch (const std::exception& e) {
+    Log::error() << "run loop: an exception escaped " << (origin.empty() ? "a block or timer" : origin) << " ("
+                 << e.what() << "); the event was dropped";
+  } catch (...) {
+    Log::error() << "run loop: an exception escaped " << (origin.empty() ? "a block or timer" : origin)
+                 << " (not a std::exception); the event was dropped";
+  }
 }
 
 bool NSRunLoop::runOnce(double maxWaitSeconds) {
   using namespace std::chrono;
-  Block block;
+  Source block;
   std::shared_ptr<RunLoopEventSource> source;
   {
     std::unique_lock lock(mutex_);
@@ -100,7 +116,7 @@ bool NSRunLoop::runOnce(double maxWaitSeconds) {
       double sourceLimit = std::numeric_limits<double>::infinity();
       if (source) {
         lock.unlock();
-        sourceLimit = source->prepareToWait();
+        runGuarded([&] { sourceLimit = source->prepareToWait(); }, "the event source's handling");
         lock.lock();
         block = takeReady(Clock::now());
         if (block || stopCount_ != stopsAtStart) break;
@@ -127,8 +143,8 @@ bool NSRunLoop::runOnce(double maxWaitSeconds) {
     }
   }
   if (!block) return false;
-  block();
-  if (source) source->afterSource();
+  runGuarded(block.block, block.origin);
+  if (source) runGuarded([&] { source->afterSource(); }, "the event source's handling");
   return true;
 }
 
@@ -195,8 +211,8 @@ void NSRunLoop::advance(double seconds) {
 }
 
 void NSRunLoop::reset() {
-  std::deque<Block> blocks;
-  std::map<std::pair<double, std::uint64_t>, Block> timers;
+  std::deque<Source> blocks;
+  std::map<std::pair<double, std::uint64_t>, Source> timers;
   {
     std::lock_guard lock(mutex_);
     blocks.swap(blocks_);

@@ -5,6 +5,10 @@
 // and due timers. With an event source installed (the host's window), the
 // loop lets it work whenever nothing is ready and sleeps in it instead of on
 // its own condition variable.
+//
+// An exception that escapes a block, a timer or the event source's handling
+// never leaves the loop: it is logged (with the block's origin when the
+// poster named one), that one event is dropped, and the loop runs on.
 
 #include <condition_variable>
 #include <cstdint>
@@ -13,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -26,11 +31,13 @@ class NSRunLoop {
   // The process-wide main run loop, bound to the thread that first asks for it.
   static NSRunLoop& main();
 
-  // Queues a block; blocks run in posting order.
-  void post(Block block);
+  // Queues a block; blocks run in posting order. `origin` names where the
+  // block comes from for the log line of an exception escaping it (no
+  // secrets: it is logged as it stands).
+  void post(Block block, std::string origin = {});
   // Runs `block` once when the clock reaches `fireTime` (seconds since 1970).
   // Timers due at the same time run in scheduling order.
-  TimerHandle scheduleAt(double fireTime, Block block);
+  TimerHandle scheduleAt(double fireTime, Block block, std::string origin = {});
   // Drops a scheduled timer; true when it had not fired yet.
   bool cancelTimer(TimerHandle handle);
 
@@ -65,16 +72,26 @@ class NSRunLoop {
   std::shared_ptr<RunLoopEventSource> eventSource() const;
 
  private:
+  // A block and what the log calls it.
+  struct Source {
+    Block block;
+    std::string origin;
+    explicit operator bool() const { return static_cast<bool>(block); }
+  };
+
   NSRunLoop();
-  Block takeReady(double now);
+  Source takeReady(double now);
+  // Runs `work`; an exception escaping it is logged as coming from `origin`
+  // and goes no further.
+  static void runGuarded(const std::function<void()>& work, const std::string& origin);
   // Wakes the event source when the loop sleeps in it. Caller holds the lock;
   // the answer is woken outside it.
   std::shared_ptr<RunLoopEventSource> sleepingSource() const { return sourceWaiting_ ? eventSource_ : nullptr; }
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Block> blocks_;
-  std::map<std::pair<double, std::uint64_t>, Block> timers_;
+  std::deque<Source> blocks_;
+  std::map<std::pair<double, std::uint64_t>, Source> timers_;
   std::map<TimerHandle, double> timerFireTimes_;
   std::uint64_t nextSequence_ = 1;
   bool preferTimer_ = false;

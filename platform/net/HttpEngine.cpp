@@ -9,6 +9,20 @@ namespace {
 struct CurlGlobal {
   CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
+
+// A request's address as a log may show it: without its query and fragment
+// (where tokens and login fields travel) and without user information.
+std::string addressForLog(const std::string& url) {
+  std::string address = url.substr(0, url.find_first_of("?#"));
+  const std::size_t scheme = address.find("://");
+  if (scheme != std::string::npos) {
+    const std::size_t hostStart = scheme + 3;
+    const std::size_t hostEnd = std::min(address.find('/', hostStart), address.size());
+    const std::size_t at = address.rfind('@', hostEnd - 1);
+    if (at != std::string::npos && at >= hostStart) address.erase(hostStart, at + 1 - hostStart);
+  }
+  return address;
+}
 }  // namespace
 
 HttpEngine::HttpEngine(std::size_t maxRunning) : maxRunning_(maxRunning) {
@@ -229,10 +243,12 @@ void HttpEngine::post(std::shared_ptr<HttpRequest> request, HttpResponse respons
                       std::int64_t bytesRead) {
   // The posted block keeps the request alive until its handler has run; it
   // holds the engine's last reference (callers move theirs in).
-  NSRunLoop::main().post([request = std::move(request), response = std::move(response), error = std::move(error),
-                          bytesRead]() mutable {
-    request->deliverResult(std::move(response), std::move(error), bytesRead);
-  });
+  std::string origin = "the answer to " + request->requestMethod() + " " + addressForLog(request->url());
+  NSRunLoop::main().post(
+      [request = std::move(request), response = std::move(response), error = std::move(error), bytesRead]() mutable {
+        request->deliverResult(std::move(response), std::move(error), bytesRead);
+      },
+      std::move(origin));
 }
 
 void HttpEngine::run() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/Clock.h"
+#include "foundation/ObjectLifetime.h"
 #include "ui/AnimationEngine.h"
 #include "ui/CATransaction.h"
 #include "ui/TransformParts.h"
@@ -16,6 +17,8 @@ CALayer::~CALayer() {
     r->layer.reset();
     AnimationEngine::shared().stop(r, false);
   }
+  // Side tables keyed by layer (tags) let go of what they kept for it.
+  ObjectLifetime::objectDidEnd(this);
 }
 
 // ---- Geometry ----------------------------------------------------------------

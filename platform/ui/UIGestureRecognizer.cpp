@@ -32,7 +32,7 @@ void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>&
 
 // ---- UIGestureRecognizer ----
 
-UIGestureRecognizer::~UIGestureRecognizer() { ObjectLifetime::objectDidEnd(); }
+UIGestureRecognizer::~UIGestureRecognizer() { ObjectLifetime::objectDidEnd(this); }
 
 void UIGestureRecognizer::addTarget(const void* owner, Action action) {
   if (action) targets_.push_back({owner, std::move(action)});

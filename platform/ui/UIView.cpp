@@ -16,7 +16,7 @@ UIView::~UIView() {
   // Subviews outlive nothing of ours but their weak link; the layer tree is
   // taken apart with the layer.
   for (auto& sub : subviews_) sub->superview_.reset();
-  ObjectLifetime::objectDidEnd();
+  ObjectLifetime::objectDidEnd(this);
 }
 
 void UIView::linkLayer() {

@@ -58,7 +58,7 @@ UIViewController::UIViewController(std::string nibName) : nibName_(std::move(nib
 
 UIViewController::~UIViewController() {
   if (view_) view_->setViewControllerResponder({});
-  ObjectLifetime::objectDidEnd();
+  ObjectLifetime::objectDidEnd(this);
 }
 
 // ---- View ----

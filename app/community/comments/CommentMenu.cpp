@@ -126,14 +126,24 @@ void CommentViewController::sendDelete(const std::string& commentId, bool isRepl
   }
   UIMenuController::sharedMenuController().setMenuVisible(false, true);
   auto weak = weakSelf();
-  request->setCompletionBlock([weak, commentId, isReply](const std::shared_ptr<HttpRequest>& done) {
-    auto self = weak.lock();
-    if (!self) return;
+  // The answer holds the comic's id by value: the list may be closed before
+  // it comes, and the notice and the count still follow the answer.
+  const std::string bookId = bookId_;
+  request->setCompletionBlock([weak, commentId, isReply, bookId](const std::shared_ptr<HttpRequest>& done) {
     // Anything but a JSON object with a 2xx status reads as code 0: refused.
     const Json answer = CommentRequests::answerObject(*done).value_or(Json::object());
     const std::string message = NSDictionaryAdditions::stringValueForKey(answer, "message", "");
-    if (NSDictionaryAdditions::intValueForKey(answer, "code", 0) == 1) {
+    const bool deleted = NSDictionaryAdditions::intValueForKey(answer, "code", 0) == 1;
+    if (deleted) {
       BottomStatusBar::shared()->showSuccess(message.empty() ? kDeletedText : message);
+      AppContext::sharedContext()->updateCommentCountByComicId(bookId, -1);
+    } else {
+      BottomStatusBar::shared()->showError(message.empty() ? kDeleteFailedText : message);
+    }
+    UIMenuController::sharedMenuController().setMenuVisible(false, true);
+    auto self = weak.lock();
+    if (!self) return;
+    if (deleted) {
       if (!isReply) {
         // The comment with the id sent, not whatever is selected now.
         for (std::size_t i = 0; i < self->comments_.size(); ++i) {
@@ -144,11 +154,7 @@ void CommentViewController::sendDelete(const std::string& commentId, bool isRepl
         }
       }
       if (self->commentListView_) self->commentListView_->reloadData();
-      AppContext::sharedContext()->updateCommentCountByComicId(self->bookId_, -1);
-    } else {
-      BottomStatusBar::shared()->showError(message.empty() ? kDeleteFailedText : message);
     }
-    UIMenuController::sharedMenuController().setMenuVisible(false, true);
     self->selectedCommentItem_.reset();
     self->deletingCommentId_.reset();
     self->requestCommentsData(true);

@@ -370,9 +370,10 @@ void WriteCommentViewController::onSendCommentButtonTap() {
     self->hideVC();
     auto request = reply ? ComicCommentRequest::sendReplyRequest({self->selectedParentCommentId_, text, dravo})
                          : ComicCommentRequest::sendCommentRequest({self->lastReadChapterId_, bookId, text, dravo, at});
-    request->setCompletionBlock([weak, reply, dravo, at, bookId](const std::shared_ptr<HttpRequest>& done) {
-      if (auto self = weak.lock()) self->sendAnswered(reply, dravo, at, bookId, done);
-    });
+    // The answer holds what it needs by value: the list (and this writer
+    // with it) may be closed before it comes.
+    const SendAnswer sent{weak, self->prevVC_, reply, dravo, at, bookId};
+    request->setCompletionBlock([sent](const std::shared_ptr<HttpRequest>& done) { sendAnswered(sent, done); });
     request->setFailedBlock([](const std::shared_ptr<HttpRequest>&) {
       BottomStatusBar::shared()->dismiss();
       Utils::notifyNetworkConnectFailed();
@@ -381,8 +382,8 @@ void WriteCommentViewController::onSendCommentButtonTap() {
   });
 }
 
-void WriteCommentViewController::sendAnswered(bool reply, bool sendDravo, bool at, const std::string& bookId,
-                                              const std::shared_ptr<HttpRequest>& request) {
+void WriteCommentViewController::sendAnswered(const SendAnswer& sent, const std::shared_ptr<HttpRequest>& request) {
+  const bool reply = sent.reply;
   const auto answer = ComicCommentRequest::readAnswer(*request);
   auto bar = BottomStatusBar::shared();
   switch (answer.outcome) {
@@ -391,17 +392,19 @@ void WriteCommentViewController::sendAnswered(bool reply, bool sendDravo, bool a
       bar->showError(NSLocalizedString(reply ? "ReplyCommentFailed" : "WriteCommentFailed"));
       return;
     case ComicCommentRequest::Outcome::Sent: {
-      if (contentTextView_) contentTextView_->setText("");
-      refreshTitle();
+      if (auto self = sent.writer.lock()) {
+        if (self->contentTextView_) self->contentTextView_->setText("");
+        self->refreshTitle();
+      }
       std::string message = ComicCommentRequest::textAt(answer.body, reply ? "result.message" : "send_comment.message");
       if (message.empty()) message = NSLocalizedString(reply ? "ReplyCommentSuccessed" : "WriteCommentSuccessed");
       bar->showSuccess(message);
-      AppContext::sharedContext()->updateCommentCountByComicId(bookId, 1);
+      AppContext::sharedContext()->updateCommentCountByComicId(sent.bookId, 1);
       auto& analytics = Analytics::sharedInstance();
       const char* event = reply ? "Click_Reply" : "Com_WComment";
       analytics.event(event, "写书评发送成功");
-      if (sendDravo) analytics.event(event, "勾选Dravo");
-      if (!reply && at) analytics.event(event, "勾选作者");
+      if (sent.sendDravo) analytics.event(event, "勾选Dravo");
+      if (!reply && sent.at) analytics.event(event, "勾选作者");
       break;
     }
     case ComicCommentRequest::Outcome::Refused: {
@@ -412,10 +415,10 @@ void WriteCommentViewController::sendAnswered(bool reply, bool sendDravo, bool a
       break;
     }
   }
-  reloadOpener(bookId);
+  reloadOpener(sent.opener, sent.bookId);
 }
 
-void WriteCommentViewController::reloadOpener(const std::string& bookId) {
-  if (auto list = std::dynamic_pointer_cast<CommentListReloading>(prevVC_.lock())) list->requestCommentsData(true);
+void WriteCommentViewController::reloadOpener(const std::weak_ptr<UIViewController>& opener, const std::string& bookId) {
+  if (auto list = std::dynamic_pointer_cast<CommentListReloading>(opener.lock())) list->requestCommentsData(true);
   NSNotificationCenter::defaultCenter().postNotificationName(NotifyViewRefresh, nullptr, Json{{"bookId", bookId}});
 }

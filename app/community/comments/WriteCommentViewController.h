@@ -131,9 +131,19 @@ class WriteCommentViewController : public StatisticsViewController, public UITex
   void keyboardWillHide(const NSNotification& notification);
   void layoutPanel();
   void setOpenerAlpha(double alpha);
-  void sendAnswered(bool reply, bool sendDravo, bool at, const std::string& bookId,
-                    const std::shared_ptr<class HttpRequest>& request);
-  void reloadOpener(const std::string& bookId);
+  // What a send's answer does. It runs whether or not the writer and its
+  // opener are still there: the notice ends and the count and refresh go
+  // out either way; only the writer's text and the opener's list need them.
+  struct SendAnswer {
+    std::weak_ptr<WriteCommentViewController> writer;
+    std::weak_ptr<UIViewController> opener;
+    bool reply = false;
+    bool sendDravo = false;
+    bool at = false;
+    std::string bookId;
+  };
+  static void sendAnswered(const SendAnswer& sent, const std::shared_ptr<class HttpRequest>& request);
+  static void reloadOpener(const std::weak_ptr<UIViewController>& opener, const std::string& bookId);
 
   UILabel::Ptr sendAtLabel_;
   UIView::Ptr bgView_;

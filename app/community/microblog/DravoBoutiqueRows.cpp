@@ -8,6 +8,7 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
+#include "QuoralSDK/URLHelper.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
@@ -50,6 +51,12 @@ Json* objectAt(Json& record, const char* key) {
 }
 
 std::string text(const Json& record, const char* key) { return NSDictionaryAdditions::stringValueForKey(record, key, ""); }
+
+// A picture or avatar address of a record: "" when missing or longer than an
+// address can be (such a picture is neither shown nor asked for).
+std::string pictureAddress(const Json& record, const char* key) {
+  return URLHelper::addressFromReply(text(record, key));
+}
 
 std::string plainName(const Json& user) {
   return NSStringHTML::stringByConvertingHTMLToPlainText(text(user, "name"));
@@ -157,7 +164,7 @@ CGFloat DravoBoutiqueViewController::calculateCellHeight(Json& item) {
   if (!post || !objectAt(*post, "user")) return kRowHeader + kRowFooter;
   const std::string body = text(*post, "text");
   if (!body.empty()) height += storedTextHeight(*post, body, "", kTextWidth) + 1;
-  if (!text(*post, "bmiddle_pic").empty()) {
+  if (!pictureAddress(*post, "bmiddle_pic").empty()) {
     const double picture = pictureHeight(item, item, kPictureWidth);
     (*post)[kPictureHeightKey] = picture;
     height += picture + 10;
@@ -169,7 +176,7 @@ CGFloat DravoBoutiqueViewController::calculateCellHeight(Json& item) {
     if (!inner.empty()) {
       height += storedTextHeight(retweeted, inner, plainName(*objectAt(retweeted, "user")), kRepostTextWidth) + 1;
     }
-    if (!text(retweeted, "bmiddle_pic").empty()) {
+    if (!pictureAddress(retweeted, "bmiddle_pic").empty()) {
       const double picture = pictureHeight(retweeted, item, kRepostPictureWidth);
       retweeted[kPictureHeightKey] = picture;
       height += picture + 10;
@@ -294,7 +301,7 @@ void DravoBoutiqueViewController::parseItemToCell(const std::shared_ptr<UITableV
                                : calculateCellHeight(*item);
 
   if (auto avatar = std::dynamic_pointer_cast<UIButton>(cell->viewWithTag(kAvatarTag))) {
-    DravoAvatarLoader::loadIntoButton(avatar, text(*user, "profile_image_url"),
+    DravoAvatarLoader::loadIntoButton(avatar, pictureAddress(*user, "profile_image_url"),
                                       std::static_pointer_cast<RemoteImageRequester>(weakSelf().lock()));
     setButtonAction(avatar, &DravoBoutiqueViewController::onUserHeaderIconTap);
   }
@@ -346,7 +353,7 @@ void DravoBoutiqueViewController::parseItemToCell(const std::shared_ptr<UITableV
   label->setHidden(body.empty());
 
   // The post's picture.
-  const std::string pictureUrl = text(*post, "bmiddle_pic");
+  const std::string pictureUrl = pictureAddress(*post, "bmiddle_pic");
   auto picture = pictureView(content, kPictureTag, CGRectMake(kTextLeft, 0, kPictureWidth, kPictureWidth));
   double pictureBlock = 0;
   if (!pictureUrl.empty()) {
@@ -437,7 +444,7 @@ UIView::Ptr DravoBoutiqueViewController::retweetedViewWithInfo(const Json& retwe
     label->setFrame(CGRectMake(8, 13, kRepostTextWidth, height + 1));
     y += height;
   }
-  const std::string pictureUrl = text(retweeted, "bmiddle_pic");
+  const std::string pictureUrl = pictureAddress(retweeted, "bmiddle_pic");
   auto picture = pictureView(panel, kPanelPictureTag, CGRectMake(8, 0, kRepostPictureWidth, kRepostPictureWidth));
   if (!pictureUrl.empty()) {
     const double height = NSDictionaryAdditions::floatValueForKey(retweeted, kPictureHeightKey, kRepostPictureWidth);
@@ -502,7 +509,7 @@ void DravoBoutiqueViewController::onUserDravoImageTap(const std::shared_ptr<UIVi
   const Json* post = item ? objectAt(*item, "content") : nullptr;
   auto picture = std::dynamic_pointer_cast<DravoContentImageView>(sender);
   if (!post || !picture) return;
-  processImageOpen(text(*post, "bmiddle_pic"), picture->image());
+  processImageOpen(pictureAddress(*post, "bmiddle_pic"), picture->image());
 }
 
 void DravoBoutiqueViewController::onRetweetdImageTap(const std::shared_ptr<UIView>& sender) {
@@ -511,7 +518,7 @@ void DravoBoutiqueViewController::onRetweetdImageTap(const std::shared_ptr<UIVie
   const Json* retweeted = post ? shownRepost(*post) : nullptr;
   auto picture = std::dynamic_pointer_cast<DravoContentImageView>(sender);
   if (!retweeted || !picture) return;
-  processImageOpen(text(*retweeted, "bmiddle_pic"), picture->image());
+  processImageOpen(pictureAddress(*retweeted, "bmiddle_pic"), picture->image());
 }
 
 void DravoBoutiqueViewController::processImageOpen(const std::string& url, const UIImage::Ptr& preview) {
@@ -562,7 +569,7 @@ void DravoBoutiqueViewController::onRetweetedAction(const std::shared_ptr<UIView
   sheet.setSourcePage(kShareSourcePage);
   sheet.setAuthorId(author);
   sheet.setComicName(title);
-  sheet.setShareImgUrl(text(*post, "thumbnail_pic"));
+  sheet.setShareImgUrl(pictureAddress(*post, "thumbnail_pic"));
   sheet.setDistributeContent(repostText(*post));
   sheet.setDescription(text(*post, "text"));
   sheet.setDravoId(text(*post, "idstr"));

@@ -235,7 +235,7 @@ void DravoBoutiqueViewController::handleFeedAnswer(const std::string& body, bool
     stopSpinning();
     if (data) {
       items_.clear();
-      for (const auto& entry : *data) items_.push_back(std::make_shared<Json>(entry));
+      appendFeedItems(*data);
       reply.erase("data");
       hasReply_ = true;
       totalItemsCount_ = NSDictionaryAdditions::intValueForKey(reply, "total", 0);
@@ -253,13 +253,21 @@ void DravoBoutiqueViewController::handleFeedAnswer(const std::string& body, bool
       pageOffset_ = std::max(0, pageOffset_ - 1);
       waitsForNewDrag_ = true;
     } else {
-      for (const auto& entry : *data) items_.push_back(std::make_shared<Json>(entry));
+      appendFeedItems(*data);
       totalItemsCount_ = NSDictionaryAdditions::intValueForKey(reply, "total", totalItemsCount_);
     }
   }
   showFeedState();
   if (tableView_) tableView_->reloadData();
   isRequesting_ = false;
+}
+
+// Only objects are records: a text, number, bool, array or null in the
+// list is skipped, so that every row's code can read and write its keys.
+void DravoBoutiqueViewController::appendFeedItems(const Json& data) {
+  for (const auto& entry : data) {
+    if (entry.is_object()) items_.push_back(std::make_shared<Json>(entry));
+  }
 }
 
 void DravoBoutiqueViewController::feedFailed(bool refresh) {

@@ -187,6 +187,8 @@ class DravoBoutiqueViewController : public StatisticsViewController,
   std::string feedURL(bool refresh) const;
   void feedAnswered(const std::shared_ptr<HttpRequest>& request, bool refresh);
   void feedFailed(bool refresh);
+  // Adds the objects of a reply's "data" list to the held items.
+  void appendFeedItems(const Json& data);
   void stopSpinning();
   void showFeedState();
   void newDataAnswered(const std::shared_ptr<HttpRequest>& request, bool ok);

@@ -14,6 +14,7 @@
 #include "QuoralSDK/Additions/UIFont+Additions.h"
 #include "TestEnvironment.h"
 #include "foundation/NSFileManager.h"
+#include "ui/CALayer.h"
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
 #include "ui/UITapGestureRecognizer.h"
@@ -200,6 +201,29 @@ TEST_F(RefTagTest, ViewsTaggedWithViewsAllGoWithTheFirstOwner) {
   for (const auto& link : chain) EXPECT_FALSE(link.expired());
   first.reset();
   for (std::size_t i = 0; i < chain.size(); ++i) EXPECT_TRUE(chain[i].expired()) << "link " << i;
+}
+
+// A view whose view part does not start the object: another base comes
+// first.
+struct BaseAheadOfTheView {
+  virtual ~BaseAheadOfTheView() = default;
+  long padding[3] = {};
+};
+class ViewBehindAnotherBase : public BaseAheadOfTheView, public UIView {};
+
+TEST_F(RefTagTest, TypedOwnersReleaseTheirTagsAsTheyEndWhereverTheirRootClassLies) {
+  auto check = [](const char* name, auto owner) {
+    auto tag = std::make_shared<std::string>(name);
+    std::weak_ptr<std::string> watch = tag;
+    NSObjectRefTag::setStrongRefTag(owner, std::move(tag));
+    ASSERT_TRUE(NSObjectRefTag::strongRefTag(owner)) << name;
+    EXPECT_EQ(*NSObjectRefTag::strongRefTagAs<std::string>(owner), name);
+    owner.reset();  // no other tag call follows
+    EXPECT_TRUE(watch.expired()) << name << ": the tag is released with its owner";
+  };
+  check("view behind another base", UIView::makeView<ViewBehindAnotherBase>());
+  check("layer", CALayer::layer());
+  check("button", UIButton::create());
 }
 
 class MainWindowTest : public KLTest {

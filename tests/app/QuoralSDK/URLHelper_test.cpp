@@ -37,4 +37,26 @@ TEST(URLHelperTest, QueriesFromDictionaries) {
   EXPECT_EQ(URLHelper::_queryStringWithBase("b", Json::parse(R"({"x":"1","y":"2"})"), false), "bx=1&y=2");
 }
 
+TEST(URLHelperTest, AddressesFromRepliesAreCappedBeforeTheyAreJoined) {
+  const std::size_t limit = URLHelper::kReplyAddressLimit;
+  const std::string base = "http://h/c";
+  struct Case {
+    std::string name;
+    std::string tail;  // joined after base + "/"
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"an ordinary address", "1001_m.jpg", true},
+      {"empty name", "", true},
+      {"exactly at the limit", std::string(limit - base.size() - 1, 'a'), true},
+      {"one byte over", std::string(limit - base.size(), 'a'), false},
+      {"megabytes", std::string(std::size_t{1} << 20, 'a'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(URLHelper::addressFromReply({base, "/", c.tail}), c.kept ? base + "/" + c.tail : "");
+    EXPECT_EQ(URLHelper::addressFromReply(base + "/" + c.tail), c.kept ? base + "/" + c.tail : "");
+  }
+}
+
 }  // namespace

@@ -20,7 +20,7 @@ class EndPageTest : public RoastScreenTest {
     StatusBarNotificationManager::writeValue(false, StatusBarNotificationIntegralKey);
   }
   void TearDown() override {
-    for (const char* name : {"end_count", "end_red", "end_black", "end_monthly", "end_urge", "end_numbers", "end_mode",
+    for (const char* name : {"end_count", "end_red", "end_black", "end_monthly", "end_urge", "end_numbers", "end_base", "end_mode",
                              "vote_mode", "ticket_mode", "comment_send_mode"})
       setSwitch(name, "");
     UIScreen::mainScreen().setScreenHeight(480);

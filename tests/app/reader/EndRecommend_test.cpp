@@ -8,6 +8,7 @@
 #include "common/WebViewController.h"
 #include "community/share/SharePlatformListViewController.h"
 #include "foundation/NSBundle.h"
+#include "net/RemoteImageLoader.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIOrientation.h"
 #include "widgets/PopTipView.h"
@@ -107,6 +108,41 @@ TEST_F(EndRecommendTest, ATappedCoverOpensTheDetailPageOfItsComic) {
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->bookId(), page->myArray()[1].comicId());
   EXPECT_EQ(summary->bookName(), page->myArray()[1].comicName());
+}
+
+TEST_F(EndRecommendTest, AnOverlongCoverBasePathAsksNoCoverAndThePageStillShows) {
+  setSwitch("end_count", "6");
+  setSwitch("end_base", "huge");
+  ASSERT_TRUE(service->get(DemoRole::Web, "/test/cover_requests/clear").ok());
+  auto reader = openLastChapter();
+  ASSERT_TRUE(reader);
+  auto page = slideIn(reader);
+  ASSERT_TRUE(waitFor([&] { return page->myArray().size() == 6; }));
+  page->myTableView()->reloadData();
+  UIDriver::finishAnimations();
+  for (const auto& item : page->myArray()) {
+    EXPECT_TRUE(item.comicUrl().empty()) << item.comicId() << ": " << item.comicUrl().size() << " bytes";
+    EXPECT_FALSE(item.comicId().empty());
+    EXPECT_FALSE(item.comicName().empty());
+  }
+  ASSERT_EQ(page->myTableView()->numberOfRowsInSection(0), 2);
+  const auto failed = ThemeManager::sharedInstance().imageNamed("end_bookBg_failed");
+  for (long row = 0; row < 2; ++row) {
+    const auto covers = coversOfRow(page, row);
+    ASSERT_EQ(covers.size(), 3u) << row;
+    for (const auto& cover : covers) {
+      UIButton::Ptr button;
+      for (const auto& sub : cover->subviews()) {
+        if (auto found = std::dynamic_pointer_cast<UIButton>(sub)) button = found;
+      }
+      ASSERT_TRUE(button);
+      EXPECT_EQ(button->backgroundImageForState(UIControlStateNormal), failed);
+    }
+  }
+  EXPECT_EQ(RemoteImageLoader::shared().pendingLoadCount(), 0u);
+  EXPECT_EQ(Json::parse(service->get(DemoRole::Web, "/test/cover_requests")->body), Json::array());
+  // The counts of the same reply were read.
+  EXPECT_NE(page->myRedLabel()->text(), "0");
 }
 
 TEST_F(EndRecommendTest, CountsFillTheVoteBarAndShortenTheTickets) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "TestEnvironment.h"
 #include "foundation/Clock.h"
 #include "foundation/DelayedPerform.h"
+#include "foundation/Log.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimer.h"
@@ -81,6 +83,46 @@ TEST_F(RunLoopTest, TimerInvalidatingItselfFromItsBlockStops) {
   });
   clock.advance(10);
   EXPECT_EQ(count, 2);
+}
+
+TEST_F(RunLoopTest, AnExceptionEscapingABlockOrTimerIsLoggedWithItsOriginAndTheLoopRunsOn) {
+  std::vector<std::string> lines;
+  Log::setSink([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Error) lines.emplace_back(text);
+  });
+  struct SinkRestored {
+    ~SinkRestored() { Log::setSink({}); }
+  } restored;
+  struct Case {
+    const char* name;
+    std::function<void(NSRunLoop::Block)> schedule;
+    std::function<void()> thrower;
+    const char* logged;  // in the log line
+  };
+  auto& loop = NSRunLoop::main();
+  const Case cases[] = {
+      {"labelled block", [&](NSRunLoop::Block b) { loop.post(std::move(b), "the answer to GET http://h/x"); },
+       [] { throw std::runtime_error("bad type"); }, "the answer to GET http://h/x (bad type)"},
+      {"plain block", [&](NSRunLoop::Block b) { Dispatch::asyncMain(std::move(b)); },
+       [] { throw std::out_of_range("no key"); }, "a block or timer (no key)"},
+      {"timer", [&](NSRunLoop::Block b) { loop.scheduleAt(Clock::now() + 1, std::move(b)); },
+       [] { throw 42; }, "a block or timer (not a std::exception)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines.clear();
+    std::vector<std::string> ran;
+    c.schedule([&ran, &c] {
+      ran.push_back("thrower");
+      c.thrower();
+      ran.push_back("after throw");
+    });
+    c.schedule([&ran] { ran.push_back("next"); });
+    clock.advance(2);
+    EXPECT_EQ(ran, (std::vector<std::string>{"thrower", "next"}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+  }
 }
 
 TEST_F(RunLoopTest, GlobalQueueWorkPostsBackToMain) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "NetTestSupport.h"
+#include "foundation/Log.h"
 #include "foundation/NSRunLoop.h"
 #include "net/HttpClient.h"
 #include "net/NSHTTPCookieStorage.h"
@@ -105,6 +106,36 @@ TEST_F(NetTest, HandlersRunOnTheMainThreadAndReleaseWhatTheyCapture) {
   EXPECT_TRUE(onMain);
   EXPECT_TRUE(weakSentinel.expired());
   EXPECT_TRUE(weakRequest.expired());
+}
+
+TEST_F(NetTest, AHandlerThatThrowsIsLoggedByItsAddressWithoutSecretsAndLaterAnswersStillArrive) {
+  std::vector<std::string> lines;
+  Log::setSink([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Error) lines.emplace_back(text);
+  });
+  struct SinkRestored {
+    ~SinkRestored() { Log::setSink({}); }
+  } restored;
+  std::string address = url("/test/echo");
+  address.insert(address.find("://") + 3, "someone:pw0rd@");
+  auto throwing = HttpRequest::requestWithURL(address + "?token=s3cret#frag");
+  bool threw = false;
+  throwing->setCompletionBlock([&threw](const std::shared_ptr<HttpRequest>& done) {
+    threw = true;
+    (void)Json::parse(done->responseString()).at("no such key");
+  });
+  throwing->startAsynchronous();
+  clock.runUntil([&] { return threw; });
+  ASSERT_TRUE(threw);
+  auto next = HttpRequest::requestWithURL(url("/test/echo"));
+  bool answered = false;
+  next->setCompletionBlock([&answered](const std::shared_ptr<HttpRequest>&) { answered = true; });
+  next->startAsynchronous();
+  clock.runUntil([&] { return answered; });
+  EXPECT_TRUE(answered);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("the answer to GET " + url("/test/echo") + " ("), std::string::npos) << lines[0];
+  for (const char* secret : {"s3cret", "pw0rd", "someone", "frag"}) EXPECT_EQ(lines[0].find(secret), std::string::npos) << secret;
 }
 
 TEST_F(NetTest, CookiesFromResponsesGoBackAndCanBeDeletedForAnOrigin) {

@@ -136,6 +136,46 @@ TEST_F(CommentMenuTest, DeletingAnOwnCommentRemovesItRefetchesTheCountAndReloads
   EXPECT_EQ(list->comments()[kOwnRow].value("floor", 0), 23);
 }
 
+// A delete whose answer comes after the list has closed: the answer still
+// ends the deleting notice and fetches the count.
+TEST_F(CommentMenuTest, ADeleteAnsweredAfterTheListClosedStillEndsTheNoticeAndFetchesTheCount) {
+  struct Case {
+    bool reply;
+    std::string deleting;
+    int newCount;  // a reply is not counted
+  };
+  const Case cases[] = {{false, CommentViewController::kDeletingCommentText, 24},
+                        {true, CommentViewController::kDeletingReplyText, 25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply ? "reply" : "comment");
+    apiGet("/test/comments/reset");
+    apiGet("/test/reader_requests/clear");
+    logIn();
+    openList(kComicWith25);
+    if (c.reply) {
+      tapReply(0, 0);
+    } else {
+      tapComment(kOwnRow);
+    }
+    std::vector<Json> counts;
+    auto countToken = NSNotificationCenter::defaultCenter().addObserver(
+        NotifyUpdateCommentCountKey, [&](const NSNotification& n) { counts.push_back(n.userInfo); });
+    setSwitch("comment_delete_mode", "hold");
+    ASSERT_TRUE(pressMenu("删除"));
+    EXPECT_EQ(statusText(), c.deleting);
+    closeList();
+    apiGet("/test/comment_release");
+    ASSERT_TRUE(until([&] { return counts.size() == 1; }));
+    idle();
+    EXPECT_EQ(statusText(), CommentViewController::kDeletedText);
+    EXPECT_EQ(received("/qz/deleteComment").size(), 1u);
+    EXPECT_EQ(countRequests(), 1u);
+    EXPECT_EQ(counts[0], (Json{{"bookId", kComicWith25}, {"newCount", c.newCount}}));
+    setSwitch("comment_delete_mode", "");
+    apiGet("/test/comment_requests/clear");
+  }
+}
+
 TEST_F(CommentMenuTest, DeletingAReplyRemovesNothingLocallyAndTheReloadShowsIt) {
   logIn();
   openList(kComicWith25);

@@ -286,6 +286,16 @@ class CommentTest : public SuiteDemoServiceTest<CommentTest> {
     UIDriver::finishAnimations();
   }
   std::string statusText() const { return BottomStatusBar::shared()->text(); }
+  // Closes the list through its back button and lets go of it (and of its
+  // writer): the answer is the result of what comes after.
+  void closeList() {
+    std::weak_ptr<CommentViewController> closed = list;
+    UIDriver::tap(list->backButton());
+    UIDriver::finishAnimations();
+    list.reset();
+    listNav.reset();
+    EXPECT_TRUE(closed.expired()) << "the closed list is gone";
+  }
 
   UIWindow::Ptr window;
   UIViewController::Ptr host;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "foundation/TextEncoding.h"
 #include "ui/UIApplication.h"
 #include "ui/UIDevice.h"
@@ -169,6 +170,45 @@ TEST_F(WriteCommentTest, ANewCommentWithTheAuthorOptionSendsDravoAndAtWithItsEve
                                        {"Com_WComment", "写书评发送成功"},
                                        {"Com_WComment", "勾选Dravo"},
                                        {"Com_WComment", "勾选作者"}}));
+}
+
+// A send whose answer comes after the list has closed: the answer still
+// ends the sending notice, posts the refresh and fetches the count.
+TEST_F(WriteCommentTest, AnAnswerAfterTheListClosedStillEndsTheNoticeRefreshesAndFetchesTheCount) {
+  struct Case {
+    bool reply;
+    const char* sending;
+    const char* done;
+  };
+  const Case cases[] = {{false, "WriteCommentIsSending", "书评发表成功"}, {true, "ReplyCommentIsSending", "回复成功"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply ? "reply" : "comment");
+    apiGet("/test/reader_requests/clear");
+    openWriter();
+    if (c.reply) {
+      writer()->setIsReplyAComment(true);
+      writer()->setSelectedParentCommentId(NSDictionaryAdditions::stringValueForKey(list->comments()[0], "comment_id", ""));
+    }
+    int refreshes = 0;
+    auto token = NSNotificationCenter::defaultCenter().addObserver(NotifyViewRefresh, [&](const NSNotification& n) {
+      if (n.userInfo == Json{{"bookId", kComicWith25}}) ++refreshes;
+    });
+    std::vector<Json> counts;
+    auto countToken = NSNotificationCenter::defaultCenter().addObserver(
+        NotifyUpdateCommentCountKey, [&](const NSNotification& n) { counts.push_back(n.userInfo); });
+    type("关掉之后才到的回答");
+    setSwitch("comment_send_mode", "hold");
+    tapSend();
+    EXPECT_EQ(statusText(), NSLocalizedString(c.sending));
+    closeList();
+    apiGet("/test/comment_release");
+    ASSERT_TRUE(until([&] { return refreshes == 1 && counts.size() == 1; }));
+    idle();
+    EXPECT_EQ(statusText(), c.done);
+    EXPECT_EQ(countRequests(), 1u);
+    EXPECT_EQ(counts[0].value("bookId", ""), kComicWith25);
+    setSwitch("comment_send_mode", "");
+  }
 }
 
 // What each answer to a send does: an empty object counts as sent with the

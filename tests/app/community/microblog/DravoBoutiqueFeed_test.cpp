@@ -58,6 +58,30 @@ TEST_F(BoutiqueFeedTest, PagesAskTheirOffsetWithTheUserAndTheLastHeldIdAsEscaped
   EXPECT_EQ(feedTail(after[3]), "10/0/12%2F..%2Fx%20y/" + udid() + "/appiphone");
 }
 
+TEST_F(BoutiqueFeedTest, ItemsThatAreNotObjectsAreDroppedFromEveryPageAndTheRestShowAndPage) {
+  // Each page also carries a text, a number, a bool, an array and a null.
+  setApiSwitch("boutique_mode", "nonobjects");
+  openFeed();
+  ASSERT_EQ(feed->feedItems().size(), 10u);
+  EXPECT_EQ(feed->feedItems().front()->value("id", ""), "880100");
+  for (long row = 0; row < 10; ++row) {
+    auto cell = shownRow(row, UITableViewScrollPositionBottom);
+    ASSERT_NE(cell, nullptr) << row;
+    EXPECT_FALSE(cell->viewWithTag(DravoBoutiqueViewController::kNameTag)->isHidden()) << row;
+  }
+  ASSERT_TRUE(scrollToNextPage());
+  ASSERT_EQ(feed->feedItems().size(), 20u);
+  for (const auto& item : feed->feedItems()) EXPECT_TRUE(item->is_object());
+  const auto requests = feedRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(feedTail(requests[1]), "10/10/0/" + udid() + "/appiphone/880091");
+  EXPECT_EQ(feed->feedItems().back()->value("id", ""), "880081");
+  // The feed still answers: a refresh is asked and taken.
+  feed->performRefreshContent();
+  waitForFeed();
+  EXPECT_EQ(feed->feedItems().size(), 10u);
+}
+
 TEST_F(BoutiqueFeedTest, WithAllItemsHeldScrollingToTheEndSendsNothing) {
   setApiSwitch("boutique_limit", "30");
   openFeed();
