@@ -59,13 +59,16 @@ bool HttpEngine::enqueueAfter(const std::shared_ptr<HttpRequest>& next, const st
 }
 
 bool HttpEngine::endedLocked(const std::shared_ptr<HttpRequest>& request, bool succeeded, std::int64_t bytesRead,
-                             bool counted) {
+                             bool counted, std::shared_ptr<HttpRequest>& dropped) {
   running_.erase(request.get());
   auto found = successors_.find(request.get());
   if (found == successors_.end()) return false;
   Successor next = std::move(found->second);
   successors_.erase(found);
-  if (!succeeded || bytesRead < next.minimumBytes || next.request->isCancelled()) return false;
+  if (!succeeded || bytesRead < next.minimumBytes || next.request->isCancelled()) {
+    dropped = std::move(next.request);
+    return false;
+  }
   // Taken from the inbox by this thread's next turn, in the same slot.
   next.request->executing_ = true;
   toStart_.push_back(Starting{std::move(next.request), std::move(next.snapshot), counted});
@@ -86,6 +89,7 @@ void HttpEngine::admitLocked() {
 }
 
 void HttpEngine::cancel(const std::shared_ptr<HttpRequest>& request) {
+  std::shared_ptr<HttpRequest> dropped;  // let go after unlocking
   {
     std::lock_guard lock(mutex_);
     // A successor that waits for its predecessor is dropped.
@@ -95,11 +99,17 @@ void HttpEngine::cancel(const std::shared_ptr<HttpRequest>& request) {
         return;
       }
     }
+    auto dropSuccessor = [&] {
+      if (auto found = successors_.find(request.get()); found != successors_.end()) {
+        dropped = std::move(found->second.request);
+        successors_.erase(found);
+      }
+    };
     auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
                                 [&](const Waiting& item) { return item.request == request; });
     if (waiting != waiting_.end()) {
       waiting_.erase(waiting);
-      successors_.erase(request.get());
+      dropSuccessor();
       return;
     }
     auto starting = std::find_if(toStart_.begin(), toStart_.end(),
@@ -107,7 +117,7 @@ void HttpEngine::cancel(const std::shared_ptr<HttpRequest>& request) {
     if (starting != toStart_.end()) {
       const bool counted = starting->counted;
       toStart_.erase(starting);
-      successors_.erase(request.get());
+      dropSuccessor();
       request->executing_ = false;
       if (counted) {
         --countedRunning_;
@@ -131,8 +141,9 @@ std::size_t HttpEngine::waitingCount() const {
 }
 
 void HttpEngine::releaseSlot(const std::shared_ptr<HttpRequest>& request, bool counted) {
+  std::shared_ptr<HttpRequest> dropped;  // let go after unlocking
   std::lock_guard lock(mutex_);
-  (void)endedLocked(request, false, 0, counted);
+  (void)endedLocked(request, false, 0, counted, dropped);
   if (counted) {
     --countedRunning_;
     admitLocked();
@@ -144,8 +155,9 @@ void HttpEngine::releaseSlot(const std::shared_ptr<HttpRequest>& request, bool c
 // and the handler, which runs there later, sees the slot free.
 void HttpEngine::releaseSlotAndPost(bool counted, std::shared_ptr<HttpRequest> request, HttpResponse response,
                                     std::optional<Error> error, std::int64_t bytesRead) {
+  std::shared_ptr<HttpRequest> dropped;  // let go after unlocking
   std::lock_guard lock(mutex_);
-  const bool handedOn = endedLocked(request, !error, bytesRead, counted);
+  const bool handedOn = endedLocked(request, !error, bytesRead, counted, dropped);
   if (counted && !handedOn) {
     --countedRunning_;
     admitLocked();

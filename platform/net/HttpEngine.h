@@ -56,9 +56,12 @@ class HttpEngine {
   void releaseSlotAndPost(bool counted, std::shared_ptr<HttpRequest> request, HttpResponse response,
                           std::optional<Error> error, std::int64_t bytesRead);
   void checkStalled();
-  // Under the lock: the request's transfer ended; starts or drops its
-  // successor. Answers whether the successor took over the slot.
-  bool endedLocked(const std::shared_ptr<HttpRequest>& request, bool succeeded, std::int64_t bytesRead, bool counted);
+  // Under the lock: the request's transfer ended; starts its successor or
+  // hands it to `dropped` (let go by the caller after unlocking: its blocks
+  // may own objects that reach the engine when destroyed). Answers whether
+  // the successor took over the slot.
+  bool endedLocked(const std::shared_ptr<HttpRequest>& request, bool succeeded, std::int64_t bytesRead, bool counted,
+                   std::shared_ptr<HttpRequest>& dropped);
   void post(std::shared_ptr<HttpRequest> request, HttpResponse response, std::optional<Error> error,
             std::int64_t bytesRead);
 
