@@ -26,7 +26,9 @@ bytes=$(python3 -c 'import json,sys; print(sum(p["mobileFileSize"] for p in json
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
-KL_BENCH_WEB_HOST="$web" KL_BENCH_STATISTICS_HOST="$statistics" "$bench_bin" \
+# The client's processor time (user + system, all threads, its start
+# included) is taken too: on a busy machine it varies less than wall time.
+KL_BENCH_WEB_HOST="$web" KL_BENCH_STATISTICS_HOST="$statistics" /usr/bin/time -f "%U %S" -o "$work/cpu.txt" "$bench_bin" \
   --benchmark_repetitions="$repetitions" --benchmark_format=json --benchmark_out="$work/bench.json" >/dev/null
 client_ms=$(python3 -c '
 import json, sys
@@ -34,6 +36,11 @@ runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type
 times = sorted(b["real_time"] for b in runs)
 n = len(times)
 print(times[n // 2] if n % 2 else (times[n // 2 - 1] + times[n // 2]) / 2)' "$work/bench.json")
+client_cpu_ms=$(python3 -c '
+import json, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+user, system = map(float, open(sys.argv[2]).read().split()[-2:])
+print((user + system) * 1000 / sum(b["iterations"] for b in runs))' "$work/bench.json" "$work/cpu.txt")
 
 curl_args=(-o "$work/curl/info.bin" "$description")
 for i in "${!urls[@]}"; do curl_args+=(-o "$work/curl/p$i.bin" "${urls[$i]}"); done
@@ -50,4 +57,5 @@ curl_ms=$(printf '%s\n' "${curl_times[@]}" | median)
 echo "one chapter: description + 30 pages, $((bytes / 1024)) KB in all, $repetitions runs each (medians):"
 printf '  download queue (bench_download):     %8.1f ms\n' "$client_ms"
 printf '  curl, one after another:             %8.1f ms\n' "$curl_ms"
+printf '  client processor time a chapter:     %8.1f ms\n' "$client_cpu_ms"
 awk -v c="$client_ms" -v k="$curl_ms" 'BEGIN {printf "  ratio client / curl:                 %8.2f\n", c / k}'

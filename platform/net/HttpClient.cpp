@@ -33,6 +33,12 @@ void HttpClient::start(const std::shared_ptr<HttpRequest>& request) {
   engine_->enqueue(request, false);
 }
 
+bool HttpClient::startAfter(const std::shared_ptr<HttpRequest>& request, const std::shared_ptr<HttpRequest>& previous,
+                            std::int64_t minimumBytes) {
+  if (!request || !previous || !previous->started_ || request->started_ || request->isCancelled()) return false;
+  return engine_->enqueueAfter(request, previous, minimumBytes);
+}
+
 void HttpClient::startUnqueued(const std::shared_ptr<HttpRequest>& request) {
   if (!request || request->started_.exchange(true) || request->isCancelled()) return;
   engine_->enqueue(request, true);

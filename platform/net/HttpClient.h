@@ -6,6 +6,7 @@
 // gzip-compressed.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,17 @@ class HttpClient {
   // Queues the request (HttpRequest::startAsynchronous calls this). A request
   // is started once; later calls are ignored.
   void start(const std::shared_ptr<HttpRequest>& request);
+  // Queues the request to follow `previous`: it starts in `previous`'s slot
+  // the moment `previous` completes without error and with at least
+  // `minimumBytes` of body, before `previous`'s result reaches the main run
+  // loop, so a sequence of transfers never waits for the main thread between
+  // two of them. When `previous` fails, is cancelled or comes short, the
+  // request is dropped without running any block (cancel it to release
+  // them). Answers false, queueing nothing, when `previous` has already
+  // ended or was never started: the caller then starts the request itself
+  // once it has seen how `previous` went.
+  bool startAfter(const std::shared_ptr<HttpRequest>& request, const std::shared_ptr<HttpRequest>& previous,
+                  std::int64_t minimumBytes = 0);
   // Runs the request outside the four-request limit (URL connections).
   void startUnqueued(const std::shared_ptr<HttpRequest>& request);
   // Removes the request from the queue or stops its transfer.

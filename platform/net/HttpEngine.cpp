@@ -58,6 +58,37 @@ void HttpEngine::enqueue(const std::shared_ptr<HttpRequest>& request, bool unque
   curl_multi_wakeup(multi_);
 }
 
+bool HttpEngine::enqueueAfter(const std::shared_ptr<HttpRequest>& next, const std::shared_ptr<HttpRequest>& previous,
+                              std::int64_t minimumBytes) {
+  HttpRequestSnapshot snapshot = HttpRequestSnapshot::of(*next);
+  std::lock_guard lock(mutex_);
+  const bool pending =
+      running_.count(previous.get()) > 0 ||
+      std::any_of(waiting_.begin(), waiting_.end(), [&](const Waiting& item) { return item.request == previous; }) ||
+      std::any_of(toStart_.begin(), toStart_.end(), [&](const Starting& item) { return item.request == previous; });
+  if (!pending || successors_.count(previous.get())) return false;
+  next->started_ = true;
+  successors_.emplace(previous.get(), Successor{next, std::move(snapshot), minimumBytes});
+  return true;  // the engine thread starts it itself
+}
+
+bool HttpEngine::endedLocked(const std::shared_ptr<HttpRequest>& request, bool succeeded, std::int64_t bytesRead,
+                             bool counted, std::shared_ptr<HttpRequest>& dropped) {
+  running_.erase(request.get());
+  auto found = successors_.find(request.get());
+  if (found == successors_.end()) return false;
+  Successor next = std::move(found->second);
+  successors_.erase(found);
+  if (!succeeded || bytesRead < next.minimumBytes || next.request->isCancelled()) {
+    dropped = std::move(next.request);
+    return false;
+  }
+  // Taken from the inbox by this thread's next turn, in the same slot.
+  next.request->executing_ = true;
+  toStart_.push_back(Starting{std::move(next.request), std::move(next.snapshot), counted});
+  return true;
+}
+
 void HttpEngine::admitLocked() {
   while (countedRunning_ < maxRunning_ && !waiting_.empty()) {
     auto best = std::min_element(waiting_.begin(), waiting_.end(), [](const Waiting& a, const Waiting& b) {
@@ -72,12 +103,27 @@ void HttpEngine::admitLocked() {
 }
 
 void HttpEngine::cancel(const std::shared_ptr<HttpRequest>& request) {
+  std::shared_ptr<HttpRequest> dropped;  // let go after unlocking
   {
     std::lock_guard lock(mutex_);
+    // A successor that waits for its predecessor is dropped.
+    for (auto entry = successors_.begin(); entry != successors_.end(); ++entry) {
+      if (entry->second.request == request) {
+        successors_.erase(entry);
+        return;
+      }
+    }
+    auto dropSuccessor = [&] {
+      if (auto found = successors_.find(request.get()); found != successors_.end()) {
+        dropped = std::move(found->second.request);
+        successors_.erase(found);
+      }
+    };
     auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
                                 [&](const Waiting& item) { return item.request == request; });
     if (waiting != waiting_.end()) {
       waiting_.erase(waiting);
+      dropSuccessor();
       return;
     }
     auto starting = std::find_if(toStart_.begin(), toStart_.end(),
@@ -85,6 +131,7 @@ void HttpEngine::cancel(const std::shared_ptr<HttpRequest>& request) {
     if (starting != toStart_.end()) {
       const bool counted = starting->counted;
       toStart_.erase(starting);
+      dropSuccessor();
       request->executing_ = false;
       if (counted) {
         --countedRunning_;
@@ -107,10 +154,11 @@ std::size_t HttpEngine::waitingCount() const {
   return waiting_.size();
 }
 
-void HttpEngine::releaseSlot(bool counted) {
-  if (!counted) return;
-  {
-    std::lock_guard lock(mutex_);
+void HttpEngine::releaseSlot(const std::shared_ptr<HttpRequest>& request, bool counted) {
+  std::shared_ptr<HttpRequest> dropped;  // let go after unlocking
+  std::lock_guard lock(mutex_);
+  (void)endedLocked(request, false, 0, counted, dropped);
+  if (counted) {
     --countedRunning_;
     admitLocked();
   }
@@ -121,8 +169,10 @@ void HttpEngine::releaseSlot(bool counted) {
 // and the handler, which runs there later, sees the slot free.
 void HttpEngine::releaseSlotAndPost(bool counted, std::shared_ptr<HttpRequest> request, HttpResponse response,
                                     std::optional<Error> error, std::int64_t bytesRead) {
+  std::shared_ptr<HttpRequest> dropped;  // let go after unlocking
   std::lock_guard lock(mutex_);
-  if (counted) {
+  const bool handedOn = endedLocked(request, !error, bytesRead, counted, dropped);
+  if (counted && !handedOn) {
     --countedRunning_;
     admitLocked();
   }
@@ -136,6 +186,7 @@ void HttpEngine::takeInbox() {
     std::lock_guard lock(mutex_);
     starting.swap(toStart_);
     cancelling.swap(toCancel_);
+    for (const auto& item : starting) running_.insert(item.request.get());
   }
   for (const auto& request : cancelling) {
     auto found = std::find_if(active_.begin(), active_.end(),
@@ -145,7 +196,7 @@ void HttpEngine::takeInbox() {
   for (auto& item : starting) {
     if (item.request->isCancelled()) {
       item.request->executing_ = false;
-      releaseSlot(item.counted);
+      releaseSlot(item.request, item.counted);
       continue;
     }
     startTransfer(std::move(item), false);
@@ -169,10 +220,11 @@ void HttpEngine::dropTransfer(CURL* easy) {
   if (found == active_.end()) return;
   curl_multi_remove_handle(multi_, easy);
   found->second.transfer->abandon();
-  found->second.transfer->request()->executing_ = false;
+  auto request = found->second.transfer->request();
+  request->executing_ = false;
   const bool counted = found->second.counted;
   active_.erase(found);
-  releaseSlot(counted);
+  releaseSlot(request, counted);
 }
 
 void HttpEngine::finishTransfer(CURL* easy, CURLcode code) {
@@ -186,7 +238,7 @@ void HttpEngine::finishTransfer(CURL* easy, CURLcode code) {
   if (request->isCancelled()) {
     transfer.abandon();
     request->executing_ = false;
-    releaseSlot(active.counted);
+    releaseSlot(request, active.counted);
     return;
   }
   const auto outcome = transfer.finish(code);
@@ -234,7 +286,7 @@ void HttpEngine::checkStalled() {
     } else {
       active.transfer->abandon();
       request->executing_ = false;
-      releaseSlot(active.counted);
+      releaseSlot(request, active.counted);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,12 @@ class HttpEngine {
   ~HttpEngine();
 
   void enqueue(const std::shared_ptr<HttpRequest>& request, bool unqueued);
+  // Starts `next` in `previous`'s slot as soon as `previous` completes
+  // without error and with at least `minimumBytes` of body, before its
+  // result is posted; otherwise `next` is dropped without running. Answers
+  // false, keeping nothing, when `previous` has already ended.
+  bool enqueueAfter(const std::shared_ptr<HttpRequest>& next, const std::shared_ptr<HttpRequest>& previous,
+                    std::int64_t minimumBytes);
   void cancel(const std::shared_ptr<HttpRequest>& request);
   std::size_t runningCount() const;
   std::size_t waitingCount() const;
@@ -45,10 +52,16 @@ class HttpEngine {
   void startTransfer(Starting item, bool ignorePartialFile);
   void finishTransfer(CURL* easy, CURLcode code);
   void dropTransfer(CURL* easy);
-  void releaseSlot(bool counted);
+  void releaseSlot(const std::shared_ptr<HttpRequest>& request, bool counted);
   void releaseSlotAndPost(bool counted, std::shared_ptr<HttpRequest> request, HttpResponse response,
                           std::optional<Error> error, std::int64_t bytesRead);
   void checkStalled();
+  // Under the lock: the request's transfer ended; starts its successor or
+  // hands it to `dropped` (let go by the caller after unlocking: its blocks
+  // may own objects that reach the engine when destroyed). Answers whether
+  // the successor took over the slot.
+  bool endedLocked(const std::shared_ptr<HttpRequest>& request, bool succeeded, std::int64_t bytesRead, bool counted,
+                   std::shared_ptr<HttpRequest>& dropped);
   void post(std::shared_ptr<HttpRequest> request, HttpResponse response, std::optional<Error> error,
             std::int64_t bytesRead);
 
@@ -58,6 +71,15 @@ class HttpEngine {
   std::vector<Starting> toStart_;
   std::vector<std::shared_ptr<HttpRequest>> toCancel_;
   std::size_t countedRunning_ = 0;
+  // Requests handed to the engine thread and not yet ended, and the
+  // successors waiting for them (enqueueAfter).
+  std::set<const HttpRequest*> running_;
+  struct Successor {
+    std::shared_ptr<HttpRequest> request;
+    HttpRequestSnapshot snapshot;
+    std::int64_t minimumBytes = 0;
+  };
+  std::map<const HttpRequest*, Successor> successors_;
   std::uint64_t nextSequence_ = 0;
 
   // Engine thread only.

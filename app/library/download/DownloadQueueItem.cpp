@@ -6,6 +6,7 @@
 #include "foundation/NSBundle.h"
 #include "library/download/ChapterDescription.h"
 #include "library/shelf/BookshelfManager.h"
+#include "net/HttpClient.h"
 #include "net/HttpRequest.h"
 
 std::shared_ptr<DownloadQueueItem> DownloadQueueItem::create(ChapterDownloadItem chapterItem,
@@ -19,8 +20,15 @@ DownloadQueueItem::DownloadQueueItem(ChapterDownloadItem chapterItem, std::weak_
   folder_ = ChapterDownloadItem::downloadDirectoryPathWithChapterId(chapterId_);
 }
 
-DownloadQueueItem::~DownloadQueueItem() {
+DownloadQueueItem::~DownloadQueueItem() { cancelRequests(); }
+
+void DownloadQueueItem::cancelRequests() {
+  if (auto next = next_.lock()) next->cancel();
   if (auto request = request_.lock()) request->cancel();
+  next_.reset();
+  request_.reset();
+  requestPage_.reset();
+  nextPage_.reset();
 }
 
 // ---------------------------------------------------------------- start
@@ -55,7 +63,6 @@ std::shared_ptr<HttpRequest> DownloadQueueItem::makeDownloadRequest(const std::s
   request->setDownloadDestinationPath(destination);
   request->setAllowResumeForFileDownloads(false);
   request->setQueuePriority(HttpPriorityNormal);
-  request_ = request;
   return request;
 }
 
@@ -67,6 +74,8 @@ void DownloadQueueItem::downloadChapterDesc() {
   const std::string destination = ChapterDownloadItem::actualDownloadDirectoryPathWithChapterId(chapterId_) + "/" +
                                   ChapterDescriptionFileName;
   auto request = makeDownloadRequest(url, destination);
+  request_ = request;
+  requestPage_.reset();
   std::weak_ptr<DownloadQueueItem> weak = weak_from_this();
   request->setCompletionBlock([weak](const std::shared_ptr<HttpRequest>&) {
     if (auto self = weak.lock()) self->descriptionArrived();
@@ -114,12 +123,44 @@ DownloadQueueItem::Step DownloadQueueItem::startNextStep() {
   if (scan.consideredPageCount == 0) return Step::Fail;
   if (scan.isComplete()) return Step::Complete;
   const std::size_t index = *scan.firstMissingIndex;
-  if (++pageAttempts_[index] > kMaxPageAttempts) {
+  if (shortArrivals_[index] >= kMaxPageAttempts) {
     Log::warn() << "download: page " << index << " of chapter " << chapterId_ << " stays shorter than declared";
     return Step::Fail;
   }
   const Json* pages = pagesInfo_->contains("page") ? &(*pagesInfo_)["page"] : nullptr;
-  downloadChapterPageWithIndex(index, pages && index < pages->size() ? (*pages)[index] : Json());
+  auto pageInfo = [&](std::size_t at) { return pages && at < pages->size() ? (*pages)[at] : Json(); };
+  // The page may already be on its way, queued behind the one that landed.
+  auto running = request_.lock();
+  if (!running || requestPage_ != index) {
+    cancelRequests();
+    downloadChapterPageWithIndex(index, pageInfo(index));
+    if (!isActive()) return Step::Stop;
+    requestPage_ = index;
+  }
+  // The following missing page is queued to start the moment this one has
+  // arrived, so the transfers never wait for this thread between pages.
+  if (next_.expired()) {
+    std::optional<std::size_t> following;
+    for (std::size_t at = index + 1; at < scan.intactPages.size(); ++at) {
+      if (!scan.intactPages[at]) {
+        following = at;
+        break;
+      }
+    }
+    if (following) {
+      auto current = request_.lock();
+      auto next = makePageRequest(*following, pageInfo(*following));
+      // Only behind a page that arrives at its declared size: a short one is
+      // asked for again first.
+      const std::int64_t declared = index < scan.declaredSizes.size() ? scan.declaredSizes[index] : 0;
+      // When the page has already ended, the following one waits for its
+      // handling like the first page did.
+      if (current && HttpClient::shared().startAfter(next, current, declared)) {
+        next_ = next;
+        nextPage_ = following;
+      }
+    }
+  }
   return Step::Page;
 }
 
@@ -147,6 +188,13 @@ std::string DownloadQueueItem::pagePath(std::size_t index) const {
 
 void DownloadQueueItem::downloadChapterPageWithIndex(std::size_t index, const Json& pageInfo) {
   if (!isActive()) return;
+  auto request = makePageRequest(index, pageInfo);
+  request_ = request;
+  requestPage_ = index;
+  request->startAsynchronous();
+}
+
+std::shared_ptr<HttpRequest> DownloadQueueItem::makePageRequest(std::size_t index, const Json& pageInfo) {
   std::string url;
   if (pageInfo.is_object() && pageInfo.contains("mobileImgUrl") && pageInfo["mobileImgUrl"].is_string()) {
     url = pageInfo["mobileImgUrl"].get<std::string>();
@@ -160,13 +208,20 @@ void DownloadQueueItem::downloadChapterPageWithIndex(std::size_t index, const Js
   request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
     if (auto self = weak.lock()) self->requestFailed(failed);
   });
-  request->startAsynchronous();
+  return request;
 }
 
 void DownloadQueueItem::pageArrived(std::size_t index) {
-  request_.reset();
+  // The queued page, if any, is now the one in flight.
+  request_ = next_;
+  requestPage_ = nextPage_;
+  next_.reset();
+  nextPage_.reset();
   if (!isActive()) return;
-  if (folderScan_) folderScan_->recheckPage(index, folder_);
+  if (folderScan_) {
+    folderScan_->recheckPage(index, folder_);
+    if (index < folderScan_->intactPages.size() && !folderScan_->intactPages[index]) ++shortArrivals_[index];
+  }
   // The next page goes out first; the landed page's marker, the record and
   // the announcement follow while it transfers. Pages and announcements
   // keep their order.
@@ -178,8 +233,14 @@ void DownloadQueueItem::pageArrived(std::size_t index) {
 // ---------------------------------------------------------------- endings
 
 void DownloadQueueItem::requestFailed(const std::shared_ptr<HttpRequest>& request) {
+  if (request && request->isCancelled()) return;
+  // A page queued behind the failed one never runs.
+  if (auto next = next_.lock()) next->cancel();
+  next_.reset();
+  nextPage_.reset();
   request_.reset();
-  if (!isActive() || (request && request->isCancelled())) return;
+  requestPage_.reset();
+  if (!isActive()) return;
   if (request && request->error()) {
     Log::warn() << "download: chapter " << chapterId_ << " failed: " << request->error()->message;
   }
@@ -205,8 +266,7 @@ void DownloadQueueItem::cancelDownloadAndSetState(int state) {
   auto self = shared_from_this();
   cancelled_ = true;
   ChapterDownloadItem::notifyStateChangedWithChapterId(chapterId_, state);
-  if (auto request = request_.lock()) request->cancel();
-  request_.reset();
+  cancelRequests();
 }
 
 void DownloadQueueItem::performDownloadCompleteStatistics(const std::string& chapterId) {

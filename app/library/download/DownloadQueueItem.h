@@ -2,7 +2,9 @@
 // One running download of one chapter. It fetches the chapter description
 // into "info.bin" (or reuses one from an earlier attempt), then always the
 // first page that is not yet intact, so an interrupted download resumes
-// where it stopped. After every step it stores the counts and sizes on the
+// where it stopped. The following missing page is queued behind it on the
+// HTTP client, which starts it as soon as the first has arrived complete
+// (2xx, at least its declared size), without waiting for this thread. After every step it stores the counts and sizes on the
 // record and posts the progress; when every page is intact it tells the
 // queue, marks the chapter complete (4) and posts the download statistic.
 // A failed request, or a description that lists no pages, fails the chapter
@@ -89,6 +91,9 @@ class DownloadQueueItem : public std::enable_shared_from_this<DownloadQueueItem>
   std::string pagePath(std::size_t index) const;
   void failChapter();
   void completeChapter();
+  std::shared_ptr<HttpRequest> makePageRequest(std::size_t index, const Json& pageInfo);
+  // Cancels the page in flight and the one queued behind it.
+  void cancelRequests();
   std::shared_ptr<HttpRequest> makeDownloadRequest(const std::string& url, const std::string& destination);
   bool isActive() const { return !cancelled_ && !finished_; }
 
@@ -101,7 +106,12 @@ class DownloadQueueItem : public std::enable_shared_from_this<DownloadQueueItem>
   // page by page.
   std::optional<ChapterFolderScan> folderScan_;
   std::weak_ptr<HttpRequest> request_;  // the HTTP client keeps it alive while it runs
-  std::map<std::size_t, int> pageAttempts_;
+  std::optional<std::size_t> requestPage_;  // the page request_ fetches
+  // The following missing page, queued to start when request_ completes.
+  std::weak_ptr<HttpRequest> next_;
+  std::optional<std::size_t> nextPage_;
+  // Arrivals of each page that were shorter than declared.
+  std::map<std::size_t, int> shortArrivals_;
   bool cancelled_ = false;
   bool finished_ = false;
 };

@@ -117,3 +117,87 @@ TEST_F(NetTest, AClosedPortFailsTheRequest) {
   ASSERT_TRUE(outcome->failed);
   EXPECT_EQ(request->error()->code, static_cast<int>(HttpErrorCode::ConnectionFailure));
 }
+
+TEST_F(NetTest, AFollowerTakesOverTheSlotBeforeTheMainThreadHearsOfTheFirst) {
+  auto first = HttpRequest::requestWithURL(url("/test/hold?key=chained"));
+  auto firstOutcome = start(first);
+  auto follower = HttpRequest::requestWithURL(url("/test/knock?key=follower"));
+  bool followerRunningWhenFirstHandled = false;
+  std::size_t runningWhenFirstHandled = 0;
+  first->setCompletionBlock([&](const std::shared_ptr<HttpRequest>&) {
+    followerRunningWhenFirstHandled = follower->isExecuting();
+    runningWhenFirstHandled = HttpClient::shared().runningCount();
+    firstOutcome->completed = true;
+  });
+  bool followerDone = false;
+  follower->setCompletionBlock([&](const std::shared_ptr<HttpRequest>&) { followerDone = true; });
+  ASSERT_TRUE(HttpClient::shared().startAfter(follower, first));
+  ASSERT_TRUE(clock.runUntil([&] { return held("chained") == 1; }));
+  // Not before the first has ended.
+  EXPECT_FALSE(follower->isExecuting());
+  EXPECT_EQ(HttpClient::shared().runningCount(), 1u);
+
+  release("chained");
+  ASSERT_TRUE(clock.runUntil([&] { return firstOutcome->completed; }));
+  EXPECT_TRUE(followerRunningWhenFirstHandled);
+  EXPECT_EQ(runningWhenFirstHandled, 1u);  // the same slot, never freed in between
+  ASSERT_TRUE(clock.runUntil([&] { return followerDone; }));
+  EXPECT_EQ(service->get(DemoRole::Api, "/test/knocks?key=follower")->body, "1");
+  ASSERT_TRUE(clock.runUntil([&] { return HttpClient::shared().runningCount() == 0; }));
+}
+
+TEST_F(NetTest, AFollowerRunsOnlyBehindARunningRequestThatEndsComplete) {
+  struct Case {
+    std::string name;
+    std::string firstPath;
+    bool cancelFirst;
+    bool firstEndsBeforeFollowing;
+  };
+  const std::vector<Case> cases = {
+      {"after a failed download", "/test/status?code=404", false, false},
+      {"after a download shorter than asked", "/test/file?size=1000", false, false},
+      {"after a cancelled request", "/test/hold?key=cancelled-first", true, false},
+      {"after one already ended", "/test/echo", false, true},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.name);
+    // While four others run the first one waits, so it has surely not
+    // ended when the follower is queued behind it.
+    std::vector<std::shared_ptr<HttpRequest>> blockers;
+    const std::string blocker = "blocker-" + std::to_string(&item - cases.data());
+    if (!item.firstEndsBeforeFollowing) {
+      for (int i = 0; i < 4; ++i) {
+        blockers.push_back(HttpRequest::requestWithURL(url("/test/hold?key=" + blocker)));
+        start(blockers.back());
+      }
+      ASSERT_TRUE(clock.runUntil([&] { return held(blocker) == 4; }));
+    }
+    auto first = HttpRequest::requestWithURL(url(item.firstPath));
+    first->setDownloadDestinationPath((home() / ("first-" + std::to_string(&item - cases.data()))).string());
+    auto firstOutcome = start(first);
+    if (item.firstEndsBeforeFollowing) {
+      ASSERT_TRUE(clock.runUntil([&] { return firstOutcome->done(); }));
+    }
+    const std::string key = "follower-" + std::to_string(&item - cases.data());
+    auto follower = HttpRequest::requestWithURL(url("/test/knock?key=" + key));
+    bool followerHandled = false;
+    follower->setCompletionBlock([&](const std::shared_ptr<HttpRequest>&) { followerHandled = true; });
+    follower->setFailedBlock([&](const std::shared_ptr<HttpRequest>&) { followerHandled = true; });
+    // Queued only behind a request that has not ended yet.
+    EXPECT_EQ(HttpClient::shared().startAfter(follower, first, 1001), !item.firstEndsBeforeFollowing);
+    if (item.cancelFirst) {
+      release(blocker);
+      ASSERT_TRUE(clock.runUntil([&] { return held("cancelled-first") == 1; }));
+      first->cancel();
+      release("cancelled-first");
+    }
+    release(blocker);
+    ASSERT_TRUE(clock.runUntil([&] {
+      return (firstOutcome->done() || first->isCancelled()) && HttpClient::shared().runningCount() == 0;
+    }));
+    clock.drain();
+    EXPECT_FALSE(followerHandled);
+    EXPECT_EQ(service->get(DemoRole::Api, "/test/knocks?key=" + key)->body, "0");
+    follower->cancel();
+  }
+}
