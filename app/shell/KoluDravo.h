@@ -51,6 +51,7 @@ class KoluDravo : public KoluDravoRequestDelegate,
   const std::string& appKey() const { return appKey_; }
   const std::string& appSecret() const { return appSecret_; }
   const std::string& appRedirectURI() const { return appRedirectURI_; }
+  void setAppRedirectURI(std::string uri) { appRedirectURI_ = std::move(uri); }
   const std::string& ssoCallbackScheme() const { return ssoCallbackScheme_; }
   void setSsoCallbackScheme(std::string scheme) { ssoCallbackScheme_ = std::move(scheme); }
 

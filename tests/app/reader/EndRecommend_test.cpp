@@ -425,6 +425,39 @@ TEST_F(EndRecommendTest, RotatingKeepsTheTextTheOptionsAndTheCounts) {
   EXPECT_TRUE(page->myTableView()->isDescendantOfView(page->view()));
 }
 
+TEST_F(EndRecommendTest, BackInPortraitTheLayoutIsAsBeforeTheTurnAndTheRowsStayBelowTheirHeading) {
+  UIScreen::mainScreen().setScreenHeight(568);  // the taller screen: four covers a row in landscape
+  setSwitch("end_count", "7");
+  auto reader = openLastChapter();
+  ASSERT_TRUE(reader);
+  auto page = slideIn(reader);
+  ASSERT_TRUE(waitFor([&] { return page->myArray().size() == 7; }));
+  auto frames = [&] {
+    std::vector<CGRect> out{page->view()->frame()};
+    for (const auto& sub : page->view()->subviews()) out.push_back(sub->frame());
+    return out;
+  };
+  const std::vector<CGRect> before = frames();
+  const CGPoint offsetBefore = page->myTableView()->contentOffset();
+
+  auto& device = UIDevice::currentDevice();
+  for (auto side : {UIDeviceOrientationLandscapeLeft, UIDeviceOrientationPortrait}) {
+    device.setOrientation(side);
+    UIViewController::attemptRotationToDeviceOrientation();
+    UIDriver::finishAnimations();
+  }
+  ASSERT_FALSE(page->hengSubView());
+  EXPECT_EQ(frames(), before);
+  EXPECT_EQ(page->myTableView()->contentOffset(), offsetBefore);
+  // The first row's covers lie below the heading image.
+  auto heading = page->view()->viewWithTag(58);
+  ASSERT_TRUE(heading);
+  const auto covers = coversOfRow(page, 0);
+  ASSERT_FALSE(covers.empty());
+  const CGRect cover = covers.front()->convertRectToView(covers.front()->bounds(), page->view());
+  EXPECT_GE(cover.origin.y, CGRectGetMaxY(heading->frame()));
+}
+
 TEST_F(EndRecommendTest, TurningFromOneLandscapeSideToTheOtherKeepsTheLandscapeTextAndOptions) {
   auto reader = openLastChapter();
   ASSERT_TRUE(reader);

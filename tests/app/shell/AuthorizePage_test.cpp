@@ -37,6 +37,22 @@ class AuthorizePageTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     setSwitch("dravo_authorize_mode", "link");
+    freshSharedLogin();
+  }
+  void TearDown() override {
+    AppContext::sharedContext()->koludravo()->logOut();
+    ShellTest::TearDown();
+  }
+  // The program's one context outlives each test, keeping the login an
+  // earlier test ended in and that test's open platform and redirect
+  // address: each test starts it logged out, as the login state, against
+  // its own service.
+  void freshSharedLogin() {
+    auto context = AppContext::sharedContext();
+    context->installAsLoginState();
+    context->koludravo()->logOut();
+    context->koludravo()->setApiBaseURL(apiBase());
+    context->koludravo()->setAppRedirectURI(redirect());
   }
   std::string redirect() const { return NSBundle::mainBundle().buildSetting("KLDravoRedirectURI"); }
   std::string apiBase() const { return NSBundle::mainBundle().buildSetting("KLDravoApiBaseURL"); }
