@@ -41,6 +41,16 @@ void PagedJsonRequest::attach(const std::shared_ptr<UIViewController>& screen,
   table_ = table;
 }
 
+void PagedJsonRequest::wireTable(const std::shared_ptr<UITableView>& table, double headerWidth,
+                                 const std::shared_ptr<RefreshTableHeaderDelegate>& header,
+                                 const std::shared_ptr<UITableViewDataSource>& dataSource,
+                                 const std::shared_ptr<UITableViewDelegate>& delegate) {
+  if (!table) return;
+  RefreshTableHeaderView::attachTo(*table, headerWidth, header);
+  table->setDataSource(dataSource);
+  table->setDelegate(delegate);
+}
+
 bool PagedJsonRequest::requestPage(bool firstPage, int size) {
   if (loading_) return false;
   loading_ = true;

@@ -19,8 +19,11 @@
 #include "foundation/Types.h"
 
 class HttpRequest;
+class RefreshTableHeaderDelegate;
 class UIScrollView;
 class UITableView;
+class UITableViewDataSource;
+class UITableViewDelegate;
 class UIViewController;
 
 class PagedJsonRequest : public std::enable_shared_from_this<PagedJsonRequest> {
@@ -48,6 +51,15 @@ class PagedJsonRequest : public std::enable_shared_from_this<PagedJsonRequest> {
   // The screen whose footer shows the loading banner and the table whose
   // header shows the refresh state; either may go first.
   void attach(const std::shared_ptr<UIViewController>& screen, const std::shared_ptr<UITableView>& table);
+  // attach, and the list's own wiring: `table` gets a pull-to-refresh
+  // header `headerWidth` wide, and `screen` as its data source, delegate
+  // and header delegate.
+  template <class Screen>
+  void attachList(const std::shared_ptr<Screen>& screen, const std::shared_ptr<UITableView>& table,
+                  double headerWidth) {
+    attach(screen, table);
+    wireTable(table, headerWidth, screen, screen, screen);
+  }
 
   // Sends the first page (offset 0) or the next one of `size` items;
   // false, and nothing sent, while a page is loading.
@@ -69,6 +81,10 @@ class PagedJsonRequest : public std::enable_shared_from_this<PagedJsonRequest> {
   void answered(const std::shared_ptr<HttpRequest>& done, bool firstPage);
   void failed(bool firstPage);
   void endLoading(bool firstPage);
+  static void wireTable(const std::shared_ptr<UITableView>& table, double headerWidth,
+                        const std::shared_ptr<RefreshTableHeaderDelegate>& header,
+                        const std::shared_ptr<UITableViewDataSource>& dataSource,
+                        const std::shared_ptr<UITableViewDelegate>& delegate);
 
   std::string logName_;
   MakeRequest makeRequest_;

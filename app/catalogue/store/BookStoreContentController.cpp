@@ -91,14 +91,7 @@ void BookStoreContentController::viewDidLoad() {
     if (auto self = weak.lock()) self->setThemeInfo();
   });
   view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
-  paging().attach(sharedController(), tableView_);
-  if (tableView_) {
-    auto self = weak.lock();
-    RefreshTableHeaderView::attachTo(*tableView_, tableView_->bounds().size.width,
-                                     std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
-    tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
-  }
+  paging().attachList(weak.lock(), tableView_, tableView_ ? tableView_->bounds().size.width : 0);
   std::string cached;
   if (L::readCache(cacheName(), cached)) parseDataByTag(cached);
   if (tableView_) tableView_->reloadData();

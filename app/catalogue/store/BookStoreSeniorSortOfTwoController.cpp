@@ -77,14 +77,7 @@ void BookStoreSeniorSortOfTwoController::viewDidLoad() {
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backButton_));
     backButton_->layer()->setAffineTransform(CGAffineTransformMakeTranslation(kBackButtonShift, 0));
   }
-  paging().attach(sharedController(), tableView_);
-  if (tableView_) {
-    auto self = weak.lock();
-    RefreshTableHeaderView::attachTo(*tableView_, view()->bounds().size.width,
-                                     std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
-    tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
-  }
+  paging().attachList(weak.lock(), tableView_, view()->bounds().size.width);
   requestSortOfTwoData(true);
   themeChanged();
 }

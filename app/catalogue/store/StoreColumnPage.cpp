@@ -58,13 +58,7 @@ void StoreColumnPage::setUpTable() {
   themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
     if (auto self = weak.lock()) self->themeChanged();
   });
-  paging().attach(sharedController(), tableView_);
-  if (!tableView_) return;
-  auto self = weak.lock();
-  RefreshTableHeaderView::attachTo(*tableView_, view()->bounds().size.width,
-                                   std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
-  tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
-  tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
+  paging().attachList(weak.lock(), tableView_, view()->bounds().size.width);
 }
 
 bool StoreColumnPage::hasContent() const {
