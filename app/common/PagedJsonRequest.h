@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "foundation/Types.h"
 
@@ -42,6 +43,26 @@ class PagedJsonRequest : public std::enable_shared_from_this<PagedJsonRequest> {
   // `logName` heads the warning of a reply that is not a JSON object.
   static Ptr create(std::string logName, MakeRequest makeRequest, Answered answered, Failed failed,
                     int firstStep = 0);
+  // The same, calling back `screen` while it lives: `first` or `next` with
+  // the reply (the parsed object when they take a Json, else the text),
+  // `failed` after a failed page.
+  template <class Screen, class Reply>
+  static Ptr forScreen(std::string logName, const std::weak_ptr<Screen>& screen, MakeRequest makeRequest,
+                       void (Screen::*first)(const Reply&), void (Screen::*next)(const Reply&),
+                       void (Screen::*failed)(), int firstStep = 0) {
+    return create(
+        std::move(logName), std::move(makeRequest),
+        [screen, first, next](const Json& object, const std::string& reply, bool firstPage) {
+          auto self = screen.lock();
+          if (!self) return;
+          if constexpr (std::is_same_v<Reply, Json>) ((*self).*(firstPage ? first : next))(object);
+          else ((*self).*(firstPage ? first : next))(reply);
+        },
+        [screen, failed](bool) {
+          if (auto self = screen.lock()) ((*self).*failed)();
+        },
+        firstStep);
+  }
   PagedJsonRequest(std::string logName, MakeRequest makeRequest, Answered answered, Failed failed, int firstStep);
   // A running request is cancelled: no handler of it runs.
   ~PagedJsonRequest();

@@ -92,21 +92,15 @@ void PlazaSearchResultController::backBtnEvent() {
 PagedJsonRequest& PlazaSearchResultController::paging() {
   if (paging_) return *paging_;
   auto weak = weakSelf();
-  paging_ = PagedJsonRequest::create(
-      "search",
+  paging_ = PagedJsonRequest::forScreen(
+      "search", weak,
       [weak](int offset, int) {
         auto self = weak.lock();
         return SearchResultRequest::requestWithKeyword(self ? self->searchResultStr_ : std::string(), offset);
       },
-      [weak](const Json& reply, const std::string&, bool firstPage) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (firstPage) self->firstPageAnswered(reply);
-        else self->nextPageAnswered(reply);
-      },
-      [weak](bool) {
-        if (auto self = weak.lock()) self->requestFailed();
-      },
+      &PlazaSearchResultController::firstPageAnswered,
+      &PlazaSearchResultController::nextPageAnswered,
+      &PlazaSearchResultController::requestFailed,
       SearchResultRequest::kPageSize);
   return *paging_;
 }

@@ -139,21 +139,16 @@ void BookStoreContentController::requestOtherData(bool firstPage) { sendPaged(fi
 PagedJsonRequest& BookStoreContentController::paging() {
   if (paging_) return *paging_;
   auto weak = weakSelf();
-  paging_ = PagedJsonRequest::create(
-      "senior list",
+  paging_ = PagedJsonRequest::forScreen(
+      "senior list", weak,
       [type = contentType_, cateId = cateId_](int offset, int) {
         if (type == RankingType) return SeniorListRequest::rankingRequest();
-        return type == SortType ? SeniorListRequest::sortRequest(offset) : SeniorListRequest::otherRequest(cateId, offset);
+        return type == SortType ? SeniorListRequest::sortRequest(offset)
+                                : SeniorListRequest::otherRequest(cateId, offset);
       },
-      [weak](const Json&, const std::string& reply, bool firstPage) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (firstPage) self->firstPageAnswered(reply);
-        else self->nextPageAnswered(reply);
-      },
-      [weak](bool) {
-        if (auto self = weak.lock()) self->requestFailed();
-      },
+      &BookStoreContentController::firstPageAnswered,
+      &BookStoreContentController::nextPageAnswered,
+      &BookStoreContentController::requestFailed,
       pageSize());
   return *paging_;
 }

@@ -100,21 +100,15 @@ void BookStoreSeniorSortOfTwoController::backBtnEvent() {
 PagedJsonRequest& BookStoreSeniorSortOfTwoController::paging() {
   if (paging_) return *paging_;
   auto weak = weakSelf();
-  paging_ = PagedJsonRequest::create(
-      "category list",
+  paging_ = PagedJsonRequest::forScreen(
+      "category list", weak,
       [weak](int offset, int) {
         auto self = weak.lock();
         return SeniorListRequest::sortOfTwoRequest(self ? self->cateId_ : std::string(), offset);
       },
-      [weak](const Json& reply, const std::string&, bool firstPage) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (firstPage) self->firstPageAnswered(reply);
-        else self->nextPageAnswered(reply);
-      },
-      [weak](bool) {
-        if (auto self = weak.lock()) self->requestFailed();
-      },
+      &BookStoreSeniorSortOfTwoController::firstPageAnswered,
+      &BookStoreSeniorSortOfTwoController::nextPageAnswered,
+      &BookStoreSeniorSortOfTwoController::requestFailed,
       kPageSize);
   return *paging_;
 }

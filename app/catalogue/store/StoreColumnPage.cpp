@@ -78,21 +78,13 @@ bool StoreColumnPage::takeFirstPage(const std::string& reply) {
 PagedJsonRequest& StoreColumnPage::paging() {
   if (paging_) return *paging_;
   auto weak = weakPage();
-  paging_ = PagedJsonRequest::create(
-      "column page",
+  paging_ = PagedJsonRequest::forScreen(
+      "column page", weak,
       [weak](int offset, int size) {
         auto self = weak.lock();
         return ColumnPageRequest::requestWithCateId(self ? self->cateId_ : std::string(), size, offset);
       },
-      [weak](const Json&, const std::string& reply, bool refresh) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (refresh) self->refreshAnswered(reply);
-        else self->nextPageAnswered(reply);
-      },
-      [weak](bool) {
-        if (auto self = weak.lock()) self->requestFailed();
-      });
+      &StoreColumnPage::refreshAnswered, &StoreColumnPage::nextPageAnswered, &StoreColumnPage::requestFailed);
   return *paging_;
 }
 
