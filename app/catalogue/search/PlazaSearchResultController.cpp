@@ -4,11 +4,10 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "catalogue/search/SearchResultRequest.h"
+#include "common/PagedJsonRequest.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
-#include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"
-#include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "graphics/UIColor.h"
 #include "net/HttpRequest.h"
@@ -17,8 +16,6 @@
 #include "ui/UINavigationController.h"
 #include "ui/UINavigationItem.h"
 #include "widgets/BottomStatusBar.h"
-
-namespace DR = UIViewControllerDataRequesting;
 
 namespace {
 constexpr double kBackButtonShift = -4;
@@ -36,9 +33,7 @@ PlazaSearchResultController::Ptr PlazaSearchResultController::initWithNibName(co
   return std::make_shared<PlazaSearchResultController>(nibName, searchResultStr);
 }
 
-PlazaSearchResultController::~PlazaSearchResultController() {
-  if (request_) request_->cancel();
-}
+PlazaSearchResultController::~PlazaSearchResultController() = default;
 
 std::weak_ptr<PlazaSearchResultController> PlazaSearchResultController::weakSelf() {
   return std::static_pointer_cast<PlazaSearchResultController>(sharedController());
@@ -73,13 +68,7 @@ void PlazaSearchResultController::viewDidLoad() {
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backBtn_));
     backBtn_->layer()->setAffineTransform(CGAffineTransformMakeTranslation(kBackButtonShift, 0));
   }
-  if (tableView_) {
-    auto self = weak.lock();
-    RefreshTableHeaderView::attachTo(*tableView_, view()->bounds().size.width,
-                                     std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
-    tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
-  }
+  paging().attachList(weak.lock(), tableView_, view()->bounds().size.width);
   requestSearchResultData(true);
   setThemeInfo();
 }
@@ -100,45 +89,30 @@ void PlazaSearchResultController::backBtnEvent() {
 
 // ---- Requests ----
 
-void PlazaSearchResultController::requestSearchResultData(bool firstPage) {
-  if (isRequesting_) return;
-  isRequesting_ = true;
-  if (firstPage) {
-    pageOffset_ = 0;
-    if (auto header = refreshHeader()) header->becomeRefreshState(*tableView_);
-  } else {
-    pageOffset_ += SearchResultRequest::kPageSize;
-    DR::displayBannerInTableViewFooter(sharedController(), tableView_);
-  }
-  request_ = SearchResultRequest::requestWithKeyword(searchResultStr_, pageOffset_);
+PagedJsonRequest& PlazaSearchResultController::paging() {
+  if (paging_) return *paging_;
   auto weak = weakSelf();
-  request_->setCompletionBlock([weak, firstPage](const std::shared_ptr<HttpRequest>& done) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->request_.reset();
-    const Json reply = Json::parse(done->responseString(), nullptr, false);
-    if (!reply.is_object()) {
-      Log::warn() << "search: the reply is not a JSON object (status " << done->responseStatusCode() << ")";
-      return self->requestFailed(firstPage);
-    }
-    if (firstPage) self->firstPageAnswered(reply);
-    else self->nextPageAnswered(reply);
-  });
-  request_->setFailedBlock([weak, firstPage](const std::shared_ptr<HttpRequest>&) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->request_.reset();
-    self->requestFailed(firstPage);
-  });
-  request_->startAsynchronous();
+  paging_ = PagedJsonRequest::forScreen(
+      "search", weak,
+      [weak](int offset, int) {
+        auto self = weak.lock();
+        return SearchResultRequest::requestWithKeyword(self ? self->searchResultStr_ : std::string(), offset);
+      },
+      &PlazaSearchResultController::firstPageAnswered,
+      &PlazaSearchResultController::nextPageAnswered,
+      &PlazaSearchResultController::requestFailed,
+      SearchResultRequest::kPageSize);
+  return *paging_;
 }
 
-void PlazaSearchResultController::endHeaderLoading() {
-  if (auto header = refreshHeader()) header->notifyDataSourceDidFinishedLoading(*tableView_);
+int PlazaSearchResultController::pageOffset() const { return paging_ ? paging_->pageOffset() : 0; }
+bool PlazaSearchResultController::isRequesting() const { return paging_ && paging_->isLoading(); }
+
+void PlazaSearchResultController::requestSearchResultData(bool firstPage) {
+  paging().requestPage(firstPage, SearchResultRequest::kPageSize);
 }
 
 void PlazaSearchResultController::firstPageAnswered(const Json& reply) {
-  isRequesting_ = false;
   manager_ = std::make_shared<SearchResult>();
   rowCount_ = 0;
   const bool found = manager_->parseSearchResultObject(reply);
@@ -147,7 +121,6 @@ void PlazaSearchResultController::firstPageAnswered(const Json& reply) {
     removeBackground(kNotFoundBackgroundTag);
     rowCount_ = static_cast<int>(manager_->itemArray().size());
     if (tableView_) tableView_->reloadData();
-    endHeaderLoading();
     return;
   }
   // The rows of an earlier result go with it.
@@ -155,12 +128,10 @@ void PlazaSearchResultController::firstPageAnswered(const Json& reply) {
   std::string text = NSDictionaryAdditions::stringValueForKey(reply, "code", "");
   if (text.empty()) text = NSLocalizedString("SearchNull");
   BottomStatusBar::shared()->showError(text, kNoticeSeconds);
-  endHeaderLoading();
   showBackground(kNotFoundBackgroundTag, "seach_results_empty");
 }
 
 void PlazaSearchResultController::nextPageAnswered(const Json& reply) {
-  isRequesting_ = false;
   const int shown = rowCount_;
   manager_->parseSearchResultObject(reply);
   const int now = static_cast<int>(manager_->itemArray().size());
@@ -173,20 +144,11 @@ void PlazaSearchResultController::nextPageAnswered(const Json& reply) {
     tableView_->endUpdates();
   }
   rowCount_ = now;
-  DR::hideBanner(sharedController());
 }
 
-void PlazaSearchResultController::requestFailed(bool firstPage) {
+void PlazaSearchResultController::requestFailed() {
   removeBackground(kNotFoundBackgroundTag);
-  isRequesting_ = false;
-  if (firstPage) {
-    endHeaderLoading();
-  } else {
-    pageOffset_ = std::max(0, pageOffset_ - SearchResultRequest::kPageSize);
-    DR::hideBanner(sharedController());
-  }
   if (manager_->itemArray().empty()) showBackground(kErrorBackgroundTag, "data_loading_error");
-  Utils::notifyNetworkConnectFailed();
 }
 
 // ---- Backgrounds ----
@@ -214,13 +176,9 @@ void PlazaSearchResultController::removeBackground(int tag) {
 // ---- Scrolling and pull-to-refresh ----
 
 void PlazaSearchResultController::scrollViewDidScroll(UIScrollView& scrollView) {
-  const double tableHeight = scrollView.bounds().size.height;
-  const double contentHeight = scrollView.contentSize().height;
-  if (!isRequesting_ && static_cast<int>(manager_->itemArray().size()) < manager_->totalCount() &&
-      contentHeight > tableHeight && contentHeight - scrollView.contentOffset().y < kPagingReach * tableHeight &&
-      AppContext::sharedContext()->isNetAvailable()) {
+  if (paging().wantsNextPage(scrollView, manager_->itemArray().size(), manager_->totalCount(),
+                             AppContext::sharedContext()->isNetAvailable()))
     requestSearchResultData(false);
-  }
   if (auto header = refreshHeader()) header->notifyScrollViewDidScroll(scrollView);
 }
 
@@ -233,5 +191,5 @@ void PlazaSearchResultController::refreshTableHeaderDidTriggerRefresh(RefreshTab
 }
 
 bool PlazaSearchResultController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) {
-  return isRequesting_;
+  return isRequesting();
 }

@@ -22,7 +22,7 @@
 #include "ui/UIButton.h"
 #include "ui/UITableView.h"
 
-class HttpRequest;
+class PagedJsonRequest;
 
 class PlazaSearchResultController : public StatisticsViewController,
                                     public UITableViewDataSource,
@@ -83,10 +83,10 @@ class PlazaSearchResultController : public StatisticsViewController,
 
   // ---- Inspection ----
   const std::string& searchResultStr() const { return searchResultStr_; }
-  int pageOffset() const { return pageOffset_; }
+  int pageOffset() const;
   const std::shared_ptr<SearchResult>& manager() const { return manager_; }
   int rowCount() const { return rowCount_; }
-  bool isRequesting() const { return isRequesting_; }
+  bool isRequesting() const;
   const UITableView::Ptr& tableView() const { return tableView_; }
   const UIButton::Ptr& backBtn() const { return backBtn_; }
   RefreshTableHeaderView::Ptr refreshHeader() const;
@@ -99,20 +99,17 @@ class PlazaSearchResultController : public StatisticsViewController,
   std::weak_ptr<PlazaSearchResultController> weakSelf();
   void firstPageAnswered(const Json& reply);
   void nextPageAnswered(const Json& reply);
-  void requestFailed(bool firstPage);
-  void endHeaderLoading();
+  void requestFailed();
+  PagedJsonRequest& paging();
   void showBackground(int tag, const std::string& imageName);
   void removeBackground(int tag);
-  std::shared_ptr<UITableViewCell> makeCell();
 
   std::string searchResultStr_;
-  int pageOffset_ = 0;
   std::shared_ptr<SearchResult> manager_;
   int rowCount_ = 0;
-  bool isRequesting_ = false;
   BackBlock searchResultDelegate_;
   UITableView::Ptr tableView_;
   UIButton::Ptr backBtn_;
-  std::shared_ptr<HttpRequest> request_;
+  std::shared_ptr<PagedJsonRequest> paging_;
   ObserverToken themeObserver_;
 };

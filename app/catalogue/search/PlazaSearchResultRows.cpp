@@ -1,25 +1,19 @@
 // The search result rows: cells from the "PlazaSearchResultItemCell"
 // layout, covers, the keyword in red, and the detail page a row opens.
 
-#include "QuoralSDK/Additions/UIImageView+AsyncRemoteImage.h"
 #include "catalogue/detail/SummaryViewController.h"
 #include "catalogue/search/PlazaSearchResultController.h"
 #include "catalogue/search/SearchKeywordHighlight.h"
 #include "common/CoreTextLabel.h"
+#include "common/ListRowParts.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
-#include "net/RemoteImageLoader.h"
 #include "shell/AppDelegate.h"
 #include "shell/UIBGNavigationController.h"
-#include "ui/CAAnimation.h"
-#include "ui/LayoutLoader.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 
 namespace {
-
-constexpr char kPlaceholder[] = "end_bookBg";
-constexpr char kFailedPlaceholder[] = "end_bookBg_failed";
 
 void styleLabel(const UIView::Ptr& view) {
   auto label = std::dynamic_pointer_cast<UILabel>(view);
@@ -50,40 +44,7 @@ CoreTextLabel::Ptr highlightedLabel(CGRect frame, double fontSize, const std::st
   return label;
 }
 
-void loadCover(const UIImageView::Ptr& cover, const std::string& coverUrl) {
-  auto& theme = ThemeManager::sharedInstance();
-  cover->setImage(theme.imageNamed(kPlaceholder));
-  const std::string url = Utils::makeMiddleSizeCoverUrl(coverUrl);
-  std::weak_ptr<UIImageView> weakCover = cover;
-  UIImageViewAsyncRemoteImage::setImageWithURL(
-      cover, url, RemoteImageRetryFailed,
-      [weakCover, url](const UIImage::Ptr& image, bool fromCache) {
-        auto view = weakCover.lock();
-        if (!view) return;
-        if (!image || image->size().width <= 0 || image->size().height <= 0) {
-          RemoteImageLoader::shared().removeImageForURL(url);
-          view->setImage(ThemeManager::sharedInstance().imageNamed(kFailedPlaceholder));
-          return;
-        }
-        if (fromCache) return;
-        auto fade = CABasicAnimation::animationWithKeyPath("opacity");
-        fade->setFromValue(0.3);
-        fade->setToValue(1.0);
-        fade->setDuration(0.6);
-        view->layer()->addAnimation(fade, "opacityAnimation");
-      },
-      [weakCover](const Error&) {
-        if (auto view = weakCover.lock()) view->setImage(ThemeManager::sharedInstance().imageNamed(kFailedPlaceholder));
-      });
-}
-
 }  // namespace
-
-std::shared_ptr<UITableViewCell> PlazaSearchResultController::makeCell() {
-  auto loaded = LayoutLoader::load(kCellsLayout, nullptr);
-  if (!loaded.ok() || loaded.value().empty()) return nullptr;
-  return std::dynamic_pointer_cast<UITableViewCell>(loaded.value()[0]);
-}
 
 long PlazaSearchResultController::numberOfRowsInSection(UITableView&, long) { return rowCount_; }
 
@@ -91,12 +52,7 @@ CGFloat PlazaSearchResultController::heightForRowAtIndexPath(UITableView&, const
 
 std::shared_ptr<UITableViewCell> PlazaSearchResultController::cellForRowAtIndexPath(UITableView& tableView,
                                                                                    const NSIndexPath& indexPath) {
-  auto cell = tableView.dequeueReusableCellWithIdentifier(kCellReuseIdentifier);
-  if (!cell) {
-    cell = makeCell();
-    if (!cell) cell = UITableViewCell::create(UITableViewCellStyleDefault, kCellReuseIdentifier);
-    cell->setSelectedBackgroundView(Utils::makeCellSelectBgWithHeight(kRowHeight));
-  }
+  auto cell = ListRowParts::dequeueLayoutCell(tableView, kCellsLayout, kCellReuseIdentifier, kRowHeight);
   const auto row = static_cast<std::size_t>(indexPath.row);
   if (row < manager_->itemArray().size()) fillCell(cell, manager_->itemArray()[row]);
   return cell;
@@ -110,7 +66,8 @@ void PlazaSearchResultController::fillCell(const std::shared_ptr<UITableViewCell
   styleLabel(cell->viewWithTag(kReadNumTag));
   styleLabel(cell->viewWithTag(kCaptionTag));
   styleLabel(cell->viewWithTag(kAuthorCaptionTag));
-  if (auto cover = std::dynamic_pointer_cast<UIImageView>(cell->viewWithTag(kCoverTag))) loadCover(cover, item.coverUrl);
+  ListRowParts::loadCover(std::dynamic_pointer_cast<UIImageView>(cell->viewWithTag(kCoverTag)),
+                          Utils::makeMiddleSizeCoverUrl(item.coverUrl));
 
   for (int tag : {kTitleTag, kAuthorTag}) {
     while (auto old = cell->viewWithTag(tag)) old->removeFromSuperview();

@@ -1,19 +1,15 @@
 #include "catalogue/store/BookStoreContentController.h"
 
-#include <algorithm>
-
 #include "catalogue/store/BookStoreSeniorViewController.h"
 #include "catalogue/store/SeniorListRequest.h"
 #include "catalogue/store/StoreListParts.h"
+#include "common/PagedJsonRequest.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
-#include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"
-#include "foundation/Log.h"
 #include "graphics/UIColor.h"
 #include "net/HttpRequest.h"
 
-namespace DR = UIViewControllerDataRequesting;
 namespace L = StoreListParts;
 
 BookStoreContentController::BookStoreContentController(std::weak_ptr<BookStoreSeniorViewController> parent,
@@ -31,9 +27,7 @@ BookStoreContentController::Ptr BookStoreContentController::initWithParentVC(
   return std::make_shared<BookStoreContentController>(parent, cateId, contentType);
 }
 
-BookStoreContentController::~BookStoreContentController() {
-  if (request_) request_->cancel();
-}
+BookStoreContentController::~BookStoreContentController() = default;
 
 std::weak_ptr<BookStoreContentController> BookStoreContentController::weakSelf() {
   return std::static_pointer_cast<BookStoreContentController>(sharedController());
@@ -97,13 +91,7 @@ void BookStoreContentController::viewDidLoad() {
     if (auto self = weak.lock()) self->setThemeInfo();
   });
   view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
-  if (tableView_) {
-    auto self = weak.lock();
-    RefreshTableHeaderView::attachTo(*tableView_, tableView_->bounds().size.width,
-                                     std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
-    tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
-  }
+  paging().attachList(weak.lock(), tableView_, tableView_ ? tableView_->bounds().size.width : 0);
   std::string cached;
   if (L::readCache(cacheName(), cached)) parseDataByTag(cached);
   if (tableView_) tableView_->reloadData();
@@ -148,60 +136,40 @@ void BookStoreContentController::requestTagData(bool firstPage) {
 void BookStoreContentController::requestSortData(bool firstPage) { sendPaged(firstPage); }
 void BookStoreContentController::requestOtherData(bool firstPage) { sendPaged(firstPage); }
 
+PagedJsonRequest& BookStoreContentController::paging() {
+  if (paging_) return *paging_;
+  auto weak = weakSelf();
+  paging_ = PagedJsonRequest::forScreen(
+      "senior list", weak,
+      [type = contentType_, cateId = cateId_](int offset, int) {
+        if (type == RankingType) return SeniorListRequest::rankingRequest();
+        return type == SortType ? SeniorListRequest::sortRequest(offset)
+                                : SeniorListRequest::otherRequest(cateId, offset);
+      },
+      &BookStoreContentController::firstPageAnswered,
+      &BookStoreContentController::nextPageAnswered,
+      &BookStoreContentController::requestFailed,
+      pageSize());
+  return *paging_;
+}
+
+int BookStoreContentController::pageOffset() const { return paging_ ? paging_->pageOffset() : 0; }
+bool BookStoreContentController::isRequesting() const { return paging_ && paging_->isLoading(); }
+
 void BookStoreContentController::requestRankingData(bool firstPage) {
-  if (isRequesting_) return;
+  if (isRequesting()) return;
   // The ranking is one page: a later page is never asked.
   if (!firstPage) return;
-  if (auto header = refreshHeader()) header->becomeRefreshState(*tableView_);
-  start(SeniorListRequest::rankingRequest(), true);
+  paging().requestPage(true, pageSize());
 }
 
 void BookStoreContentController::sendPaged(bool firstPage) {
-  if (isRequesting_) return;
-  if (firstPage) {
-    pageOffset_ = 0;
-    if (contentType_ == SortType) isFrist_ = true;
-    if (auto header = refreshHeader()) header->becomeRefreshState(*tableView_);
-  } else {
-    pageOffset_ += pageSize();
-    DR::displayBannerInTableViewFooter(sharedController(), tableView_);
-  }
-  start(contentType_ == SortType ? SeniorListRequest::sortRequest(pageOffset_)
-                                 : SeniorListRequest::otherRequest(cateId_, pageOffset_),
-        firstPage);
-}
-
-void BookStoreContentController::start(const std::shared_ptr<HttpRequest>& request, bool firstPage) {
-  isRequesting_ = true;
-  request_ = request;
-  auto weak = weakSelf();
-  request_->setCompletionBlock([weak, firstPage](const std::shared_ptr<HttpRequest>& done) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->request_.reset();
-    const std::string reply = done->responseString();
-    if (!Json::parse(reply, nullptr, false).is_object()) {
-      Log::warn() << "senior list: the reply is not a JSON object (status " << done->responseStatusCode() << ")";
-      return self->requestFailed(firstPage);
-    }
-    if (firstPage) self->firstPageAnswered(reply);
-    else self->nextPageAnswered(reply);
-  });
-  request_->setFailedBlock([weak, firstPage](const std::shared_ptr<HttpRequest>&) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->request_.reset();
-    self->requestFailed(firstPage);
-  });
-  request_->startAsynchronous();
-}
-
-void BookStoreContentController::endHeaderLoading() {
-  if (auto header = refreshHeader()) header->notifyDataSourceDidFinishedLoading(*tableView_);
+  if (isRequesting()) return;
+  if (firstPage && contentType_ == SortType) isFrist_ = true;
+  paging().requestPage(firstPage, pageSize());
 }
 
 void BookStoreContentController::firstPageAnswered(const std::string& reply) {
-  if (contentType_ == SortType) isRequesting_ = false;
   resetRecords();
   writeToCache(reply);
   const bool parsed = parseDataByTag(reply);
@@ -210,8 +178,6 @@ void BookStoreContentController::firstPageAnswered(const std::string& reply) {
   L::hideStatusView(*view(), L::kErrorViewTag);
   if (parsed) L::hideStatusView(*view(), L::kEmptyViewTag);
   else L::showStatusView(*view(), L::kEmptyViewTag, L::kEmptyImage);
-  isRequesting_ = false;
-  endHeaderLoading();
   if (contentType_ == SortType) isFrist_ = false;
 }
 
@@ -229,24 +195,14 @@ void BookStoreContentController::nextPageAnswered(const std::string& reply) {
     if (contentType_ == SortType && oldRows > 0 && oldItems % 3 != 0)
       tableView_->reloadRowsAtIndexPaths({NSIndexPath::indexPathForRow(oldRows - 1, 0)}, UITableViewRowAnimationNone);
   }
-  isRequesting_ = false;
-  DR::hideBanner(sharedController());
   if (contentType_ == SortType) isFrist_ = false;
 }
 
-void BookStoreContentController::requestFailed(bool firstPage) {
+void BookStoreContentController::requestFailed() {
   L::hideStatusView(*view(), L::kEmptyViewTag);
-  isRequesting_ = false;
   if (contentType_ == SortType) {
     if (isFrist_) checkTableViewCellToShowTextView(kCaptionSeconds);
     isFrist_ = false;
   }
-  if (firstPage || contentType_ == RankingType) {
-    endHeaderLoading();
-  } else {
-    pageOffset_ = std::max(0, pageOffset_ - pageSize());
-    DR::hideBanner(sharedController());
-  }
   if (itemCount() == 0) L::showStatusView(*view(), L::kErrorViewTag, L::kErrorImage);
-  Utils::notifyNetworkConnectFailed();
 }

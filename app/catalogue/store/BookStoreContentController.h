@@ -27,7 +27,7 @@
 #include "foundation/NSNotificationCenter.h"
 #include "ui/UITableView.h"
 
-class HttpRequest;
+class PagedJsonRequest;
 class BookStoreSeniorViewController;
 
 class BookStoreContentController : public UIViewController,
@@ -83,10 +83,10 @@ class BookStoreContentController : public UIViewController,
 
   bool isNeedRefresh() const { return isNeedRefresh_; }
   void setIsNeedRefresh(bool stale) { isNeedRefresh_ = stale; }
-  bool isRequesting() const { return isRequesting_; }
+  bool isRequesting() const;
   const std::string& cateId() const { return cateId_; }
   int contentType() const { return contentType_; }
-  int pageOffset() const { return pageOffset_; }
+  int pageOffset() const;
   bool isInfo() const { return isInfo_; }
   bool isFrist() const { return isFrist_; }
   std::size_t itemCount() const;
@@ -120,11 +120,10 @@ class BookStoreContentController : public UIViewController,
   int total() const;
   long rowsForItems(std::size_t items) const;
   void sendPaged(bool firstPage);
-  void start(const std::shared_ptr<HttpRequest>& request, bool firstPage);
+  PagedJsonRequest& paging();
   void firstPageAnswered(const std::string& reply);
   void nextPageAnswered(const std::string& reply);
-  void requestFailed(bool firstPage);
-  void endHeaderLoading();
+  void requestFailed();
   void buildGridRow(UIView& content, long row);
   void fillComicCell(const std::shared_ptr<UITableViewCell>& cell, std::size_t index);
   std::shared_ptr<UITableViewCell> makeComicCell(std::size_t layoutIndex, const char* identifier);
@@ -135,12 +134,10 @@ class BookStoreContentController : public UIViewController,
   std::shared_ptr<BookStoreSeniorSortItem> sortMgr_;
   std::shared_ptr<BookStoreSeniorRankingItem> rankingMgr_;
   std::shared_ptr<BookStoreSeniorCustomItem> customMgr_;
-  int pageOffset_ = 0;
   bool isInfo_ = true;
   bool isNeedRefresh_ = false;
   bool isFrist_ = true;
-  bool isRequesting_ = false;
-  std::shared_ptr<HttpRequest> request_;
+  std::shared_ptr<PagedJsonRequest> paging_;
   UITableView::Ptr tableView_;
   ObserverToken themeObserver_;
 };

@@ -6,9 +6,11 @@
 #include "catalogue/store/BookStoreContentController.h"
 #include "catalogue/store/BooksSetView.h"
 #include "catalogue/store/StoreListParts.h"
+#include "common/PagedJsonRequest.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "graphics/UIColor.h"
+#include "shell/AppContext.h"
 #include "shell/AppDelegate.h"
 #include "shell/UIBGNavigationController.h"
 #include "ui/LayoutLoader.h"
@@ -150,7 +152,8 @@ void BookStoreContentController::checkTableViewCellToShowTextView(double duratio
 // ---- Scrolling ----
 
 void BookStoreContentController::scrollViewDidScroll(UIScrollView& scrollView) {
-  if (contentType_ != RankingType && L::wantsNextPage(scrollView, isRequesting_, itemCount(), total()))
+  if (contentType_ != RankingType &&
+      paging().wantsNextPage(scrollView, itemCount(), total(), AppContext::sharedContext()->isNetAvailable()))
     requestTagData(false);
   if (auto header = refreshHeader()) header->notifyScrollViewDidScroll(scrollView);
 }
@@ -169,5 +172,5 @@ void BookStoreContentController::scrollViewDidEndDecelerating(UIScrollView&) {
 void BookStoreContentController::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView&) { requestTagData(true); }
 
 bool BookStoreContentController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) {
-  return isRequesting_;
+  return isRequesting();
 }

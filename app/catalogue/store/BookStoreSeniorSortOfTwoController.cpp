@@ -5,14 +5,14 @@
 #include "catalogue/detail/SummaryViewController.h"
 #include "catalogue/store/SeniorListRequest.h"
 #include "catalogue/store/StoreListParts.h"
+#include "common/PagedJsonRequest.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
-#include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"
-#include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "graphics/UIColor.h"
 #include "net/HttpRequest.h"
+#include "shell/AppContext.h"
 #include "shell/AppDelegate.h"
 #include "shell/UIBGNavigationController.h"
 #include "ui/LayoutLoader.h"
@@ -22,7 +22,6 @@
 #include "ui/UINavigationController.h"
 #include "ui/UINavigationItem.h"
 
-namespace DR = UIViewControllerDataRequesting;
 namespace L = StoreListParts;
 
 namespace {
@@ -43,9 +42,7 @@ BookStoreSeniorSortOfTwoController::Ptr BookStoreSeniorSortOfTwoController::init
   return std::make_shared<BookStoreSeniorSortOfTwoController>(cateId, cateName);
 }
 
-BookStoreSeniorSortOfTwoController::~BookStoreSeniorSortOfTwoController() {
-  if (request_) request_->cancel();
-}
+BookStoreSeniorSortOfTwoController::~BookStoreSeniorSortOfTwoController() = default;
 
 std::weak_ptr<BookStoreSeniorSortOfTwoController> BookStoreSeniorSortOfTwoController::weakSelf() {
   return std::static_pointer_cast<BookStoreSeniorSortOfTwoController>(sharedController());
@@ -80,13 +77,7 @@ void BookStoreSeniorSortOfTwoController::viewDidLoad() {
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backButton_));
     backButton_->layer()->setAffineTransform(CGAffineTransformMakeTranslation(kBackButtonShift, 0));
   }
-  if (tableView_) {
-    auto self = weak.lock();
-    RefreshTableHeaderView::attachTo(*tableView_, view()->bounds().size.width,
-                                     std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
-    tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
-    tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
-  }
+  paging().attachList(weak.lock(), tableView_, view()->bounds().size.width);
   requestSortOfTwoData(true);
   themeChanged();
 }
@@ -106,54 +97,37 @@ void BookStoreSeniorSortOfTwoController::backBtnEvent() {
 
 // ---- Requests ----
 
-void BookStoreSeniorSortOfTwoController::requestSortOfTwoData(bool firstPage) {
-  if (isRequesting_) return;
-  isRequesting_ = true;
-  if (firstPage) {
-    pageOffset_ = 0;
-    if (auto header = refreshHeader()) header->becomeRefreshState(*tableView_);
-  } else {
-    pageOffset_ += kPageSize;
-    DR::displayBannerInTableViewFooter(sharedController(), tableView_);
-  }
-  request_ = SeniorListRequest::sortOfTwoRequest(cateId_, pageOffset_);
+PagedJsonRequest& BookStoreSeniorSortOfTwoController::paging() {
+  if (paging_) return *paging_;
   auto weak = weakSelf();
-  request_->setCompletionBlock([weak, firstPage](const std::shared_ptr<HttpRequest>& done) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->request_.reset();
-    const Json reply = Json::parse(done->responseString(), nullptr, false);
-    if (!reply.is_object()) {
-      Log::warn() << "category list: the reply is not a JSON object (status " << done->responseStatusCode() << ")";
-      return self->requestFailed(firstPage);
-    }
-    if (firstPage) self->firstPageAnswered(reply);
-    else self->nextPageAnswered(reply);
-  });
-  request_->setFailedBlock([weak, firstPage](const std::shared_ptr<HttpRequest>&) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->request_.reset();
-    self->requestFailed(firstPage);
-  });
-  request_->startAsynchronous();
+  paging_ = PagedJsonRequest::forScreen(
+      "category list", weak,
+      [weak](int offset, int) {
+        auto self = weak.lock();
+        return SeniorListRequest::sortOfTwoRequest(self ? self->cateId_ : std::string(), offset);
+      },
+      &BookStoreSeniorSortOfTwoController::firstPageAnswered,
+      &BookStoreSeniorSortOfTwoController::nextPageAnswered,
+      &BookStoreSeniorSortOfTwoController::requestFailed,
+      kPageSize);
+  return *paging_;
 }
 
-void BookStoreSeniorSortOfTwoController::endHeaderLoading() {
-  if (auto header = refreshHeader()) header->notifyDataSourceDidFinishedLoading(*tableView_);
+int BookStoreSeniorSortOfTwoController::pageOffset() const { return paging_ ? paging_->pageOffset() : 0; }
+bool BookStoreSeniorSortOfTwoController::isRequesting() const { return paging_ && paging_->isLoading(); }
+
+void BookStoreSeniorSortOfTwoController::requestSortOfTwoData(bool firstPage) {
+  paging().requestPage(firstPage, kPageSize);
 }
 
 void BookStoreSeniorSortOfTwoController::firstPageAnswered(const Json& reply) {
-  isRequesting_ = false;
   manager_ = std::make_shared<BookStoreSeniorSortOfTwoItem>();
   manager_->parseSortOfTwoObject(reply);
   L::hideStatusView(*view(), L::kErrorViewTag);
   if (tableView_) tableView_->reloadData();
-  endHeaderLoading();
 }
 
 void BookStoreSeniorSortOfTwoController::nextPageAnswered(const Json& reply) {
-  isRequesting_ = false;
   const long shown = tableView_ ? tableView_->numberOfRowsInSection(0) : 0;
   manager_->parseSortOfTwoObject(reply);
   const long now = static_cast<long>(manager_->itemArray().size());
@@ -164,19 +138,10 @@ void BookStoreSeniorSortOfTwoController::nextPageAnswered(const Json& reply) {
     tableView_->insertRowsAtIndexPaths(added, UITableViewRowAnimationNone);
     tableView_->endUpdates();
   }
-  DR::hideBanner(sharedController());
 }
 
-void BookStoreSeniorSortOfTwoController::requestFailed(bool firstPage) {
-  isRequesting_ = false;
-  if (firstPage) {
-    endHeaderLoading();
-  } else {
-    pageOffset_ = std::max(0, pageOffset_ - kPageSize);
-    DR::hideBanner(sharedController());
-  }
+void BookStoreSeniorSortOfTwoController::requestFailed() {
   if (manager_->itemArray().empty()) L::showStatusView(*view(), L::kErrorViewTag, L::kErrorImage);
-  Utils::notifyNetworkConnectFailed();
 }
 
 // ---- Rows ----
@@ -250,7 +215,8 @@ void BookStoreSeniorSortOfTwoController::didSelectRowAtIndexPath(UITableView& ta
 // ---- Scrolling and pull-to-refresh ----
 
 void BookStoreSeniorSortOfTwoController::scrollViewDidScroll(UIScrollView& scrollView) {
-  if (L::wantsNextPage(scrollView, isRequesting_, manager_->itemArray().size(), manager_->total()))
+  if (paging().wantsNextPage(scrollView, manager_->itemArray().size(), manager_->total(),
+                             AppContext::sharedContext()->isNetAvailable()))
     requestSortOfTwoData(false);
   if (auto header = refreshHeader()) header->notifyScrollViewDidScroll(scrollView);
 }
@@ -264,5 +230,5 @@ void BookStoreSeniorSortOfTwoController::refreshTableHeaderDidTriggerRefresh(Ref
 }
 
 bool BookStoreSeniorSortOfTwoController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) {
-  return isRequesting_;
+  return isRequesting();
 }

@@ -22,7 +22,7 @@
 #include "ui/UIButton.h"
 #include "ui/UITableView.h"
 
-class HttpRequest;
+class PagedJsonRequest;
 
 class BookStoreSeniorSortOfTwoController : public StatisticsViewController,
                                            public UITableViewDataSource,
@@ -65,8 +65,8 @@ class BookStoreSeniorSortOfTwoController : public StatisticsViewController,
   const std::string& cateId() const { return cateId_; }
   const std::string& cateName() const { return cateName_; }
   const std::shared_ptr<BookStoreSeniorSortOfTwoItem>& manager() const { return manager_; }
-  int pageOffset() const { return pageOffset_; }
-  bool isRequesting() const { return isRequesting_; }
+  int pageOffset() const;
+  bool isRequesting() const;
   const UITableView::Ptr& tableView() const { return tableView_; }
   const UIButton::Ptr& backButton() const { return backButton_; }
   RefreshTableHeaderView::Ptr refreshHeader() const;
@@ -90,18 +90,16 @@ class BookStoreSeniorSortOfTwoController : public StatisticsViewController,
   std::weak_ptr<BookStoreSeniorSortOfTwoController> weakSelf();
   void firstPageAnswered(const Json& reply);
   void nextPageAnswered(const Json& reply);
-  void requestFailed(bool firstPage);
-  void endHeaderLoading();
+  void requestFailed();
+  PagedJsonRequest& paging();
   void fillCell(const std::shared_ptr<UITableViewCell>& cell, const SortOfTwoItem& item);
   std::shared_ptr<UITableViewCell> makeCell();
 
   std::string cateId_;
   std::string cateName_;
   std::shared_ptr<BookStoreSeniorSortOfTwoItem> manager_;
-  int pageOffset_ = 0;
-  bool isRequesting_ = false;
   double statusLabelWidth_ = 0;  // the status label's width in the layout
-  std::shared_ptr<HttpRequest> request_;
+  std::shared_ptr<PagedJsonRequest> paging_;
   UITableView::Ptr tableView_;
   UIButton::Ptr backButton_;
   ObserverToken themeObserver_;

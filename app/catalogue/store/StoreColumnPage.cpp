@@ -9,24 +9,19 @@
 #include "catalogue/store/ColumnManager.h"
 #include "catalogue/store/ColumnPageRequest.h"
 #include "catalogue/store/StoreListParts.h"
+#include "common/PagedJsonRequest.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
-#include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"
-#include "foundation/Log.h"
 #include "net/HttpRequest.h"
 #include "shell/AppContext.h"
 #include "ui/UIScreen.h"
-
-namespace DR = UIViewControllerDataRequesting;
 
 namespace {
 constexpr char kSliderCell[] = "sliderCell";
 constexpr char kTileCell[] = "customCell";
 constexpr double kColumnCaptionSeconds = 1.0;
 constexpr double kScrollCaptionSeconds = 0.5;
-
-bool isJsonObject(const std::string& reply) { return Json::parse(reply, nullptr, false).is_object(); }
 }  // namespace
 
 StoreColumnPage::StoreColumnPage(std::string nibName, std::string cateId)
@@ -36,9 +31,7 @@ StoreColumnPage::StoreColumnPage(std::string nibName, std::string cateId)
   ThemeImageView::registerWithLayoutLoader();
 }
 
-StoreColumnPage::~StoreColumnPage() {
-  if (request_) request_->cancel();
-}
+StoreColumnPage::~StoreColumnPage() = default;
 
 std::weak_ptr<StoreColumnPage> StoreColumnPage::weakPage() {
   return std::static_pointer_cast<StoreColumnPage>(sharedController());
@@ -65,12 +58,7 @@ void StoreColumnPage::setUpTable() {
   themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
     if (auto self = weak.lock()) self->themeChanged();
   });
-  if (!tableView_) return;
-  auto self = weak.lock();
-  RefreshTableHeaderView::attachTo(*tableView_, view()->bounds().size.width,
-                                   std::static_pointer_cast<RefreshTableHeaderDelegate>(self));
-  tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
-  tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));
+  paging().attachList(weak.lock(), tableView_, view()->bounds().size.width);
 }
 
 bool StoreColumnPage::hasContent() const {
@@ -87,63 +75,33 @@ bool StoreColumnPage::takeFirstPage(const std::string& reply) {
 
 // ---- Requests ----
 
-void StoreColumnPage::requestData(bool refresh) {
-  if (isRequesting_) return;
-  isRequesting_ = true;
-  requestIsRefresh_ = refresh;
-  const int size = pageSize();
-  if (refresh) {
-    isFrist_ = true;
-    pageOffset_ = 0;
-    lastPageSize_ = size;
-    if (auto header = refreshHeader(); header && tableView_) header->becomeRefreshState(*tableView_);
-  } else {
-    pendingAdded_ = lastPageSize_;
-    pendingPrevSize_ = lastPageSize_;
-    pageOffset_ += pendingAdded_;
-    lastPageSize_ = size;
-    DR::displayBannerInTableViewFooter(sharedController(), tableView_);
-  }
-  request_ = ColumnPageRequest::requestWithCateId(cateId_, size, pageOffset_);
+PagedJsonRequest& StoreColumnPage::paging() {
+  if (paging_) return *paging_;
   auto weak = weakPage();
-  request_->setCompletionBlock([weak, refresh](const std::shared_ptr<HttpRequest>& done) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->request_.reset();
-    const std::string reply = done->responseString();
-    if (!isJsonObject(reply)) {
-      Log::warn() << "column page: the reply is not a JSON object (status " << done->responseStatusCode() << ")";
-      return self->requestFailed(refresh);
-    }
-    if (refresh) self->refreshAnswered(reply);
-    else self->nextPageAnswered(reply);
-  });
-  request_->setFailedBlock([weak, refresh](const std::shared_ptr<HttpRequest>&) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->request_.reset();
-    self->requestFailed(refresh);
-  });
-  request_->startAsynchronous();
+  paging_ = PagedJsonRequest::forScreen(
+      "column page", weak,
+      [weak](int offset, int size) {
+        auto self = weak.lock();
+        return ColumnPageRequest::requestWithCateId(self ? self->cateId_ : std::string(), size, offset);
+      },
+      &StoreColumnPage::refreshAnswered, &StoreColumnPage::nextPageAnswered, &StoreColumnPage::requestFailed);
+  return *paging_;
+}
+
+int StoreColumnPage::pageOffset() const { return paging_ ? paging_->pageOffset() : 0; }
+bool StoreColumnPage::isRequesting() const { return paging_ && paging_->isLoading(); }
+
+void StoreColumnPage::requestData(bool refresh) {
+  if (isRequesting()) return;
+  if (refresh) isFrist_ = true;
+  paging().requestPage(refresh, pageSize());
 }
 
 void StoreColumnPage::cancelRequest() {
-  if (!isRequesting_) return;
-  if (request_) request_->cancel();
-  request_.reset();
-  isRequesting_ = false;
-  if (requestIsRefresh_) {
-    if (auto header = refreshHeader(); header && tableView_) header->notifyDataSourceDidFinishedLoading(*tableView_);
-    return;
-  }
-  pageOffset_ = std::max(0, pageOffset_ - pendingAdded_);
-  lastPageSize_ = pendingPrevSize_;
-  pendingAdded_ = 0;
-  DR::hideBanner(sharedController());
+  if (paging_) paging_->cancel();
 }
 
 void StoreColumnPage::refreshAnswered(const std::string& reply) {
-  isRequesting_ = false;
   if (auto name = cacheName()) {
     const std::string folder = NSStringAdditions::bookStoreCachePath();
     const std::string file = NSStringAdditions::cacheFileName(*name);
@@ -153,13 +111,11 @@ void StoreColumnPage::refreshAnswered(const std::string& reply) {
   const bool parsed = takeFirstPage(reply);
   if (tableView_) tableView_->reloadData();
   if (isFrist_) checkTableViewCellToShowTextView(kColumnCaptionSeconds);
-  if (auto header = refreshHeader(); header && tableView_) header->notifyDataSourceDidFinishedLoading(*tableView_);
   backgroundsAfterRefresh(parsed);
   isFrist_ = false;
 }
 
 void StoreColumnPage::nextPageAnswered(const std::string& reply) {
-  isRequesting_ = false;
   const std::size_t oldItems = manager_->pageDataArray().size();
   const long oldRows = tableView_ ? tableView_->numberOfRowsInSection(1) : 0;
   if (manager_->parseCustomColumnData(reply) && tableView_) {
@@ -176,25 +132,14 @@ void StoreColumnPage::nextPageAnswered(const std::string& reply) {
     if (oldRows > 0 && oldItems % perRow != 0)
       tableView_->reloadRowsAtIndexPaths({NSIndexPath::indexPathForRow(oldRows - 1, 1)}, UITableViewRowAnimationNone);
   }
-  DR::hideBanner(sharedController());
   isFrist_ = false;
 }
 
-void StoreColumnPage::requestFailed(bool refresh) {
+void StoreColumnPage::requestFailed() {
   backgroundsBeforeFailure();
   if (isFrist_) checkTableViewCellToShowTextView(kColumnCaptionSeconds);
   isFrist_ = false;
-  isRequesting_ = false;
-  if (refresh) {
-    if (auto header = refreshHeader(); header && tableView_) header->notifyDataSourceDidFinishedLoading(*tableView_);
-  } else {
-    pageOffset_ = std::max(0, pageOffset_ - pendingAdded_);
-    lastPageSize_ = pendingPrevSize_;
-    pendingAdded_ = 0;
-    DR::hideBanner(sharedController());
-  }
   backgroundsAfterFailure();
-  Utils::notifyNetworkConnectFailed();
 }
 
 // ---- Backgrounds ----
@@ -318,8 +263,8 @@ void StoreColumnPage::buildTileRow(UIView& content, long row) {
 
 void StoreColumnPage::scrollViewDidScroll(UIScrollView& scrollView) {
   const bool listReady = !waitsForColumnList() || ColumnManager::sharedManager()->isRequestSuccess();
-  if (listReady && StoreListParts::wantsNextPage(scrollView, isRequesting_, manager_->pageDataArray().size(),
-                                                 manager_->totalCount())) {
+  if (listReady && paging().wantsNextPage(scrollView, manager_->pageDataArray().size(), manager_->totalCount(),
+                                          AppContext::sharedContext()->isNetAvailable())) {
     requestData(false);
   }
   if (auto header = refreshHeader()) header->notifyScrollViewDidScroll(scrollView);
@@ -348,4 +293,4 @@ void StoreColumnPage::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView
   if (tableView_) header.notifyDataSourceDidFinishedLoading(*tableView_);
 }
 
-bool StoreColumnPage::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) { return isRequesting_; }
+bool StoreColumnPage::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) { return isRequesting(); }

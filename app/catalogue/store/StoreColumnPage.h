@@ -30,7 +30,7 @@
 #include "shell/ReaderServices.h"
 #include "ui/UITableView.h"
 
-class HttpRequest;
+class PagedJsonRequest;
 
 inline constexpr int StoreErrorBackgroundTag = 10001;
 inline constexpr int StoreEmptyBackgroundTag = 10002;
@@ -94,10 +94,10 @@ class StoreColumnPage : public StatisticsViewController,
   const std::shared_ptr<CustomColumnItem>& manager() const { return manager_; }
   // The banner on show: the slider items of the last refreshed first page.
   const std::vector<std::shared_ptr<PageData>>& sliderItems() const { return sliderItems_; }
-  int pageOffset() const { return pageOffset_; }
+  int pageOffset() const;
   int rowCount() const { return rowCount_; }
   bool isFrist() const { return isFrist_; }
-  bool isRequesting() const { return isRequesting_; }
+  bool isRequesting() const;
   const UITableView::Ptr& tableView() const { return tableView_; }
   RefreshTableHeaderView::Ptr refreshHeader() const;
 
@@ -130,9 +130,10 @@ class StoreColumnPage : public StatisticsViewController,
 
  private:
   std::weak_ptr<StoreColumnPage> weakPage();
+  PagedJsonRequest& paging();
   void refreshAnswered(const std::string& reply);
   void nextPageAnswered(const std::string& reply);
-  void requestFailed(bool refresh);
+  void requestFailed();
   void tapItem(const std::vector<std::shared_ptr<PageData>>& items, int index, int blockType);
   void buildSliderRow(UIView& content);
   void buildTileRow(UIView& content, long row);
@@ -140,15 +141,9 @@ class StoreColumnPage : public StatisticsViewController,
   std::string cateId_;
   std::shared_ptr<CustomColumnItem> manager_;
   std::vector<std::shared_ptr<PageData>> sliderItems_;
-  int pageOffset_ = 0;
-  int lastPageSize_ = 0;     // the size of the page asked last
-  int pendingAdded_ = 0;     // what the running next page added to the offset
-  int pendingPrevSize_ = 0;  // lastPageSize_ before the running next page
-  bool requestIsRefresh_ = false;
   int rowCount_ = 0;
   bool isFrist_ = true;
-  bool isRequesting_ = false;
-  std::shared_ptr<HttpRequest> request_;
+  std::shared_ptr<PagedJsonRequest> paging_;
   UITableView::Ptr tableView_;
   ObserverToken themeObserver_;
 };

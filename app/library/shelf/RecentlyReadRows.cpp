@@ -4,7 +4,7 @@
 
 #include "QuoralSDK/Additions/NSDate+Additions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
-#include "QuoralSDK/Additions/UIImageView+AsyncRemoteImage.h"
+#include "common/ListRowParts.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
@@ -17,17 +17,14 @@
 #include "shell/AppDelegate.h"
 #include "shell/CatalogueServices.h"
 #include "shell/UIBGNavigationController.h"
-#include "ui/CAAnimation.h"
-#include "ui/LayoutLoader.h"
 #include "ui/UIButton.h"
+#include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "widgets/BottomStatusBar.h"
 
 namespace {
 
 constexpr int kCompleteState = 4;
-constexpr char kPlaceholder[] = "end_bookBg";
-constexpr char kRowFailedPlaceholder[] = "end_bookBg_failed";
 
 // Presents `screen`, wrapped or not, on the visible screen of the
 // application delegate's navigation controller.
@@ -56,11 +53,7 @@ UIViewController::Ptr summaryViewController(const Json& entry) {
 
 }  // namespace
 
-std::shared_ptr<UITableViewCell> RecentlyReadViewController::makeCell() {
-  auto loaded = LayoutLoader::load(kCellsLayout, nullptr);
-  if (!loaded.ok() || loaded.value().empty()) return nullptr;
-  return std::dynamic_pointer_cast<UITableViewCell>(loaded.value()[0]);
-}
+std::shared_ptr<UITableViewCell> RecentlyReadViewController::makeCell() { return ListRowParts::layoutCell(kCellsLayout); }
 
 long RecentlyReadViewController::numberOfRowsInSection(UITableView&, long) {
   return static_cast<long>(lists().size());
@@ -68,12 +61,7 @@ long RecentlyReadViewController::numberOfRowsInSection(UITableView&, long) {
 
 std::shared_ptr<UITableViewCell> RecentlyReadViewController::cellForRowAtIndexPath(UITableView& tableView,
                                                                                   const NSIndexPath& indexPath) {
-  auto cell = tableView.dequeueReusableCellWithIdentifier(kCellReuseIdentifier);
-  if (!cell) {
-    cell = makeCell();
-    if (!cell) cell = UITableViewCell::create(UITableViewCellStyleDefault, kCellReuseIdentifier);
-    cell->setSelectedBackgroundView(Utils::makeCellSelectBgWithHeight(cellHeight_));
-  }
+  auto cell = ListRowParts::dequeueLayoutCell(tableView, kCellsLayout, kCellReuseIdentifier, cellHeight_);
   const auto row = static_cast<std::size_t>(indexPath.row);
   if (row < lists().size()) fillCell(cell, lists()[row]);
   return cell;
@@ -110,32 +98,8 @@ void RecentlyReadViewController::fillCell(const std::shared_ptr<UITableViewCell>
     }, UIControlEventTouchUpInside);
   }
 
-  auto cover = std::dynamic_pointer_cast<UIImageView>(cell->viewWithTag(kCoverTag));
-  if (!cover) return;
-  cover->setImage(theme.imageNamed(kPlaceholder));
-  const std::string url = Utils::makeBigSizeCoverUrl(RecentlyReadEntry::cover(entry));
-  std::weak_ptr<UIImageView> weakCover = cover;
-  UIImageViewAsyncRemoteImage::setImageWithURL(
-      cover, url, RemoteImageRetryFailed,
-      [weakCover, url](const UIImage::Ptr& image, bool fromCache) {
-        auto view = weakCover.lock();
-        if (!view) return;
-        if (!image || image->size().width <= 0 || image->size().height <= 0) {
-          RemoteImageLoader::shared().removeImageForURL(url);
-          view->setImage(ThemeManager::sharedInstance().imageNamed(kRowFailedPlaceholder));
-          return;
-        }
-        if (fromCache) return;
-        auto fade = CABasicAnimation::animationWithKeyPath("opacity");
-        fade->setFromValue(0.3);
-        fade->setToValue(1.0);
-        fade->setDuration(0.6);
-        fade->setRemovedOnCompletion(true);
-        view->layer()->addAnimation(fade, "opacityAnimation");
-      },
-      [weakCover](const Error&) {
-        if (auto view = weakCover.lock()) view->setImage(ThemeManager::sharedInstance().imageNamed(kRowFailedPlaceholder));
-      });
+  ListRowParts::loadCover(std::dynamic_pointer_cast<UIImageView>(cell->viewWithTag(kCoverTag)),
+                          Utils::makeBigSizeCoverUrl(RecentlyReadEntry::cover(entry)));
 }
 
 // ---------------------------------------------------------------- selection and reading
