@@ -1,5 +1,7 @@
 #include "JsonReply.h"
 
+#include "JsonReplyRewrite.h"
+
 void sendJson(httplib::Response& res, const ServiceJson& value, int status) {
   res.status = status;
   setJsonBody(res, value);
@@ -7,4 +9,5 @@ void sendJson(httplib::Response& res, const ServiceJson& value, int status) {
 
 void setJsonBody(httplib::Response& res, const ServiceJson& value) {
   res.set_content(value.dump(), "application/json");
+  rewriteJsonReply(res);
 }
