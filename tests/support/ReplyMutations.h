@@ -34,13 +34,15 @@ struct Mutation {
     if (count) target += "&count=" + std::to_string(count);
     return target;
   }
-  // The value's text is a number of at least `limit` (times far ahead).
+  // The value's text is a number of at least `limit`, bare or as a string
+  // of digits (times far ahead).
   bool isNumberAtLeast(double limit) const {
-    if (kind != "value" || text.empty() || text.size() > 40) return false;
-    const char first = text.front();
-    if (first != '-' && (first < '0' || first > '9')) return false;
+    if (kind != "value" || text.empty() || text.size() > 48) return false;
+    std::string number = text;
+    if (number.size() >= 2 && number.front() == '"' && number.back() == '"') number = number.substr(1, number.size() - 2);
+    if (number.empty() || (number.front() != '-' && (number.front() < '0' || number.front() > '9'))) return false;
     try {
-      return std::stod(text) >= limit;
+      return std::stod(number) >= limit;
     } catch (...) {
       return false;
     }
@@ -59,6 +61,9 @@ struct Limits {
   // Pointers that also get the heavy values (deep nesting, 1 and 10 MB
   // strings, arrays 5,000 long), sampled evenly.
   std::size_t heavyPointers = 4;
+  // Keys whose pointers always keep their cheap values (records themselves,
+  // array elements, always do).
+  std::vector<std::string> keys;
 };
 
 inline std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -150,25 +155,33 @@ inline std::vector<Mutation> make(const Json& reply, const Limits& limits = {}) 
       cases.push_back({"value", p, longWord(10u << 20), 0, p + " = 10 MB word"});
     }
   }
-  // Cheap values on as many pointers as the cap leaves room for.
-  std::vector<std::vector<Mutation>> perPointer;
-  std::size_t cheap = 0;
+  // Cheap values on as many pointers as the cap leaves room for: records
+  // (array elements) and the named keys first, the rest sampled evenly.
+  std::vector<std::vector<Mutation>> first;
+  std::vector<std::vector<Mutation>> rest;
   for (const auto& p : pointers) {
     std::vector<Mutation> own{{"remove", p, "", 0, p + " removed"}};
     for (const auto& [text, name] : swaps(reply.at(Json::json_pointer(p)))) own.push_back({"value", p, text, 0, p + " = " + name});
-    cheap += own.size();
-    perPointer.push_back(std::move(own));
+    const std::string key = own.front().key();
+    const bool element = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool named = std::find(limits.keys.begin(), limits.keys.end(), key) != limits.keys.end();
+    (element || named ? first : rest).push_back(std::move(own));
   }
-  const std::size_t room = limits.maxCases > cases.size() ? limits.maxCases - cases.size() : 0;
-  // Every pointer keeps its removal and type swaps while room allows; past
-  // that, pointers are sampled evenly.
-  std::size_t keep = perPointer.size();
-  while (keep > 0 && cheap > room) {
-    keep = keep * 9 / 10;
-    cheap = 0;
-    for (const auto& own : spread(perPointer, keep)) cheap += own.size();
+  std::size_t room = limits.maxCases > cases.size() ? limits.maxCases - cases.size() : 0;
+  for (auto* group : {&first, &rest}) {
+    // Every pointer keeps its removal and swaps while room allows; past
+    // that, pointers are sampled evenly.
+    std::size_t keep = group->size();
+    std::size_t size = 0;
+    for (const auto& own : *group) size += own.size();
+    while (keep > 0 && size > room) {
+      keep = keep * 9 / 10;
+      size = 0;
+      for (const auto& own : spread(*group, keep)) size += own.size();
+    }
+    for (const auto& own : spread(*group, keep)) cases.insert(cases.end(), own.begin(), own.end());
+    room -= size;
   }
-  for (const auto& own : spread(perPointer, keep)) cases.insert(cases.end(), own.begin(), own.end());
   return cases;
 }
 

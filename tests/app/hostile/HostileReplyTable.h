@@ -39,6 +39,12 @@ struct KnownFault {
   std::function<bool(const Mutation&)> matches;
 };
 
+// Words of a megabyte and more with no place to break: text measurement
+// takes time quadratic in a word's length.
+inline KnownFault longWords() {
+  return {"text measurement of long words", [](const Mutation& m) { return m.isLongString(); }};
+}
+
 inline std::string serviceGet(DemoService& service, const std::string& target) {
   auto reply = service.get(DemoRole::Api, target);
   EXPECT_TRUE(reply.ok() && reply->status == 200) << target;
