@@ -6,6 +6,7 @@
 #include "catalogue/store/BookStoreCustomColumnController.h"
 #include "catalogue/store/BookStoreViewController.h"
 #include "catalogue/store/ColumnManager.h"
+#include "common/ThemeManager.h"
 #include "community/comments/CommentViewController.h"
 #include "community/microblog/DravoBoutiqueViewController.h"
 #include "community/microblog/DravoContentImageView.h"
@@ -18,6 +19,7 @@
 #include "library/shelf/BookshelfView.h"
 #include "library/shelf/BookshelfViewController.h"
 #include "reader/CartoonViewController.h"
+#include "services/FeedbackViewController.h"
 #include "shell/CatalogueServices.h"
 #include "shell/CommunityServices.h"
 #include "shell/LibraryServices.h"
@@ -106,9 +108,31 @@ class Community : public CommunityServices, public CommunityScreens {
   }
 };
 
+// The feedback screen (drawn by the analytics service's client) in the
+// colours of the active theme.
+FeedbackStyle themedFeedbackStyle() {
+  auto rgb = [](int r, int g, int b) { return UIColor::colorWithRGBA(r / 255.0, g / 255.0, b / 255.0, 1); };
+  if (ThemeManager::sharedInstance().isDayTheme()) return FeedbackStyle::light();
+  FeedbackStyle s;
+  s.background = rgb(34, 34, 37);
+  s.barBackground = rgb(30, 30, 33);
+  s.barText = rgb(230, 230, 230);
+  s.ownBubble = rgb(40, 90, 160);
+  s.ownText = rgb(245, 245, 245);
+  s.replyBubble = rgb(60, 60, 66);
+  s.replyText = rgb(235, 235, 235);
+  s.noteText = rgb(170, 170, 170);
+  s.fieldBackground = rgb(60, 60, 66);
+  s.fieldText = rgb(235, 235, 235);
+  s.sendButton = rgb(40, 90, 160);
+  s.sendText = rgb(245, 245, 245);
+  return s;
+}
+
 }  // namespace
 
 void AppWiring::registerLayers() {
+  FeedbackViewController::setStyleProvider(themedFeedbackStyle, ThemeChangedEventKey);
   LibraryServices::setShared(std::make_shared<Library>());
   CatalogueServices::setShared(std::make_shared<Catalogue>());
   ReaderServices::setShared(std::make_shared<Reader>());

@@ -118,16 +118,33 @@ int main(int argc, char** argv) {
   // a window), the program's own schemes back to its delegate.
   URLOpener::install(/*headless=*/!window);
   // Later URLs and pushes arrive through the control channel.
+  // A later start in the same home hands itself over and brings this
+  // window to the front; the device turns on request.
   std::unique_ptr<ControlChannel> control;
+  HostWindow* shown = window.get();
   auto channel = ControlChannel::start(
       ControlChannel::defaultSocketPath(),
       {[](const std::string& text) {
          if (auto url = NSURL::URLWithString(text))
            UIApplication::sharedApplication()->handleIncomingURL(*url, LaunchEvents::kSourceApplication);
        },
-       [](const Json& payload) { PushService::deliver(payload, /*tapped=*/true); }});
-  if (channel) control = std::move(channel.value());
-  else Log::warn() << channel.error().message;
+       [](const Json& payload) { PushService::deliver(payload, /*tapped=*/true); },
+       [](int orientation) { HostWindow::turnDevice(static_cast<UIDeviceOrientation>(orientation)); },
+       [shown] {
+         Log::info() << "another start in this home handed over";
+         if (shown) shown->raise();
+       }});
+  if (channel) {
+    control = std::move(channel.value());
+  } else if (LaunchEvents::forwardToRunningClient(*launchOptions, ControlChannel::defaultSocketPath())) {
+    // Another client began listening meanwhile: it takes this start.
+    window.reset();
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+  } else {
+    Log::warn() << channel.error().message;
+  }
   // Every layer's services in place, then the program's delegate answers
   // the launch, URLs and pushes.
   AppWiring::registerLayers();

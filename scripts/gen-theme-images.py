@@ -1412,16 +1412,127 @@ THEMED.update(SEARCH)
 
 
 # ---- import guide pages (guide.bundle/1.png to 3.png) ----
+# Three pages the reader shows as an imported comic: how a comic gets onto
+# the shelf. Each page has a title band, a picture of its step and the words
+# that tell it, with three dots that say which page this is.
+GUIDE_INK = (60, 56, 50, 255)
+GUIDE_SOFT = (120, 114, 104, 255)
+GUIDE_ACCENT = (241, 90, 36, 255)
+GUIDE_PAPER = (244, 241, 234, 255)
+GUIDE_CARD = (255, 255, 255, 255)
+GUIDE_LINE = (214, 208, 196, 255)
+
+
+def guide_file_icon(c, x, y, label, color):
+    """A 44 x 56 archive file with a folded corner and its kind on it."""
+    c.polygon([(x, y), (x + 32, y), (x + 44, y + 12), (x + 44, y + 56), (x, y + 56)], color)
+    c.polygon([(x + 32, y), (x + 44, y + 12), (x + 32, y + 12)], (255, 255, 255, 150))
+    for row in range(3):
+        c.rect(x + 18, y + 16 + row * 8, 8, 4, (255, 255, 255, 200))
+    c.text(x, y + 40, label, 11, (255, 255, 255, 255), align="center", width=44, bold=True)
+
+
+def guide_folder_icon(c, x, y, w, h, label):
+    c.round_rect(x, y, w * 0.45, 14, 4, (232, 170, 60, 255))
+    c.round_rect(x, y + 8, w, h - 8, 6, (246, 190, 80, 255))
+    c.text(x, y + h / 2 - 2, label, 12, GUIDE_INK, align="center", width=w, bold=True)
+
+
+def guide_arrow(c, x0, y0, x1, y1, color):
+    c.line(x0, y0, x1, y1, 4, color)
+    angle = math.atan2(y1 - y0, x1 - x0)
+    for turn in (2.6, -2.6):
+        c.line(x1, y1, x1 + 12 * math.cos(angle + turn), y1 + 12 * math.sin(angle + turn), 4, color)
+
+
+def guide_words(c, top, lines):
+    """Lines of the step's words, centred, each (text, size, colour)."""
+    y = top
+    for words, size, color in lines:
+        c.text(16, y, words, size, color, align="center", width=288)
+        y += size + 10
+
+
+def guide_page_one(c):
+    c.round_rect(24, 96, 272, 200, 12, GUIDE_CARD)
+    # Pictures packed into an archive.
+    for i, tint in enumerate(((120, 170, 220, 255), (150, 200, 130, 255), (230, 160, 140, 255))):
+        c.round_rect(40 + i * 10, 126 + i * 10, 42, 54, 4, tint)
+        c.round_rect(44 + i * 10, 130 + i * 10, 34, 30, 2, (255, 255, 255, 150))
+    guide_arrow(c, 112, 160, 140, 160, GUIDE_SOFT)
+    guide_file_icon(c, 148, 124, "ZIP", (90, 130, 200, 255))
+    guide_file_icon(c, 148, 196, "RAR", (160, 90, 170, 255))
+    guide_arrow(c, 202, 176, 226, 176, GUIDE_ACCENT)
+    guide_folder_icon(c, 226, 146, 62, 70, "Documents")
+    c.text(24, 262, "应用的 Documents 文件夹", 12, GUIDE_SOFT, align="center", width=272)
+    guide_words(c, 318, [
+        ("把漫画图片打包成 ZIP 或 RAR 压缩包，", 15, GUIDE_INK),
+        ("复制到本应用的 Documents 文件夹。", 15, GUIDE_INK),
+        ("默认位置：~/.local/share/kolulumeta/Documents", 11, GUIDE_SOFT),
+        ("一个压缩包就是一部漫画，图片按文件名排序。", 12, GUIDE_SOFT),
+    ])
+
+
+def guide_page_two(c):
+    c.round_rect(24, 96, 272, 200, 12, GUIDE_CARD)
+    # The client's window brought to the front of another one.
+    c.round_rect(44, 116, 150, 110, 8, GUIDE_LINE)
+    c.round_rect(96, 140, 150, 130, 8, (246, 124, 66, 255))
+    c.round_rect(100, 160, 142, 106, 6, GUIDE_CARD)
+    c.text(96, 142, "KoluLumeta", 12, (255, 255, 255, 255), align="center", width=150, bold=True)
+    c.arc(171, 213, 22, 5, 0.3, 5.2, GUIDE_ACCENT)
+    c.polygon([(193, 194), (201, 212), (183, 210)], GUIDE_ACCENT)
+    c.text(100, 244, "正在扫描 Documents", 11, GUIDE_SOFT, align="center", width=142)
+    guide_arrow(c, 262, 260, 262, 150, GUIDE_ACCENT)
+    guide_words(c, 318, [
+        ("复制完成后，把客户端切换到前台。", 15, GUIDE_INK),
+        ("客户端会自动扫描 Documents 文件夹，", 15, GUIDE_INK),
+        ("解压新的漫画并放上书架。", 15, GUIDE_INK),
+        ("也可以在书架上点“导入本地漫画”立即扫描。", 12, GUIDE_SOFT),
+    ])
+
+
+def guide_page_three(c):
+    c.round_rect(24, 96, 272, 200, 12, GUIDE_CARD)
+    c.rect(24, 96, 272, 30, (246, 124, 66, 255))
+    c.text(24, 102, "我的书架", 14, (255, 255, 255, 255), align="center", width=272, bold=True)
+    for i in range(3):
+        x = 44 + i * 82
+        tint = ((120, 170, 220, 255), (150, 200, 130, 255), (230, 160, 140, 255))[i]
+        c.round_rect(x, 142, 68, 92, 4, tint)
+        c.rect(x, 216, 68, 18, (0, 0, 0, 90))
+        c.text(x, 218, ("漫画 A", "漫画 B", "我的漫画")[i], 11, (255, 255, 255, 255), align="center", width=68)
+    # The imported comic's corner mark.
+    c.polygon([(208, 142), (240, 142), (208, 174)], (60, 150, 90, 255))
+    c.text(209, 145, "本地", 10, (255, 255, 255, 255))
+    c.rect(24, 250, 272, 1, GUIDE_LINE)
+    c.text(24, 262, "点封面开始阅读", 12, GUIDE_SOFT, align="center", width=272)
+    guide_words(c, 318, [
+        ("导入的漫画出现在“我的书架”上，", 15, GUIDE_INK),
+        ("封面角上标着“本地”，点开即可阅读。", 15, GUIDE_INK),
+        ("删除压缩包后，书架上的这部漫画也会移除。", 12, GUIDE_SOFT),
+    ])
+
+
+GUIDE_STEPS = (
+    ("第一步：复制漫画压缩包", guide_page_one),
+    ("第二步：回到客户端", guide_page_two),
+    ("第三步：在我的书架阅读", guide_page_three),
+)
+
+
 def guide_page(number):
     def draw():
-        c = Canvas(320, 480, (244, 241, 234, 255))
-        c.rect(0, 0, 320, 60, (246, 124, 66, 255))
+        c = Canvas(320, 480, GUIDE_PAPER)
+        title, body = GUIDE_STEPS[number - 1]
+        c.rect(0, 0, 320, 64, (246, 124, 66, 255))
+        c.text(0, 10, "导入本地漫画", 13, (255, 236, 224, 255), align="center", width=320)
+        c.text(0, 30, title, 19, (255, 255, 255, 255), align="center", width=320, bold=True)
+        body(c)
         for step in range(3):
-            color = (241, 90, 36, 255) if step == number - 1 else (200, 196, 188, 255)
-            c.circle(130 + step * 30, 440, 7, color)
-        c.round_rect(60, 120, 200, 240, 12, (222, 218, 208, 255))
-        for row in range(number):
-            c.round_rect(80, 150 + row * 60, 160, 40, 6, (255, 255, 255, 255))
+            color = GUIDE_ACCENT if step == number - 1 else (200, 196, 188, 255)
+            c.circle(130 + step * 30, 446, 6, color)
+        c.text(0, 456, "%d / 3" % number, 11, GUIDE_SOFT, align="center", width=320)
         return c
     return draw
 

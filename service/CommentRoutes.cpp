@@ -21,7 +21,8 @@
 // switches also take "refuse" (a refusal with a message) and the send
 // switch "empty" (an empty JSON object; the comment is still kept), and
 // both take "hold" (each request waits for one /test/comment_release, then
-// goes on as usual).
+// goes on as usual). The list switch also takes "far_times" (the usual page
+// with creation times far past any calendar).
 // /test/comment_requests lists what these endpoints received (method,
 // decoded path, raw target, headers, form fields in wire order);
 // /test/comment_requests/clear forgets it; /test/comments/reset puts the
@@ -30,6 +31,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -131,6 +134,22 @@ HoldGate& holdGate() {
   return *gate;
 }
 
+// The "far_times" mode: comments and replies carry, in turn, creation times
+// far past any calendar, as numbers and as a long digit string.
+void giveFarTimes(ServiceJson& comments) {
+  const ServiceJson times[] = {ServiceJson(6000000000000000LL), ServiceJson(std::numeric_limits<long long>::max()),
+                               ServiceJson(1e308), ServiceJson("99999999999999999999999999999999"),
+                               ServiceJson(-1e308)};
+  std::size_t next = 0;
+  for (auto& comment : comments) {
+    if (!comment.is_object()) continue;
+    comment["create_time"] = times[next++ % std::size(times)];
+    if (auto replies = comment.find("reply_list"); replies != comment.end() && replies->is_array())
+      for (auto& reply : *replies)
+        if (reply.is_object()) reply["create_time"] = times[next++ % std::size(times)];
+  }
+}
+
 bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
@@ -149,6 +168,7 @@ void addCommentRoutes(RecordingServer& server, ServiceContext& context) {
     const int total = context.comments.count(comicId);
     ServiceJson comments = context.comments.page(comicId, page, size);
     placeAvatars(comments, context.baseUrlOf(ServiceRole::DravoOpenApi));
+    if (context.store.switchValue("comment_list_mode") == "far_times") giveFarTimes(comments);
     ServiceJson reply{{"result", {{"code", 1}, {"pages", {{"total", total}, {"page", page}, {"size", size}}}}},
                       {"comment", std::move(comments)}};
     if (answeredByMode(context.store.switchValue("comment_list_mode"), reply, res)) return;

@@ -8,6 +8,8 @@ void sendJson(httplib::Response& res, const ServiceJson& value, int status) {
 }
 
 void setJsonBody(httplib::Response& res, const ServiceJson& value) {
-  res.set_content(value.dump(), "application/json");
+  // Stored texts came from clients: a byte that is not UTF-8 is sent as
+  // U+FFFD rather than failing the whole answer.
+  res.set_content(value.dump(-1, ' ', false, ServiceJson::error_handler_t::replace), "application/json");
   rewriteJsonReply(res);
 }

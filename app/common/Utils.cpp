@@ -76,9 +76,10 @@ void Utils::addCommonHeaderWithRequest(HttpRequest& request) {
     auto userToken = LoginState::userToken();
     if (!userID.empty()) request.addRequestHeader("client-uid", userID);
     if (!userToken.empty()) request.addRequestHeader("client-token", userToken);
+    // The push token identifies the device: only the service's hosts get it.
+    auto deviceToken = NSUserDefaults::standardUserDefaults().stringForKey(AppDeviceTokenDefaultsKey);
+    if (deviceToken && !deviceToken->empty()) request.addRequestHeader("app-devicetoken", *deviceToken);
   }
-  auto deviceToken = NSUserDefaults::standardUserDefaults().stringForKey(AppDeviceTokenDefaultsKey);
-  if (deviceToken && !deviceToken->empty()) request.addRequestHeader("app-devicetoken", *deviceToken);
   // A redirect hop that leaves the comic service's hosts drops the account
   // headers and the service's cookies.
   const auto& bundle = NSBundle::mainBundle();

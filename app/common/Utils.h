@@ -27,7 +27,7 @@ class Utils {
   // In order: continue in background, "app-version", "app-platform"
   // ("iPhone"), "app-identifier" (device mark), "skin" ("1" day, "2" night),
   // then to the comic service's hosts only "client-uid" and "client-token"
-  // (each when not empty), then "app-devicetoken" when one is stored.
+  // (each when not empty) and "app-devicetoken" when one is stored.
   static void addCommonHeaderWithRequest(HttpRequest& request);
   // "phone_mark", "uid" (the user id, "0" when logged out), "source".
   static void addDefalutPostDataRequest(HttpRequest& request);

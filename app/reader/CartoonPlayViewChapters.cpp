@@ -146,17 +146,19 @@ void CartoonPlayView::loadNextChapter() {
     if (auto shadow = endShadowView()) shadow->setHidden(false);
     std::weak_ptr<CartoonPlayView> weakSelf = std::static_pointer_cast<CartoonPlayView>(sharedView());
     const double x = kEndRecommendVisibleWidth - winSize_.width;
+    // The end page is placed inside the same animation, so that it slides
+    // in beside the pages.
     UIView::animateWithDuration(myDuration_, [weakSelf, x] {
       auto self = weakSelf.lock();
       if (!self) return;
       CGRect frame = self->frame();
       frame.origin.x = x;
       self->setFrame(frame);
+      if (auto target = self->delegate()) {
+        target->pageEnd();
+        target->showEndView(true);
+      }
     });
-    if (auto target = delegate()) {
-      target->pageEnd();
-      target->showEndView(true);
-    }
     isEndRecommend_ = true;
     return;
   }

@@ -4,6 +4,7 @@
 // part of the image on screen, follows the image as it moves and takes taps
 // on bubbles. Delete and forward are in CartoonPlayViewRoastActions.cpp.
 #include <algorithm>
+#include <cstdint>
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
@@ -22,6 +23,14 @@
 namespace {
 
 constexpr char kTCStepPerform[] = "addTCView";
+
+// Groups of ten for a total, counted in 64 bits so a total near the top of
+// int cannot overflow; a negative total has none.
+int roastGroupsOfTotal(int total) {
+  if (total <= 0) return 0;
+  constexpr std::int64_t size = CartoonPlayView::kTCGroupSize;
+  return static_cast<int>((static_cast<std::int64_t>(total) + size - 1) / size);
+}
 // A bubble off the visible image costs no pause.
 constexpr double kTCNoPause = 0.000001;
 
@@ -67,7 +76,7 @@ TCPoint CartoonPlayView::caculateTCPosition(float xPercent, float yPercent) cons
 
 void CartoonPlayView::setTCTotalCount(int count) {
   totalTcCount_ = count;
-  TCGroupNum_ = (count + kTCGroupSize - 1) / kTCGroupSize;
+  TCGroupNum_ = roastGroupsOfTotal(count);
 }
 
 // ---------------------------------------------------------------- fetch
@@ -125,7 +134,7 @@ void CartoonPlayView::parseTCData(const Data& data) {
   const int total = intValueForKey(reply, "total", 0);
   totalTcCount_ = total;
   if (auto target = delegate()) target->setTCLabel(total);
-  TCGroupNum_ = (total + kTCGroupSize - 1) / kTCGroupSize;
+  TCGroupNum_ = roastGroupsOfTotal(total);
   const Json* entries = arrayValueForKey(reply, "data");
   if (!entries) return;
   const TCImageGeometry geometry = currentTCGeometry();

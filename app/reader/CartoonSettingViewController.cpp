@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "common/ThemeManager.h"
+#include "graphics/CGContext.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSUserDefaults.h"
 #include "reader/ReadType.h"
 #include "ui/UIBarButtonItem.h"
 #include "ui/UILabel.h"
+#include "ui/UITableViewCell.h"
 #include "ui/UINavigationItem.h"
 
 namespace {
@@ -18,6 +20,46 @@ const char* const kModeKeys[] = {"ModeForPage", "ModeForFrame", "ModeForMix"};
 const int kIntervals[] = {3, 5, 8};
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedString(key); }
+
+// The tick of the chosen row, in a colour that reads on the theme's cells:
+// the platform's dark blue by day, a light blue at night (the dark blue on
+// the night cells would be hard to see).
+class SettingTickView : public UIView {
+ public:
+  using UIView::UIView;
+  UIColor::Ptr color;
+  void drawRect(CGRect) override {
+    auto c = UIGraphicsGetCurrentContext();
+    if (!c || !color) return;
+    const CGRect b = bounds();
+    CGContextSetStrokeColorWithColor(c, color);
+    CGContextSetLineWidth(c, 2.5);
+    CGContextSetLineCap(c, kCGLineCapRound);
+    CGContextSetLineJoin(c, kCGLineJoinRound);
+    const double w = b.size.width, h = b.size.height;
+    CGContextBeginPath(c);
+    CGContextMoveToPoint(c, b.origin.x + w * 0.1, b.origin.y + h * 0.55);
+    CGContextAddLineToPoint(c, b.origin.x + w * 0.38, b.origin.y + h * 0.85);
+    CGContextAddLineToPoint(c, b.origin.x + w * 0.9, b.origin.y + h * 0.12);
+    CGContextStrokePath(c);
+  }
+};
+
+// Marks a row chosen or not: the checkmark type (what the row means) and
+// the theme's tick (what is drawn).
+void markSettingRow(const UITableViewCell::Ptr& cell, bool chosen) {
+  if (!cell) return;
+  cell->setAccessoryType(chosen ? UITableViewCellAccessoryCheckmark : UITableViewCellAccessoryNone);
+  if (!chosen) {
+    cell->setAccessoryView(nullptr);
+    return;
+  }
+  auto tick = UIView::makeView<SettingTickView>(CGRectMake(0, 0, 14, 14));
+  tick->setBackgroundColor(UIColor::clearColor());
+  const bool day = ThemeManager::sharedInstance().themeStyle() == ThemeManager::Day;
+  tick->color = day ? UIColor::colorWithRGBA(0.2, 0.31, 0.52, 1) : UIColor::colorWithRGBA(0.47, 0.67, 1.0, 1);
+  cell->setAccessoryView(tick);
+}
 
 }  // namespace
 
@@ -153,7 +195,7 @@ UITableViewCell::Ptr CartoonSettingViewController::cellForRowAtIndexPath(UITable
     std::snprintf(text, sizeof text, "%d", kIntervals[std::clamp<long>(path.row, 0, 2)]);
     label->setText(text + localized("Second"));
   }
-  if (path.row == checkedRow(path.section)) cell->setAccessoryType(UITableViewCellAccessoryCheckmark);
+  markSettingRow(cell, path.row == checkedRow(path.section));
   return cell;
 }
 
@@ -186,9 +228,8 @@ void CartoonSettingViewController::didSelectRowAtIndexPath(UITableView& table, c
   }
   const int current = checkedRow(path.section);
   if (path.row == current) return;
-  if (auto old = table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(current, path.section)))
-    old->setAccessoryType(UITableViewCellAccessoryNone);
-  if (auto chosen = table.cellForRowAtIndexPath(path)) chosen->setAccessoryType(UITableViewCellAccessoryCheckmark);
+  markSettingRow(table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(current, path.section)), false);
+  markSettingRow(table.cellForRowAtIndexPath(path), true);
   if (path.section == 1) {
     currIndex_ = static_cast<int>(path.row);
   } else {

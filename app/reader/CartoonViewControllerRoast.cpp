@@ -62,7 +62,10 @@ void CartoonViewController::setTCThemeImages() {
     myTCMenuControlBtn_->setImage(selected, UIControlStateHighlighted);
     myTCMenuControlBtn_->setImage(selected, UIControlStateSelected | UIControlStateHighlighted);
   }
-  if (myTCLabel_) myTCLabel_->setHighlightedTextColor(theme.titleColor());
+  // The count stands on the reader's black in both themes: while the switch
+  // is on it takes the highlight colour, which reads there (the title colour
+  // of the day theme is a dark grey).
+  if (myTCLabel_) myTCLabel_->setHighlightedTextColor(theme.highlightColor());
   if (tcBackground_) tcBackground_->setImage(theme.imageNamed("tcMenuBg"));
   if (myTCBtn_) myTCBtn_->setImage(theme.imageNamed("tcIcon"), UIControlStateNormal);
   if (myTCPrevGropBtn_) myTCPrevGropBtn_->setImage(theme.imageNamed("tcPrevGroupIcon"), UIControlStateNormal);
@@ -86,9 +89,10 @@ void CartoonViewController::showTCControlView(bool show) {
   }
   if (myTCMenuControlView_) myTCMenuControlView_->setHidden(false);
   if (tcSwitchOn_ && myTCMenuView_) myTCMenuView_->setHidden(false);
+  // The rebuilt overlay shows the bubbles only while the switch is on.
   if (needReloadTCView_ && cartoonPlayView_) {
     cartoonPlayView_->removeTCView();
-    cartoonPlayView_->showTCView(true);
+    cartoonPlayView_->showTCView(tcSwitchOn_);
   }
   needReloadTCView_ = false;
 }

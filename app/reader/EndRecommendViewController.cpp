@@ -1,5 +1,7 @@
 #include "reader/EndRecommendViewController.h"
 
+#include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <map>
 
@@ -45,6 +47,38 @@ std::shared_ptr<T> tagged(const UIView::Ptr& holder, int tag) {
 
 double screenHeight() { return UIScreen::mainScreen().bounds().size.height; }
 double screenWidth() { return UIScreen::mainScreen().bounds().size.width; }
+
+// The transparent view laid over the page while a comment box is edited: a
+// tap on it ends the editing, except on the send button, which takes the
+// tap itself so that one tap sends.
+class EndEditTapCatcher : public UIView {
+ public:
+  using UIView::UIView;
+  std::weak_ptr<UIView> passThrough;
+  UIView::Ptr hitTest(CGPoint point, const std::shared_ptr<UIEvent>& event) override {
+    if (auto button = passThrough.lock(); button && !button->isHidden()) {
+      const CGPoint inButton = button->convertPointFromView(point, sharedView());
+      if (button->pointInside(inButton, event)) return nullptr;
+    }
+    return UIView::hitTest(point, event);
+  }
+};
+
+// A vote count shown as text: its leading whole number, checked. A count
+// that is negative or has no digits counts 0; one past 64 bits counts as the
+// largest, so the bar's share always lies within its track.
+double voteCountOfLabelText(const std::string& text) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  while (first != last && (*first == ' ' || *first == '\t')) ++first;
+  if (first != last && *first == '+') ++first;
+  long long value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error == std::errc::result_out_of_range)
+    return first != last && *first == '-' ? 0.0 : static_cast<double>(LLONG_MAX);
+  if (error != std::errc() || value < 0) return 0.0;
+  return static_cast<double>(value);
+}
 
 }  // namespace
 
@@ -213,11 +247,11 @@ void EndRecommendViewController::voteProgressChange() {
   if (!myRedImgView_ || !myRedLabel_ || !myBlackLabel_) return;
   auto background = viewInShownLayout(kVoteBarBgTag);
   if (!background) return;
-  const double r = std::atoi(myRedLabel_->text().c_str());
-  const double b = std::atoi(myBlackLabel_->text().c_str());
+  const double r = voteCountOfLabelText(myRedLabel_->text());
+  const double b = voteCountOfLabelText(myBlackLabel_->text());
   const double w = background->frame().size.width - 8;
   CGRect frame = myRedImgView_->frame();
-  frame.size.width = (r + b) == 0 ? w * 0.5 : w * r / (r + b);
+  frame.size.width = (r + b) == 0 ? w * 0.5 : w * (r / (r + b));
   myRedImgView_->setFrame(frame);
   // The separator marks where red ends.
   if (auto separator = viewInShownLayout(kVoteBarSeparatorTag)) {
@@ -443,7 +477,8 @@ bool EndRecommendViewController::textViewShouldBeginEditing(UITextView&) {
   auto layout = shownLayout();
   if (auto placeholder = tagged<UIView>(layout, kPlaceholderTag)) placeholder->setHidden(true);
   removeTapCatcher();
-  auto catcher = UIView::create(layout->frame());
+  auto catcher = UIView::makeView<EndEditTapCatcher>(layout->frame());
+  catcher->passThrough = tagged<UIView>(layout, kSendTag);
   catcher->setTag(kTapCatcherTag);
   catcher->setBackgroundColor(UIColor::clearColor());
   auto weak = weakSelf();
@@ -482,7 +517,12 @@ void EndRecommendViewController::interfaceOrientation(int orientation) {
 
 void EndRecommendViewController::layoutLandscape() {
   cancelEdit();
-  if (auto old = hengSubView()) old->removeFromSuperview();
+  // Turning from one landscape side to the other: the new landscape layout
+  // takes the text and options of the one it replaces, which the user has
+  // been editing (the portrait box has not followed them).
+  auto previous = hengSubView();
+  const UITextView::Ptr previousBox = previous ? hengTextView_ : nullptr;
+  if (previous) previous->removeFromSuperview();
   auto loaded = LayoutLoader::load(kLandLayout, this);
   if (!loaded || loaded->empty()) return;
   auto land = loaded->front();
@@ -495,13 +535,15 @@ void EndRecommendViewController::layoutLandscape() {
   applyTheme(land);
   view()->addSubview(land);
   for (int tag : {kDravoOptionTag, kAtOptionTag}) {
-    auto from = tagged<UIButton>(view(), tag);
+    auto from = previous ? tagged<UIButton>(previous, tag) : nullptr;
+    if (!from) from = tagged<UIButton>(view(), tag);
     auto to = tagged<UIButton>(land, tag);
-    if (from && to) to->setSelected(from->isSelected());
+    if (from && to && from != to) to->setSelected(from->isSelected());
   }
   if (hengTextView_) {
     hengTextView_->setDelegate(weakSelf());
-    hengTextView_->setText(textView_ ? textView_->text() : std::string());
+    const UITextView::Ptr& source = previousBox ? previousBox : textView_;
+    hengTextView_->setText(source ? source->text() : std::string());
   }
   updatePlaceholder(land, hengTextView_);
   if (myTableView_) {

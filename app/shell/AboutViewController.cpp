@@ -7,6 +7,7 @@
 #include "foundation/NSBundle.h"
 #include "shell/AppDelegate.h"
 #include "shell/OpenWebURL.h"
+#include "widgets/BottomStatusBar.h"
 #include "ui/UIBarButtonItem.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
@@ -93,6 +94,10 @@ void AboutViewController::onBackBtnTap() {
 void AboutViewController::underlineButtonAction(const UIView& button) {
   const char* key = button.tag() == kWebsiteTag ? "KLAboutWebsiteURL" : button.tag() == kDravoTag ? "KLAboutDravoURL" : nullptr;
   if (!key) return;
-  // Only http and https addresses leave the program.
-  openWebURLExternally(NSBundle::mainBundle().buildSetting(key));
+  // Only http and https addresses leave the program; when no browser opens
+  // them, the user is told.
+  auto notice = [] {
+    if (auto bar = BottomStatusBar::shared()) bar->showError(NSLocalizedString("OpenWebURLFailed"), kLinkNoticeSeconds);
+  };
+  if (!openWebURLExternally(NSBundle::mainBundle().buildSetting(key), notice)) notice();
 }

@@ -19,6 +19,8 @@ class AboutViewController : public StatisticsViewController {
   static constexpr int kWebsiteTag = 102;
   static constexpr int kDravoTag = 103;
   static constexpr double kLinkMinimumFontSize = 10;
+  // How long the notice of a link no browser opened stays.
+  static constexpr double kLinkNoticeSeconds = 2;
 
   AboutViewController();
   ~AboutViewController() override;

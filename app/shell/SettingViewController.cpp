@@ -386,13 +386,16 @@ void SettingViewController::skinSwitch() {
 
 void SettingViewController::rate() {
   QKConfig::setIntegerValue(kNeverPromptAgain, BaseCounterKey);
-  // The store's review page opens outside the program; a URL no program
-  // answers simply opens nothing.
+  // The store's review page opens outside the program; when no program
+  // answers (there is no application store here), the user is told so, as
+  // the rating prompt does.
   const std::string format = NSBundle::mainBundle().buildSetting("KLStoreReviewURLFormat");
   std::string url = format;
   if (auto at = url.find("%@"); at != std::string::npos)
     url.replace(at, 2, NSBundle::mainBundle().buildSetting("KLStoreAppId"));
-  if (auto parsed = NSURL::URLWithString(url)) UIApplication::sharedApplication()->openURL(*parsed);
+  auto parsed = NSURL::URLWithString(url);
+  if (parsed && UIApplication::sharedApplication()->openURL(*parsed)) return;
+  UIAlertView::create(NSLocalizedString("Tips"), NSLocalizedString("RateMeError"), {}, NSLocalizedString("Back"))->show();
 }
 
 // ---------------------------------------------------------------- update check

@@ -117,6 +117,10 @@ void SoftwareSettingViewController::viewDidLoad() {
   dlTogetherCountCell_->picker()->setDelegate(std::static_pointer_cast<UIPickerViewDelegate>(self));
   dlTogetherCountCell_->picker()->selectRow(count - 1, 0, false);
 
+  // The layout places the switch by hand inside its cell; as the cell's
+  // accessory it stands in the same column as every other switch.
+  if (onlyWifiCell_ && onlyWifiSwitch_) onlyWifiCell_->setAccessoryView(onlyWifiSwitch_);
+
   if (tableView_) {
     tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<UITableViewDelegate>(self));

@@ -6,12 +6,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "foundation/NSRunLoop.h"
 #include "graphics/CGContext.h"
+#include "ui/UIWebView.h"
 #include "ui/WebPage.h"
+#include "ui/WebPageView.h"
 
 namespace {
 
@@ -119,6 +125,135 @@ void BM_WholeFirstDraw(benchmark::State& state) {
     draw(*webPage);
   }
 }
+
+// A page opened in a web view as the application does it, the run loop
+// turned by hand: the longest the main thread was held by one block (parse,
+// layout or the first draw, wherever they run) and the time until the page's
+// first screen was drawn. The page's sheet is inline: nothing is fetched.
+std::string inlinePage(std::size_t bytes) {
+  std::string html = page();
+  const Resources resources;
+  const std::string sheet = "<style>" + resources.sheets.begin()->second + "</style>";
+  html.replace(html.find("<link"), html.find('>', html.find("<link")) + 1 - html.find("<link"), sheet);
+  if (bytes > html.size()) {
+    const std::size_t body = html.find("<body>") + 6, end = html.rfind("</body>");
+    const std::string cards = html.substr(body, end - body);
+    std::string more;
+    while (html.size() + more.size() < bytes) more += cards;
+    html.insert(end, more);
+  }
+  return html;
+}
+
+void BM_OpenLongestMainStretch(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string html = inlinePage(std::size_t(state.range(0)) * 1024);
+  const auto context = CGContext::createImageContext(CGSizeMake(320, 480), true, 2);
+  std::vector<double> longests, draws;
+  for (auto _ : state) {
+    double longest = 0;
+    state.PauseTiming();
+    auto webView = UIWebView::create(CGRectMake(0, 0, 320, 480));
+    webView->scrollView();
+    NSRunLoop::main().drain();
+    state.ResumeTiming();
+    auto stretch = [&](auto&& work) {
+      const auto start = Clock::now();
+      const bool ran = work();
+      if (ran) longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    };
+    stretch([&] {
+      webView->loadHTMLString(html, kBase);
+      return true;
+    });
+    while (webView->isLoading()) stretch([] { return NSRunLoop::main().runOnce(0); });
+    const double turns = longest;
+    stretch([&] {
+      webView->pageView()->page()->draw(context, CGRectMake(0, 0, 320, 480));
+      return true;
+    });
+    draws.push_back(longest > turns ? longest : 0);
+    state.PauseTiming();
+    longests.push_back(longest);
+    webView.reset();
+    NSRunLoop::main().drain();
+    state.ResumeTiming();
+  }
+  // The median run's longest stretch (the first run also loads fonts).
+  std::sort(longests.begin(), longests.end());
+  state.counters["longest_main_ms"] = longests.empty() ? 0 : longests[longests.size() / 2];
+  std::sort(draws.begin(), draws.end());
+  state.counters["draw_if_longest_ms"] = draws.empty() ? 0 : draws[draws.size() / 2];
+}
+
+// The first draw on the main thread of a page laid out on another thread
+// (its words shaped anew there).
+void BM_HandedOverFirstDraw(benchmark::State& state) {
+  const std::string html = inlinePage(std::size_t(state.range(0)) * 1024);
+  Resources resources;
+  std::unique_ptr<WebPage> webPage;
+  for (auto _ : state) {
+    state.PauseTiming();
+    webPage.reset();
+    webPage = std::make_unique<WebPage>(html, kBase, resources);
+    webPage->layout(320, 480);
+    webPage->handOver();
+    state.ResumeTiming();
+    draw(*webPage);
+  }
+}
+BENCHMARK(BM_HandedOverFirstDraw)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+BENCHMARK(BM_OpenLongestMainStretch)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// Hostile pages, each opened (parsed and laid out) once per run.
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+std::string nestedTables(int depth) {
+  return "<body>" + repeat("<table><tr><td>", depth) + "x" + repeat("</td></tr></table>", depth) + "</body>";
+}
+std::string mixedNesting(int levels) {
+  return "<body>" +
+         repeat("<div style=\"float:left\"><table><tr><td><span style=\"display:inline-block\">", levels) +
+         "x" + repeat("</span></td></tr></table></div>", levels) + "</body>";
+}
+std::string descendantSelector(int depth) {
+  return "<html><head><style>.none" + repeat(" div", depth) + " { color: red }</style></head><body>" +
+         repeat("<div>a", depth) + repeat("</div>", depth) + "</body></html>";
+}
+std::string floats(int count) {
+  return "<html><head><style>.f { float: left; width: 10px; height: 10px }</style></head><body>" +
+         repeat("<div class=f></div>", count) + "</body></html>";
+}
+std::string attributes(int count) {
+  std::string tag = "<body><div";
+  for (int i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "=1";
+  return tag + ">x</div></body>";
+}
+std::string tableCells(int count) {
+  return "<body><table>" + repeat("<tr>" + repeat("<td>1</td>", 10) + "</tr>", count / 10) + "</table></body>";
+}
+
+void BM_Hostile(benchmark::State& state, const std::string& html) {
+  Resources resources;
+  for (auto _ : state) {
+    WebPage webPage(html, kBase, resources);
+    benchmark::DoNotOptimize(webPage.layout(320, 480));
+  }
+}
+
+BENCHMARK_CAPTURE(BM_Hostile, tables_17_deep, nestedTables(17))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, mixed_nesting_80x3, mixedNesting(80))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, selector_30_divs, descendantSelector(30))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, floats_4000, floats(4000))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, floats_20000, floats(20000))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, attributes_100000, attributes(100000))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, words_2mb, "<body><p>" + repeat("a ", 1 << 20) + "</p></body>")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, cjk_2mb, "<body><p>" + repeat("漫画", 1 << 18) + "</p></body>")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, cells_50000, tableCells(50000))->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);

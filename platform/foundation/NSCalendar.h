@@ -1,6 +1,12 @@
 #pragma once
 // The Gregorian calendar in a time zone: the components of a date, dates from
 // components, calendar arithmetic and component differences.
+//
+// The calendar covers the years kFirstYear...kLastYear. A date before or
+// after them (infinities included) counts as the first or last second of that
+// range, and its fields (in any zone) read as that second; a NaN date has all
+// fields zero and no difference to any date. All arithmetic is done in 64
+// bits and takes a bounded number of steps.
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +31,14 @@ struct NSDateComponents {
 
 class NSCalendar {
  public:
+  // Within these years every whole second is exact in a double, and any
+  // difference of two of them fits an int.
+  static constexpr int kFirstYear = -99'999'999;
+  static constexpr int kLastYear = 99'999'999;
+  // The first and last second of the range, in seconds since 1970.
+  static double earliestSeconds();
+  static double latestSeconds();
+
   // The Gregorian calendar in the default time zone (NSTimeZone::defaultTimeZone()).
   static NSCalendar currentCalendar();
   NSCalendar();
@@ -60,5 +74,11 @@ class NSCalendar {
   bool isDateInSameDay(const NSDate& a, const NSDate& b) const;
 
  private:
+  NSDate dateFromWall(std::int64_t year, std::int64_t month, std::int64_t day, const NSDateComponents& time) const;
+  NSDate addingDays(const NSDate& date, std::int64_t days) const;
+  NSDate addingMonths(const NSDate& date, std::int64_t months) const;
+  // Whole days from `from` to a later `to`.
+  std::int64_t wholeDaysBetween(const NSDate& from, const NSDate& to) const;
+
   NSTimeZone zone_;
 };

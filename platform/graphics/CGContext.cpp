@@ -664,7 +664,21 @@ void CGContextDrawUIImage(const CGContextRef& c, const UIImage& image, CGRect re
   const double st = std::min(ph, caps.top * s), sb = std::min(ph - st, caps.bottom * s);
   const double srcX[4] = {0, sl, pw - sr, pw}, srcY[4] = {0, st, ph - sb, ph};
   const double x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
-  const double dstX[4] = {x, x + dl, x + w - dr, x + w}, dstY[4] = {y, y + dt, y + h - db, y + h};
+  double dstX[4] = {x, x + dl, x + w - dr, x + w}, dstY[4] = {y, y + dt, y + h - db, y + h};
+  // Where two parts meet inside a device pixel, each would cover it only in
+  // part and a faint seam would show: the inner boundaries go to whole device
+  // pixels (when the drawing is upright, without rotation or shear).
+  cairo_matrix_t m;
+  cairo_get_matrix(c->cairo(), &m);
+  if (m.xy == 0 && m.yx == 0 && m.xx != 0 && m.yy != 0) {
+    auto snap = [](double v, double scale, double offset, double low, double high) {
+      return std::clamp((std::round(v * scale + offset) - offset) / scale, std::min(low, high), std::max(low, high));
+    };
+    for (int i = 1; i <= 2; ++i) {
+      dstX[i] = snap(dstX[i], m.xx, m.x0, dstX[i - 1], dstX[3]);
+      dstY[i] = snap(dstY[i], m.yy, m.y0, dstY[i - 1], dstY[3]);
+    }
+  }
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       const CGRect src = CGRectMake(srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]);

@@ -1,6 +1,7 @@
 #include "graphics/CoreText.h"
 
 #include <cmath>
+#include <optional>
 
 #include "graphics/PangoSupport.h"
 
@@ -10,9 +11,8 @@ namespace {
 
 // One laid-out range of a string at a width (width < 0: no wrapping).
 struct TextLayout {
-  GPtr<PangoLayout> layout;
-  std::vector<LineBox> lines;
-  std::string text;
+  std::optional<PiecewiseLayout> laid;
+  std::vector<LineBox> lines;  // as far down as was asked
   CFRange range;
   double xOffset = 0;
   bool clipping = false;
@@ -35,29 +35,29 @@ void addColor(PangoAttrList* list, const UIColor::Ptr& color, size_t start, size
   addAttribute(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a))), start, end);
 }
 
-TextLayout layOut(const NSAttributedString& full, CFRange range, double width) {
+// `neededHeight`: how far down lines are needed (negative: all of them).
+TextLayout layOut(const NSAttributedString& full, CFRange range, double width, double neededHeight) {
   if (range.length == 0) range.length = full.length() - std::min(range.location, full.length());
   const NSAttributedString sub = full.attributedSubstringFromRange(range);
   TextLayout t;
   t.range = CFRangeMake(std::min(range.location, full.length()), sub.length());
-  t.text = sub.string();
-  t.layout = createLayout();
-  PangoLayout* layout = t.layout.get();
-  pango_layout_set_text(layout, t.text.data(), int(t.text.size()));
+  std::string text = sub.string();
+  LayoutSpec spec;
   // Core Text's defaults: Helvetica 12, black.
   auto defaultFont = UIFont::systemFontOfSize(12);
-  auto defaultDesc = fontDescription(*defaultFont);
-  pango_layout_set_font_description(layout, defaultDesc.get());
+  auto defaultDesc = fontDescription(*defaultFont, text);
+  spec.font = defaultDesc.get();
 
-  const auto offsets = utf16ToByteOffsets(t.text);
+  const auto offsets = utf16ToByteOffsets(text);
   PangoAttrList* list = pango_attr_list_new();
-  addColor(list, UIColor::blackColor(), 0, t.text.size());
+  addColor(list, UIColor::blackColor(), 0, text.size());
   for (const auto& span : sub.spans()) {
     const size_t start = offsets[span.range.location], end = offsets[NSMaxRange(span.range)];
     const bool removed = std::holds_alternative<std::monostate>(span.value);
     if (span.name == kCTFontAttributeName) {
       auto* font = std::get_if<std::shared_ptr<UIFont>>(&span.value);
-      auto desc = fontDescription(font && *font ? **font : *defaultFont);
+      auto desc = fontDescription(font && *font ? **font : *defaultFont,
+                                  std::string_view(text).substr(start, end - start));
       if (font || removed) addAttribute(list, pango_attr_font_desc_new(desc.get()), start, end);
     } else if (span.name == kCTForegroundColorAttributeName || span.name == NSForegroundColorAttributeName) {
       auto* color = std::get_if<std::shared_ptr<UIColor>>(&span.value);
@@ -71,23 +71,22 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width) {
       addAttribute(list, pango_attr_letter_spacing_new(toPango(v ? *v : 0)), start, end);
     }
   }
-  pango_layout_set_attributes(layout, list);
-  pango_attr_list_unref(list);
+  spec.attributes = list;
 
   const CTParagraphStyle style = sub.paragraphStyleAtIndex(0).value_or(CTParagraphStyle{});
-  pango_layout_set_alignment(layout, style.alignment == kCTTextAlignmentRight    ? PANGO_ALIGN_RIGHT
-                                     : style.alignment == kCTTextAlignmentCenter ? PANGO_ALIGN_CENTER
-                                                                                 : PANGO_ALIGN_LEFT);
-  pango_layout_set_justify(layout, style.alignment == kCTTextAlignmentJustified);
-  if (style.lineHeightMultiple > 0) pango_layout_set_line_spacing(layout, float(style.lineHeightMultiple));
-  else pango_layout_set_spacing(layout, toPango(std::max(0.0, style.lineSpacing)));
-  pango_layout_set_auto_dir(layout, style.baseWritingDirection != kCTWritingDirectionLeftToRight);
+  spec.alignment = style.alignment == kCTTextAlignmentRight    ? PANGO_ALIGN_RIGHT
+                   : style.alignment == kCTTextAlignmentCenter ? PANGO_ALIGN_CENTER
+                                                               : PANGO_ALIGN_LEFT;
+  spec.justify = style.alignment == kCTTextAlignmentJustified;
+  if (style.lineHeightMultiple > 0) spec.lineSpacing = float(style.lineHeightMultiple);
+  else spec.spacing = toPango(std::max(0.0, style.lineSpacing));
+  spec.autoDir = style.baseWritingDirection != kCTWritingDirectionLeftToRight;
 
   // Indents: lines start at min(first, head); the difference is Pango's
   // (possibly hanging) indent.
   const double base = std::max(0.0, std::min(style.firstLineHeadIndent, style.headIndent));
   t.xOffset = base;
-  pango_layout_set_indent(layout, toPango(std::max(0.0, style.firstLineHeadIndent) - std::max(0.0, style.headIndent)));
+  spec.indent = toPango(std::max(0.0, style.firstLineHeadIndent) - std::max(0.0, style.headIndent));
   switch (style.lineBreakMode) {
     case kCTLineBreakByClipping:
       t.clipping = true;
@@ -95,21 +94,22 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width) {
     case kCTLineBreakByTruncatingHead:
     case kCTLineBreakByTruncatingTail:
     case kCTLineBreakByTruncatingMiddle:
-      pango_layout_set_ellipsize(layout, style.lineBreakMode == kCTLineBreakByTruncatingHead ? PANGO_ELLIPSIZE_START
-                                         : style.lineBreakMode == kCTLineBreakByTruncatingMiddle
-                                             ? PANGO_ELLIPSIZE_MIDDLE
-                                             : PANGO_ELLIPSIZE_END);
-      pango_layout_set_height(layout, -1);  // one line per paragraph
+      spec.ellipsize = style.lineBreakMode == kCTLineBreakByTruncatingHead     ? PANGO_ELLIPSIZE_START
+                       : style.lineBreakMode == kCTLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                               : PANGO_ELLIPSIZE_END;
+      spec.height = -1;  // one line per paragraph
       break;
-    case kCTLineBreakByCharWrapping: pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); break;
-    case kCTLineBreakByWordWrapping: pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR); break;
+    case kCTLineBreakByCharWrapping: spec.wrap = PANGO_WRAP_CHAR; break;
+    case kCTLineBreakByWordWrapping: spec.wrap = PANGO_WRAP_WORD_CHAR; break;
   }
   if (width >= 0 && !t.clipping) {
     const double rightEdge = style.tailIndent > 0 ? std::min(width, style.tailIndent) : width + style.tailIndent;
-    pango_layout_set_width(layout, toPango(std::max(1.0, rightEdge - base)));
+    spec.width = toPango(std::max(1.0, rightEdge - base));
   }
-  t.lines = lineBoxes(layout);
-  if (t.text.empty()) t.lines.clear();
+  const bool empty = text.empty();
+  t.laid.emplace(std::move(text), spec, neededHeight);
+  pango_attr_list_unref(list);
+  if (!empty) t.lines = t.laid->lines();
   return t;
 }
 
@@ -124,8 +124,9 @@ size_t fittingLines(const TextLayout& t, double height) {
 
 CFRange fitRangeOf(const TextLayout& t, size_t lines) {
   if (lines == 0) return CFRangeMake(t.range.location, 0);
-  if (lines >= t.lines.size()) return t.range;
-  return CFRangeMake(t.range.location, byteOffsetToUtf16(t.text, size_t(t.lines[lines - 1].nextStartByte)));
+  if (lines >= t.lines.size() && t.laid->complete()) return t.range;
+  return CFRangeMake(t.range.location,
+                     byteOffsetToUtf16(t.laid->text(), size_t(t.lines[std::min(lines, t.lines.size()) - 1].nextStartByte)));
 }
 
 }  // namespace
@@ -154,7 +155,7 @@ CGSize CTFramesetterSuggestFrameSizeWithConstraints(const CTFramesetterRef& fram
     return CGSizeZero;
   }
   const double width = limit(constraints.width), height = limit(constraints.height);
-  const TextLayout t = layOut(framesetter->string, stringRange, width);
+  const TextLayout t = layOut(framesetter->string, stringRange, width, height);
   const size_t n = fittingLines(t, height);
   double right = 0, bottom = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -170,7 +171,7 @@ CTFrameRef CTFramesetterCreateFrame(const CTFramesetterRef& framesetter, CFRange
   if (!framesetter) return nullptr;
   rect = CGRectStandardize(rect);
   auto frame = std::make_shared<CTFrame>();
-  frame->text = layOut(framesetter->string, stringRange, rect.size.width);
+  frame->text = layOut(framesetter->string, stringRange, rect.size.width, rect.size.height);
   frame->rect = rect;
   frame->visibleLines = fittingLines(frame->text, rect.size.height);
   return frame;
@@ -221,8 +222,8 @@ void CTFrameDraw(const CTFrameRef& frame, const CGContextRef& context) {
   const double alpha = context->state().alpha;
   if (alpha < 1) cairo_push_group(cr);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
-  cairo_move_to(cr, frame->text.xOffset, 0);
-  pango_cairo_show_layout(cr, frame->text.layout.get());
+  // The visible lines and the next one, which the clip cuts.
+  frame->text.laid->drawLines(cr, frame->visibleLines + 1, frame->text.xOffset, 0);
   if (alpha < 1) {
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "graphics/CGContext.h"
 #include "graphics/CGShadow.h"
@@ -14,8 +15,7 @@ namespace NSStringDrawing {
 namespace {
 
 struct Laid {
-  GPtr<PangoLayout> layout;
-  std::vector<LineBox> lines;
+  std::optional<PiecewiseLayout> laid;
   size_t fitting = 0;  // lines that fit the height
   CGSize size;         // unrounded size of the fitting lines
 };
@@ -31,31 +31,29 @@ bool truncates(NSLineBreakMode mode) {
 Laid layOut(std::string_view text, const std::shared_ptr<UIFont>& font, double width, double height,
             NSLineBreakMode mode, NSTextAlignment alignment, bool singleLine) {
   Laid laid;
-  laid.layout = createLayout();
-  PangoLayout* layout = laid.layout.get();
-  const std::string valid = validUtf8(text);
-  pango_layout_set_text(layout, valid.data(), int(valid.size()));
-  auto desc = fontDescription(*orSystem(font));
-  pango_layout_set_font_description(layout, desc.get());
-  pango_layout_set_alignment(layout, alignment == NSTextAlignmentCenter  ? PANGO_ALIGN_CENTER
-                                     : alignment == NSTextAlignmentRight ? PANGO_ALIGN_RIGHT
-                                                                         : PANGO_ALIGN_LEFT);
-  pango_layout_set_justify(layout, alignment == NSTextAlignmentJustified);
+  LayoutSpec spec;
+  std::string valid = validUtf8(text);
+  auto desc = fontDescription(*orSystem(font), valid);
+  spec.font = desc.get();
+  spec.alignment = alignment == NSTextAlignmentCenter  ? PANGO_ALIGN_CENTER
+                   : alignment == NSTextAlignmentRight ? PANGO_ALIGN_RIGHT
+                                                       : PANGO_ALIGN_LEFT;
+  spec.justify = alignment == NSTextAlignmentJustified;
   if (width >= 0) {
-    pango_layout_set_width(layout, toPango(std::max(1.0, width)));
-    pango_layout_set_wrap(layout, mode == NSLineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    spec.width = toPango(std::max(1.0, width));
+    spec.wrap = mode == NSLineBreakByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR;
     if (truncates(mode)) {
-      pango_layout_set_ellipsize(layout, mode == NSLineBreakByTruncatingHead     ? PANGO_ELLIPSIZE_START
-                                         : mode == NSLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                                 : PANGO_ELLIPSIZE_END);
+      spec.ellipsize = mode == NSLineBreakByTruncatingHead     ? PANGO_ELLIPSIZE_START
+                       : mode == NSLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                               : PANGO_ELLIPSIZE_END;
       // The last line that fits the height carries the ellipsis.
-      if (singleLine) pango_layout_set_height(layout, -1);
-      else if (height >= 0) pango_layout_set_height(layout, toPango(height));
+      if (!singleLine && height >= 0) spec.height = toPango(height);
     }
   }
-  laid.lines = lineBoxes(layout);
+  // One line, or the lines down to the height, are all that is used.
+  laid.laid.emplace(std::move(valid), spec, singleLine ? 0 : height);
   double bottom = 0, widest = 0;
-  for (const auto& line : laid.lines) {
+  for (const auto& line : laid.laid->lines()) {
     const double lineBottom = line.top + line.height;
     const bool fits = height < 0 || lineBottom <= height + 1e-3;
     if (laid.fitting > 0 && (!fits || singleLine)) break;
@@ -99,8 +97,8 @@ void draw(const Laid& laid, CGPoint origin, double boxWidth, double fontSize) {
     cairo_clip(cr);
     if (color) cairo_set_source_rgba(cr, color->red(), color->green(), color->blue(), color->alpha());
     else cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    cairo_move_to(cr, origin.x, origin.y);
-    pango_cairo_show_layout(cr, laid.layout.get());
+    // The lines that fit and the next one, which the clip cuts.
+    laid.laid->drawLines(cr, laid.fitting + 1, origin.x, origin.y);
     cairo_restore(cr);
   });
   if (alpha < 1) {

@@ -35,6 +35,16 @@ using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescription
 PangoContext* measuringContext();
 GPtr<PangoLayout> createLayout();
 FontDescriptionPtr fontDescription(const UIFont& font);
+// The CJK family in every font's family list; it has Latin letters and
+// digits too.
+inline constexpr const char* kCjkFamily = "WenQuanYi Micro Hei";
+// Whether the text has Chinese, Japanese or Korean characters.
+bool hasCjk(std::string_view text);
+// The font's description for drawing `text`. A text with CJK characters
+// gets the CJK family first, so that its Latin letters and digits come in
+// the same family and weight as its ideographs rather than in a Latin face
+// (thin for a light font) beside them.
+FontDescriptionPtr fontDescription(const UIFont& font, std::string_view text);
 bool familyInstalled(const std::string& family);
 
 // The text as valid UTF-8 (invalid bytes replaced).
@@ -53,5 +63,64 @@ struct LineBox {
   int nextStartByte = 0;                                         // where the next line starts
 };
 std::vector<LineBox> lineBoxes(PangoLayout* layout);
+
+// How a text is laid out; lengths in Pango units.
+struct LayoutSpec {
+  const PangoFontDescription* font = nullptr;  // the default font
+  PangoAttrList* attributes = nullptr;         // byte ranges over the whole text (not owned)
+  int width = -1;                              // -1: no wrapping
+  int indent = 0;
+  PangoAlignment alignment = PANGO_ALIGN_LEFT;
+  bool justify = false;
+  int spacing = 0;
+  float lineSpacing = 0;
+  PangoWrapMode wrap = PANGO_WRAP_WORD_CHAR;
+  PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
+  int height = -1;  // the layout height that limits ellipsized lines
+  bool autoDir = true;
+};
+
+// A text laid out line by line as one Pango layout of it would be, but in
+// pieces of a few kilobytes, so that the work grows linearly with the text
+// (Pango reshapes the rest of a paragraph for each line it breaks), and only
+// as far down as asked: lines are laid out until one starts below
+// `neededHeight` (negative: no limit but kMaxLaidOutHeight), so a short
+// label never lays out the lines it cannot show.
+//
+// A piece starting inside a paragraph lays out its first line as a later
+// line of that paragraph (indent and width of later lines); its line
+// positions follow the previous piece's last line exactly as Pango spaces
+// lines. Texts with right-to-left letters, and unwrapped texts aligned other
+// than left, are laid out in one piece, since their lines depend on the
+// whole text.
+class PiecewiseLayout {
+ public:
+  // The height below which nothing is laid out when there is no limit.
+  static constexpr double kMaxLaidOutHeight = 100000;
+
+  PiecewiseLayout(std::string text, const LayoutSpec& spec, double neededHeight);
+  PiecewiseLayout(PiecewiseLayout&&) noexcept = default;
+  PiecewiseLayout& operator=(PiecewiseLayout&&) noexcept = default;
+
+  const std::string& text() const { return text_; }
+  // Layout coordinates (y down) and byte offsets in the whole text.
+  const std::vector<LineBox>& lines() const { return lines_; }
+  // Whether the lines reach the end of the text.
+  bool complete() const { return complete_; }
+  // Draws lines [0, count) with the layout's top left at (x, y) in cairo's
+  // current user space, as pango_cairo_show_layout would.
+  void drawLines(cairo_t* cr, size_t count, double x, double y) const;
+
+ private:
+  struct Piece {
+    GPtr<PangoLayout> layout;
+    std::vector<PangoLayoutLine*> lines;  // the kept lines, owned by the layout
+  };
+  std::string text_;
+  std::vector<Piece> pieces_;
+  std::vector<LineBox> lines_;
+  std::vector<std::pair<size_t, size_t>> lineSource_;  // (piece, line in piece) of each line
+  bool complete_ = false;
+};
 
 }  // namespace PangoSupport

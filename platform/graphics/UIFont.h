@@ -5,7 +5,9 @@
 // The platform's font names map to installed Pango families through a table:
 // the system font and the "Helvetica"/"Arial"/"HelveticaNeue" names
 // (with -Bold, -Light, -Oblique... suffixes for weight and style) map to the
-// configured system family; CJK text falls back to WenQuanYi Micro Hei. A
+// configured system family; CJK text falls back to WenQuanYi Micro Hei, and a
+// text mixing CJK and Latin is drawn in that family throughout (one family and
+// weight, no light Latin face beside regular ideographs). A
 // name neither in the table nor installed as a family gives nullptr, as on the
 // platform.
 

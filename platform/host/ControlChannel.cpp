@@ -166,7 +166,31 @@ Json ControlChannel::handle(const std::string& line) {
     });
     return {{"ok", true}};
   }
+  if (request.contains("orientation")) {
+    const int orientation =
+        request["orientation"].is_string() ? deviceOrientationNamed(request["orientation"].get<std::string>()) : 0;
+    if (orientation == 0)
+      return {{"ok", false}, {"error", "orientation is portrait, upside-down, landscape-left or landscape-right"}};
+    NSRunLoop::main().post([handlers, orientation] {
+      if (auto h = handlers.lock(); h && h->orientation) h->orientation(orientation);
+    });
+    return {{"ok", true}};
+  }
+  if (request.contains("launch")) {
+    NSRunLoop::main().post([handlers] {
+      if (auto h = handlers.lock(); h && h->launch) h->launch();
+    });
+    return {{"ok", true}};
+  }
   return {{"ok", false}, {"error", "unknown request"}};
+}
+
+int ControlChannel::deviceOrientationNamed(const std::string& name) {
+  if (name == "portrait") return 1;
+  if (name == "upside-down") return 2;
+  if (name == "landscape-left") return 3;
+  if (name == "landscape-right") return 4;
+  return 0;
 }
 
 Result<Json> ControlChannel::send(const std::string& socketPath, const Json& request) {

@@ -6,6 +6,10 @@
 //
 // Protocol: one JSON object per connection, one line each way:
 //   {"open-url": "kl-invoke://..."}   or   {"push": {...payload...}}
+//   or {"orientation": "portrait" | "upside-down" | "landscape-left" | "landscape-right"}
+//      (the device turned: the window turns with the interface)
+//   or {"launch": true}   (a second client started in the same home hands
+//      its start over: the running client comes to the front)
 //   -> {"ok": true}                   or   {"ok": false, "error": "..."}
 // Accepted requests run their handler on the main run loop.
 
@@ -23,7 +27,13 @@ class ControlChannel {
   struct Handlers {
     std::function<void(const std::string& url)> openURL;
     std::function<void(const Json& payload)> push;
+    // The device orientation's number (1 portrait, 2 upside down, 3 landscape left, 4 landscape right).
+    std::function<void(int deviceOrientation)> orientation;
+    std::function<void()> launch;
   };
+
+  // The device orientation named in an orientation request, 0 when the name is unknown.
+  static int deviceOrientationNamed(const std::string& name);
 
   // Library/control.sock under the home.
   static std::string defaultSocketPath();

@@ -29,7 +29,10 @@ namespace {
 // straight to a window keep the screen's portrait points and turn
 // themselves. This maps landscape points onto the portrait screen, as the
 // turned device shows them; none in portrait.
-std::optional<CGAffineTransform> landscapeToScreen() {
+std::optional<CGAffineTransform> landscapeToScreen() { return HostRenderer::interfaceToScreen(); }
+}  // namespace
+
+std::optional<CGAffineTransform> HostRenderer::interfaceToScreen() {
   const int orientation = UIApplication::sharedApplication()->statusBarOrientation();
   if (!UIInterfaceOrientationIsLandscape(orientation)) return std::nullopt;
   const CGSize screen = UIScreen::mainScreen().bounds().size;
@@ -37,6 +40,8 @@ std::optional<CGAffineTransform> landscapeToScreen() {
   if (orientation == UIInterfaceOrientationLandscapeRight) return CGAffineTransformMake(0, 1, -1, 0, screen.width, 0);
   return CGAffineTransformMake(0, -1, 1, 0, 0, screen.height);
 }
+
+namespace {
 
 // A plain status bar: the clock in the middle of a dark strip, along the
 // top of the interface however the device is turned.

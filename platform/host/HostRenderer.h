@@ -7,6 +7,7 @@
 //
 // The SDL window shows these pixels; the headless driver writes them as PNG.
 
+#include <optional>
 #include <string>
 
 #include "foundation/Result.h"
@@ -15,6 +16,10 @@
 
 class HostRenderer {
  public:
+  // In landscape, the map from the interface's points (the landscape
+  // controllers' space, the status bar's strip along its top) onto the
+  // portrait screen, as the turned device shows them; none in portrait.
+  static std::optional<CGAffineTransform> interfaceToScreen();
   // The screen in points (320 x 480 or 568) and its scale.
   static CGSize screenSize();
   static double screenScale();

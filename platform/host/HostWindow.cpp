@@ -21,10 +21,13 @@
 #include "host/HostRenderer.h"
 #include "ui/CAAnimation.h"
 #include "ui/UIApplication.h"
+#include "ui/UIDevice.h"
+#include "ui/UIScreen.h"
 #include "ui/UIScrollView.h"
 #include "ui/UITextInput.h"
 #include "ui/UITouch.h"
 #include "ui/UITouchDispatcher.h"
+#include "ui/UIViewController.h"
 #include "ui/UIWindow.h"
 
 namespace {
@@ -69,6 +72,32 @@ bool showsProgramWindow() {
   for (const auto& window : UIApplication::sharedApplication()->windows())
     if (window && window->isVisible() && !window->isHidden()) return true;
   return false;
+}
+
+// In landscape the controllers' views on a window take the interface's
+// (landscape) points, while views added straight to the window keep the
+// screen's portrait points and turn themselves: a finger uses the points of
+// the front-most of them under it.
+bool isTurnedControllerView(const UIWindow::Ptr& window, const UIView::Ptr& view) {
+  for (auto c = window->rootViewController(); c; c = c->presentedViewController()) {
+    if (c->isViewLoaded() && c->view() == view) {
+      const CGSize size = view->bounds().size;
+      return size.width > size.height;
+    }
+    if (c->presentedViewController() == c) break;
+  }
+  return false;
+}
+
+CGPoint fingerPointIn(const UIWindow::Ptr& window, CGPoint interfacePoint, CGPoint screenPoint) {
+  const CGPoint inWindow = window->convertPointFromWindow(screenPoint, nullptr);
+  if (!HostRenderer::interfaceToScreen()) return inWindow;
+  const auto subs = window->subviews();
+  for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+    const CGPoint p = isTurnedControllerView(window, *it) ? interfacePoint : inWindow;
+    if ((*it)->hitTest((*it)->convertPointFromView(p, window), nullptr)) return p;
+  }
+  return interfacePoint;
 }
 
 // Seconds from now until the wall clock's next minute, when the status bar's
@@ -149,18 +178,25 @@ Result<std::unique_ptr<HostWindow>> HostWindow::open(const std::string& title) {
   host->self_ = std::make_shared<HostWindow*>(host.get());
   host->scale_ = HostRenderer::screenScale();
   const CGSize size = HostRenderer::screenSize();
-  host->width_ = static_cast<int>(size.width * host->scale_);
-  host->height_ = static_cast<int>(size.height * host->scale_);
+  host->width_ = static_cast<int>(std::lround(size.width * host->scale_));
+  host->height_ = static_cast<int>(std::lround(size.height * host->scale_));
   host->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, host->width_,
                                    host->height_, SDL_WINDOW_SHOWN);
   if (!host->window_) return Error::make("host", 11, std::string("SDL window: ") + SDL_GetError());
   SDL_StartTextInput();
   prepareFirstFrame.join();
+  host->orientationToken_ = NSNotificationCenter::defaultCenter().addObserver(
+      UIApplicationDidChangeStatusBarOrientationNotification,
+      [weak = std::weak_ptr<HostWindow*>(host->self_)](const NSNotification&) {
+        if (auto window = weak.lock()) (*window)->followInterfaceOrientation();
+      });
+  host->followInterfaceOrientation();
   host->redraw();
   return host;
 }
 
 HostWindow::~HostWindow() {
+  orientationToken_.reset();
   detachFromMainRunLoop();
   if (!finger_.empty()) mouseUp(true);
   if (window_) {
@@ -168,6 +204,10 @@ HostWindow::~HostWindow() {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
   }
+}
+
+void HostWindow::raise() {
+  if (window_) SDL_RaiseWindow(window_);
 }
 
 unsigned HostWindow::windowID() const { return window_ ? SDL_GetWindowID(window_) : 0; }
@@ -237,6 +277,8 @@ void HostWindow::handleEvent(const SDL_Event& event) {
       if (event.window.windowID != windowID()) break;
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) close();
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !finger_.empty()) mouseUp(true);
+      // A new size (a turn) needs a new frame in the new framebuffer.
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED) redraw();
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT && event.button.windowID == windowID()) {
@@ -264,13 +306,20 @@ void HostWindow::handleEvent(const SDL_Event& event) {
       if (event.mgesture.numFingers == 2 && std::fabs(event.mgesture.dDist) > 0.002) {
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
-        pinchAt({x / scale_, y / scale_}, 1 + event.mgesture.dDist * 2);
+        const CGPoint onScreen = screenPoint(x, y);
+        if (auto window = windowAt(onScreen))
+          pinchAt(window, fingerPointIn(window, interfacePoint(x, y), onScreen), 1 + event.mgesture.dDist * 2);
       }
       break;
     case SDL_TEXTINPUT:
       UIKeyboard::shared().typeText(event.text.text);
       break;
     case SDL_KEYDOWN:
+      if ((event.key.keysym.mod & KMOD_CTRL) &&
+          (event.key.keysym.sym == SDLK_LEFT || event.key.keysym.sym == SDLK_RIGHT)) {
+        turnDevice(quarterTurn(UIDevice::currentDevice().orientation(), event.key.keysym.sym == SDLK_LEFT));
+        break;
+      }
       keyDown(event.key.keysym.sym);
       break;
     default:
@@ -278,20 +327,33 @@ void HostWindow::handleEvent(const SDL_Event& event) {
   }
 }
 
+CGPoint HostWindow::interfacePoint(double x, double y) const { return {x / scale_, y / scale_}; }
+
+CGPoint HostWindow::screenPoint(double x, double y) const {
+  const CGPoint p = interfacePoint(x, y);
+  const auto turn = HostRenderer::interfaceToScreen();
+  return turn ? CGPointApplyAffineTransform(p, *turn) : p;
+}
+
 void HostWindow::mouseDown(double x, double y) {
   if (!finger_.empty()) mouseUp(true);
-  const CGPoint screenPoint{x / scale_, y / scale_};
-  auto window = windowAt(screenPoint);
+  const CGPoint onScreen = screenPoint(x, y);
+  auto window = windowAt(onScreen);
   if (!window || UIApplication::sharedApplication()->isIgnoringInteractionEvents()) return;
-  finger_ = UITouchDispatcher::shared().touchesBegan(window, {window->convertPointFromWindow(screenPoint, nullptr)});
+  const CGPoint inInterface = interfacePoint(x, y);
+  const CGPoint p = fingerPointIn(window, inInterface, onScreen);
+  // The finger keeps the points it began in while it moves.
+  fingerInInterface_ = HostRenderer::interfaceToScreen() && p == inInterface;
+  finger_ = UITouchDispatcher::shared().touchesBegan(window, {p});
 }
 
 void HostWindow::mouseMoved(double x, double y) {
   if (finger_.empty()) return;
   auto window = finger_.front()->window();
   if (!window) return;
-  const CGPoint screenPoint{x / scale_, y / scale_};
-  UITouchDispatcher::shared().touchesMoved(finger_, {window->convertPointFromWindow(screenPoint, nullptr)});
+  const CGPoint p =
+      fingerInInterface_ ? interfacePoint(x, y) : window->convertPointFromWindow(screenPoint(x, y), nullptr);
+  UITouchDispatcher::shared().touchesMoved(finger_, {p});
 }
 
 void HostWindow::mouseUp(bool cancelled) {
@@ -307,14 +369,14 @@ void HostWindow::mouseUp(bool cancelled) {
 
 void HostWindow::wheel(double x, double y, double dx, double dy, bool ctrl) {
   if (!finger_.empty() || UIApplication::sharedApplication()->isIgnoringInteractionEvents()) return;
-  const CGPoint screenPoint{x / scale_, y / scale_};
+  const CGPoint onScreen = screenPoint(x, y);
+  auto window = windowAt(onScreen);
+  if (!window) return;
+  const CGPoint p = fingerPointIn(window, interfacePoint(x, y), onScreen);
   if (ctrl) {
-    if (dy != 0) pinchAt(screenPoint, std::pow(kPinchStep, dy));
+    if (dy != 0) pinchAt(window, p, std::pow(kPinchStep, dy));
     return;
   }
-  auto window = windowAt(screenPoint);
-  if (!window) return;
-  const CGPoint p = window->convertPointFromWindow(screenPoint, nullptr);
   // The nearest scroll view under the pointer that scrolls along the wheel's axis.
   auto hit = window->hitTest(p, nullptr);
   for (auto v = hit; v; v = v->superview()) {
@@ -328,11 +390,8 @@ void HostWindow::wheel(double x, double y, double dx, double dy, bool ctrl) {
   }
 }
 
-void HostWindow::pinchAt(CGPoint screenPoint, double factor) {
-  if (!finger_.empty() || factor <= 0) return;
-  auto window = windowAt(screenPoint);
-  if (!window) return;
-  const CGPoint c = window->convertPointFromWindow(screenPoint, nullptr);
+void HostWindow::pinchAt(const std::shared_ptr<UIWindow>& window, CGPoint c, double factor) {
+  if (!finger_.empty() || factor <= 0 || !window) return;
   constexpr double kSpread = 100;
   auto fingersAt = [&](double distance) {
     return std::vector<CGPoint>{{c.x - distance / 2, c.y}, {c.x + distance / 2, c.y}};
@@ -390,13 +449,51 @@ void HostWindow::postText(const std::string& text) {
   SDL_PushEvent(&event);
 }
 
-void HostWindow::postKey(Key key) {
+void HostWindow::postKey(Key key, bool ctrl) {
   SDL_Event event{};
   event.type = SDL_KEYDOWN;
   event.key.windowID = windowID();
   event.key.state = SDL_PRESSED;
-  event.key.keysym.sym = key == Key::Escape ? SDLK_ESCAPE : key == Key::Backspace ? SDLK_BACKSPACE : SDLK_RETURN;
+  switch (key) {
+    case Key::Escape: event.key.keysym.sym = SDLK_ESCAPE; break;
+    case Key::Backspace: event.key.keysym.sym = SDLK_BACKSPACE; break;
+    case Key::Return: event.key.keysym.sym = SDLK_RETURN; break;
+    case Key::Left: event.key.keysym.sym = SDLK_LEFT; break;
+    case Key::Right: event.key.keysym.sym = SDLK_RIGHT; break;
+  }
+  event.key.keysym.mod = ctrl ? KMOD_LCTRL : KMOD_NONE;
   SDL_PushEvent(&event);
+}
+
+UIDeviceOrientation HostWindow::quarterTurn(UIDeviceOrientation from, bool left) {
+  // The device's orientations in the order a turn to the left passes them.
+  static constexpr UIDeviceOrientation kLeftwards[] = {UIDeviceOrientationPortrait, UIDeviceOrientationLandscapeLeft,
+                                                       UIDeviceOrientationPortraitUpsideDown,
+                                                       UIDeviceOrientationLandscapeRight};
+  int at = 0;  // face up or down, or unknown: from portrait
+  for (int i = 0; i < 4; ++i)
+    if (kLeftwards[i] == from) at = i;
+  return kLeftwards[(at + (left ? 1 : 3)) % 4];
+}
+
+void HostWindow::turnDevice(UIDeviceOrientation orientation) {
+  Log::info() << "device turned to orientation " << static_cast<int>(orientation);
+  UIDevice::currentDevice().setOrientation(orientation);
+}
+
+void HostWindow::followInterfaceOrientation() {
+  if (!window_) return;
+  CGSize size = HostRenderer::screenSize();
+  if (HostRenderer::interfaceToScreen()) std::swap(size.width, size.height);
+  const int width = static_cast<int>(std::lround(size.width * scale_));
+  const int height = static_cast<int>(std::lround(size.height * scale_));
+  if (width == width_ && height == height_) return;
+  // A finger down across a turn is lifted as cancelled.
+  if (!finger_.empty()) mouseUp(true);
+  width_ = width;
+  height_ = height;
+  SDL_SetWindowSize(window_, width_, height_);
+  redraw();
 }
 
 void HostWindow::postWheel(int x, int y, float dx, float dy, bool ctrl) {
@@ -437,6 +534,9 @@ void HostWindow::redraw() {
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
     {
       auto context = CGContext::createForSurface(surface, scale_);
+      // Turned: the portrait screen's points onto the upright interface.
+      if (const auto turn = HostRenderer::interfaceToScreen(); turn && showsProgramWindow())
+        CGContextConcatCTM(context, CGAffineTransformInvert(*turn));
       // Until the program shows a window, the launch image stands in for it.
       if (showsProgramWindow()) {
         HostRenderer::renderScreenInContext(context);

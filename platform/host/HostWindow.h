@@ -4,8 +4,15 @@
 // the window under it (touch events through UIApplication::sendEvent), the
 // wheel into scrolling of the scroll view under the pointer, Ctrl+wheel (and
 // a touchpad pinch) into a two-finger pinch centred on the pointer, the
-// keyboard into text for the first responder (typed text, Backspace, Return)
-// and Escape into a memory warning. Closing the window stops the main run loop.
+// keyboard into text for the first responder (typed text, Backspace, Return),
+// Escape into a memory warning and Ctrl+Left / Ctrl+Right into turning the
+// device a quarter to the left or right. Closing the window stops the main
+// run loop.
+//
+// The window follows the interface's orientation: when the interface turns
+// to landscape (the device turned and the screen shown allows it), the
+// window takes the landscape size and shows the interface upright, and
+// window pixels map back onto the interface's points for touches.
 //
 // attachToMainRunLoop() makes the window the main run loop's event source:
 // whenever the loop runs out of work it handles the pending SDL events and
@@ -20,10 +27,13 @@
 
 #include "foundation/Result.h"
 #include "graphics/Geometry.h"
+#include "foundation/NSNotificationCenter.h"
 #include "host/FrameChangeMonitor.h"
+#include "ui/UIOrientation.h"
 #include "ui/UIResponder.h"
 
 struct SDL_Window;
+class UIWindow;
 union SDL_Event;
 
 class HostWindow {
@@ -47,6 +57,8 @@ class HostWindow {
   // Closes the window (idempotent) and stops the main run loop when attached.
   void close();
   bool isOpen() const { return window_ != nullptr; }
+  // Brings the window to the front (another start in the same home).
+  void raise();
 
   // The window's own id and size in pixels (tests and events).
   unsigned windowID() const;
@@ -66,15 +78,24 @@ class HostWindow {
   // Input put into SDL's event queue as the desktop would put it (tests and
   // scripted runs); the next pumpOnce handles it. Points are window pixels.
   enum class MouseAction { Down, Move, Up };
-  enum class Key { Escape, Backspace, Return };
+  enum class Key { Escape, Backspace, Return, Left, Right };
   void postMouse(MouseAction action, int x, int y);
   void postText(const std::string& text);
-  void postKey(Key key);
+  // With `ctrl` the desktop reports the Ctrl key held.
+  void postKey(Key key, bool ctrl = false);
   // Wheel steps at window pixel (x, y): +dy away from the user, +dx to the
   // right; with `ctrl` the desktop reports the Ctrl key held.
   void postWheel(int x, int y, float dx, float dy, bool ctrl = false);
   // The window manager's close button.
   void postCloseRequest();
+
+  // The device's orientation after a quarter turn to the left (the top
+  // going left: portrait, landscape left, upside down, landscape right) or
+  // to the right (the other way round).
+  static UIDeviceOrientation quarterTurn(UIDeviceOrientation from, bool left);
+  // Turns the device (the platform's orientation notification); the
+  // interface turns when the screen shown allows it, and the window with it.
+  static void turnDevice(UIDeviceOrientation orientation);
 
  private:
   class LoopSource;
@@ -89,8 +110,15 @@ class HostWindow {
   void mouseUp(bool cancelled);
   void keyDown(int keycode);
   void wheel(double x, double y, double dx, double dy, bool ctrl);
-  // A two-finger pinch about a screen point, the fingers' distance changing by `factor`.
-  void pinchAt(CGPoint screenPoint, double factor);
+  // A two-finger pinch about a point of `window`, the fingers' distance changing by `factor`.
+  void pinchAt(const std::shared_ptr<UIWindow>& window, CGPoint point, double factor);
+  // Takes the size of the interface's orientation (landscape: the screen's
+  // sides swapped).
+  void followInterfaceOrientation();
+  // A window pixel as a point of the interface (what touches use) and as a
+  // point of the portrait screen (where the windows sit).
+  CGPoint interfacePoint(double x, double y) const;
+  CGPoint screenPoint(double x, double y) const;
 
   SDL_Window* window_ = nullptr;
   int width_ = 0, height_ = 0;
@@ -100,9 +128,11 @@ class HostWindow {
   bool attached_ = false;
   bool firstFrameLogged_ = false;
   UITouchSet finger_;
+  bool fingerInInterface_ = false;
   std::shared_ptr<LoopSource> source_;
   bool pumping_ = false;
   double lastFrameTime_ = 0;
   double lastServeTime_ = 0;
   std::shared_ptr<HostWindow*> self_;
+  ObserverToken orientationToken_;
 };

@@ -41,7 +41,7 @@ bool LaunchEvents::forwardToRunningClient(const Json& launchOptions, const std::
     requests.push_back({{"open-url", launchOptions[UIApplicationLaunchOptionsURLKey]}});
   if (launchOptions.contains(UIApplicationLaunchOptionsRemoteNotificationKey))
     requests.push_back({{"push", launchOptions[UIApplicationLaunchOptionsRemoteNotificationKey]}});
-  if (requests.empty()) return false;
+  if (requests.empty()) requests.push_back({{"launch", true}});
   bool forwarded = false;
   for (const auto& request : requests) {
     auto reply = ControlChannel::send(socketPath, request);

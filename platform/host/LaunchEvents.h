@@ -27,7 +27,9 @@ class LaunchEvents {
   static bool launch(UIApplication& app, const Json& launchOptions);
 
   // When a client already listens on the control socket, hands it the launch
-  // URL and push of `launchOptions` and answers true: this invocation has
-  // nothing more to do. False when no client runs there (or nothing to hand).
+  // URL and push of `launchOptions` (a plain start hands over the start
+  // itself) and answers true: this invocation has nothing more to do, so that
+  // one home never has two clients writing its stores. False when no client
+  // runs there.
   static bool forwardToRunningClient(const Json& launchOptions, const std::string& socketPath);
 };

@@ -18,6 +18,8 @@
 namespace {
 constexpr char kDeviceIdKey[] = "AnalyticsDeviceIdentifier";
 constexpr char kLastReplyKey[] = "AnalyticsFeedbackLastReplyId";
+constexpr char kThreadKey[] = "AnalyticsFeedbackThread";
+constexpr std::size_t kThreadLimit = 200;  // the oldest entries beyond this are dropped
 
 Json parseObject(const Data& body) {
   Json value = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
@@ -166,9 +168,54 @@ void Analytics::showFeedback(const std::shared_ptr<UIViewController>& presenter,
   presenter->presentViewController(std::make_shared<FeedbackViewController>(), true);
 }
 
+const std::vector<Json>& Analytics::feedbackThread() {
+  if (!threadLoaded_) {
+    threadLoaded_ = true;
+    thread_.clear();
+    const Json stored = NSUserDefaults::standardUserDefaults().jsonForKey(kThreadKey);
+    if (stored.is_array()) {
+      for (const auto& entry : stored)
+        if (entry.is_object() && entry.contains("content") && entry["content"].is_string()) thread_.push_back(entry);
+    }
+  }
+  return thread_;
+}
+
+void Analytics::appendToThread(Json entry) {
+  (void)feedbackThread();
+  thread_.push_back(std::move(entry));
+  if (thread_.size() > kThreadLimit) thread_.erase(thread_.begin(), thread_.end() - kThreadLimit);
+  saveThread();
+}
+
+void Analytics::saveThread() {
+  Json stored = Json::array();
+  for (const auto& entry : thread_) stored.push_back(entry);
+  auto& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.setJson(stored, kThreadKey);
+  (void)defaults.synchronize();
+}
+
 void Analytics::postFeedback(const std::string& content, std::function<void(bool ok)> done) {
+  if (content.empty()) {
+    if (done) Dispatch::asyncMain([done] { done(false); });
+    return;
+  }
+  // The message joins the thread at once; a refusal marks it failed.
+  appendToThread({{"from", "user"}, {"content", content}, {"time", Clock::now()}});
+  const std::size_t index = thread_.size() - 1;
+  const unsigned generation = generation_;
+  auto markFailed = [generation, index, content] {
+    auto& self = sharedInstance();
+    if (self.generation_ != generation || index >= self.thread_.size()) return;
+    auto& entry = self.thread_[index];
+    if (entry.value("content", std::string()) != content) return;
+    entry["failed"] = true;
+    self.saveThread();
+  };
   const std::string base = baseUrl();
-  if (base.empty() || content.empty()) {
+  if (base.empty()) {
+    markFailed();
     if (done) Dispatch::asyncMain([done] { done(false); });
     return;
   }
@@ -176,12 +223,14 @@ void Analytics::postFeedback(const std::string& content, std::function<void(bool
   request->addPostValue("appkey", appKey_);
   request->addPostValue("device_id", deviceId());
   request->addPostValue("content", content);
-  request->setCompletionBlock([done](const std::shared_ptr<HttpRequest>& r) {
+  request->setCompletionBlock([done, markFailed](const std::shared_ptr<HttpRequest>& r) {
     const Json reply = parseObject(r->responseData());
     const bool ok = reply.is_object() && reply.value("code", 0) == 1;
+    if (!ok) markFailed();
     if (done) done(ok);
   });
-  request->setFailedBlock([done](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([done, markFailed](const std::shared_ptr<HttpRequest>&) {
+    markFailed();
     if (done) done(false);
   });
   request->startAsynchronous();
@@ -216,6 +265,10 @@ void Analytics::checkFeedbackReplies(const std::string& appKey) {
       if (id <= since) continue;  // seen already
       fresh.push_back(item);
       self.replies_.push_back(item);
+      Json entry = item;
+      entry["from"] = "reply";
+      if (!entry.contains("content") || !entry["content"].is_string()) entry["content"] = "";
+      self.appendToThread(std::move(entry));
       last = std::max(last, id);
     }
     NSUserDefaults::standardUserDefaults().setInteger(last, kLastReplyKey);
@@ -235,5 +288,7 @@ void Analytics::resetForTesting() {
   pending_.clear();
   flushScheduled_ = false;
   replies_.clear();
+  thread_.clear();
+  threadLoaded_ = false;
   ++generation_;
 }

@@ -83,8 +83,14 @@ class Analytics {
   // AnalyticsFeedbackCheckFinishedNotification with them. A failed check
   // posts nothing.
   void checkFeedbackReplies(const std::string& appKey);
-  // Every reply seen so far, oldest first (the feedback screen shows them).
+  // Every reply seen so far in this run, oldest first.
   const std::vector<Json>& knownReplies() const { return replies_; }
+  // The conversation so far, oldest first, as the feedback screen shows it:
+  // the user's messages ({"from": "user", "content", "time"}, with
+  // "failed": true when the service did not take it) and the replies
+  // ({"from": "reply", "id", "content", "time"}) in the order they were sent
+  // or arrived. Kept in the user defaults, so it outlives the run.
+  const std::vector<Json>& feedbackThread();
 
   // Tests: forgets the start, timers and replies.
   void resetForTesting();
@@ -104,6 +110,11 @@ class Analytics {
   std::map<std::string, double> pages_;
   std::vector<Json> pending_;
   bool flushScheduled_ = false;
+  void appendToThread(Json entry);
+  void saveThread();
+
   std::vector<Json> replies_;
+  std::vector<Json> thread_;
+  bool threadLoaded_ = false;
   unsigned generation_ = 0;  // bumped by resetForTesting so stale answers are dropped
 };

@@ -10,6 +10,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSNotificationCenter.h"
 #include "ui/UIApplication.h"
 
 extern char** environ;
@@ -42,9 +43,16 @@ bool spawnBrowser(const std::string& url) {
     Log::warn() << "cannot start xdg-open (error " << error << ")";
     return false;
   }
-  std::thread([pid] {
+  // xdg-open ends with a non-zero status when it found no browser to start.
+  std::thread([pid, url] {
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    const bool reaped = ::waitpid(pid, &status, 0) == pid;
+    const bool opened = reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!opened) Log::warn() << "no browser could open the address (xdg-open status " << status << ")";
+    Dispatch::asyncMain([url, opened] {
+      NSNotificationCenter::defaultCenter().postNotificationName(URLOpenerDidFinishNotification, nullptr,
+                                                                 Json{{"url", url}, {"opened", opened}});
+    });
   }).detach();
   return true;
 }

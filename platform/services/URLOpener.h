@@ -6,9 +6,17 @@
 // - the program's own schemes (Info.plist CFBundleURLTypes) come back to the
 //   application delegate on the next run-loop turn;
 // - any other scheme has no handler and is refused.
+//
+// Whether the browser opened the address is known only once `xdg-open`
+// ends: URLOpenerDidFinishNotification then tells, on the main run loop.
 
 #include <string>
 #include <vector>
+
+// Posted on the main run loop when the browser program started for an
+// address has ended. User info: "url" (the address as handed over) and
+// "opened" (false when no browser could be started for it).
+inline constexpr char URLOpenerDidFinishNotification[] = "URLOpenerDidFinishNotification";
 
 class URLOpener {
  public:

@@ -1,9 +1,10 @@
 #include "ui/UIBarButtonItem.h"
 
 #include "ui/UIButton.h"
+#include "ui/UISystemText.h"
 
 namespace {
-const char* systemTitle(UIBarButtonSystemItem item) {
+const char* englishSystemTitle(UIBarButtonSystemItem item) {
   switch (item) {
     case UIBarButtonSystemItemDone: return "Done";
     case UIBarButtonSystemItemCancel: return "Cancel";
@@ -14,6 +15,11 @@ const char* systemTitle(UIBarButtonSystemItem item) {
     case UIBarButtonSystemItemRedo: return "Redo";
     default: return "";
   }
+}
+// The item's title in the bundle's language ("+" and empty titles stay).
+std::string systemTitle(UIBarButtonSystemItem item) {
+  const std::string english = englishSystemTitle(item);
+  return english.empty() || english == "+" ? english : UISystemText::localized(english);
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "ui/UISearchBar.h"
 
 #include "graphics/CGContext.h"
+#include "ui/UISystemText.h"
 
 namespace {
 constexpr CGFloat kFieldHeight = 31;
@@ -83,7 +84,7 @@ UISearchBar::UISearchBar(CGRect frame) : UIView(frame) {
                     UIControlEventEditingChanged);
 
   cancelButton_ = UIButton::create(CGRectZero);
-  cancelButton_->setTitle(std::string("Cancel"), UIControlStateNormal);
+  cancelButton_->setTitle(UISystemText::localized("Cancel"), UIControlStateNormal);
   cancelButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
   cancelButton_->setTitleColor(UIColor::colorWithWhite(0.8, 1), UIControlStateHighlighted);
   cancelButton_->titleLabel()->setFont(UIFont::boldSystemFontOfSize(12));
@@ -143,6 +144,8 @@ const std::string& UISearchBar::placeholder() const { return field_->placeholder
 void UISearchBar::setPlaceholder(const std::string& placeholder) { field_->setPlaceholder(placeholder); }
 UIKeyboardType UISearchBar::keyboardType() const { return field_->keyboardType(); }
 void UISearchBar::setKeyboardType(UIKeyboardType type) { field_->setKeyboardType(type); }
+bool UISearchBar::enablesReturnKeyAutomatically() const { return field_->enablesReturnKeyAutomatically(); }
+void UISearchBar::setEnablesReturnKeyAutomatically(bool on) { field_->setEnablesReturnKeyAutomatically(on); }
 
 void UISearchBar::setShowsCancelButton(bool shows, bool animated) {
   if (shows == showsCancelButton_) return;

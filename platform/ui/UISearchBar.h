@@ -61,6 +61,9 @@ class UISearchBar : public UIView {
   void setPlaceholder(const std::string& placeholder);
   UIKeyboardType keyboardType() const;
   void setKeyboardType(UIKeyboardType type);
+  // The field's: the search key is enabled only while there is text.
+  bool enablesReturnKeyAutomatically() const;
+  void setEnablesReturnKeyAutomatically(bool on);
 
   std::shared_ptr<UISearchBarDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<UISearchBarDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/Log.h"
+#include "ui/UISystemText.h"
 #include "ui/UITouch.h"
 
 namespace {
@@ -777,7 +778,7 @@ void UITableView::setEditing(bool editing, bool animated) {
 std::string UITableView::deleteConfirmationTitleForRow(const NSIndexPath& path) {
   auto d = tableDelegate();
   auto title = d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, path) : std::nullopt;
-  return title.value_or("Delete");
+  return title ? *title : UISystemText::localized("Delete");
 }
 
 bool UITableView::beginSwipeToDelete(const NSIndexPath& path) {

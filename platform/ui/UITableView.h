@@ -77,10 +77,12 @@ class UITableViewDataSource {
     (void)section;
     return std::nullopt;
   }
+  // Whether the row offers editing (swipe to delete, the editing control).
+  // No by default: a data source that deletes rows says yes here.
   virtual bool canEditRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
     (void)tableView;
     (void)indexPath;
-    return true;
+    return false;
   }
   virtual void commitEditingStyle(UITableView& tableView, UITableViewCellEditingStyle style, const NSIndexPath& indexPath) {
     (void)tableView;
@@ -162,7 +164,7 @@ class UITableViewDelegate : public UIScrollViewDelegate {
     (void)indexPath;
     return UITableViewCellEditingStyleDelete;
   }
-  // nullopt: the localized "Delete".
+  // nullopt: the bundle's "Delete" (UISystemText).
   virtual std::optional<std::string> titleForDeleteConfirmationButtonForRowAtIndexPath(UITableView& tableView,
                                                                                        const NSIndexPath& indexPath) {
     (void)tableView;

@@ -13,8 +13,28 @@ UITextField::UITextField(CGRect frame) : UIControl(frame) {
   textColor_ = UIColor::blackColor();
 }
 
+std::string UITextField::keptText(std::string_view bytes) {
+  if (bytes.find('\0') == std::string_view::npos && TextEncoding::isValidUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    // The shortest valid sequence here is the character; none (up to four
+    // bytes) means a stray byte.
+    std::size_t length = 0;
+    for (std::size_t n = 1; n <= 4 && pos + n <= bytes.size() && length == 0; ++n)
+      if (TextEncoding::isValidUtf8(bytes.substr(pos, n))) length = n;
+    if (length == 0) {
+      ++pos;
+      continue;
+    }
+    if (bytes[pos] != '\0') out.append(bytes.substr(pos, length));
+    pos += length;
+  }
+  return out;
+}
+
 void UITextField::setText(const std::string& text) {
-  text_ = text;
+  text_ = keptText(text);
   setNeedsDisplay();
 }
 
@@ -63,7 +83,9 @@ void UITextField::touchesEnded(const UITouchSet& touches, const std::shared_ptr<
   if (isEnabled()) becomeFirstResponder();
 }
 
-void UITextField::replace(UITextRange16 range, const std::string& replacement) {
+void UITextField::replace(UITextRange16 range, const std::string& typed) {
+  const std::string replacement = keptText(typed);
+  if (replacement.empty() && range.length == 0) return;
   if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, replacement)) return;
   const std::size_t total = TextEncoding::utf16Length(text_);
   const std::string before = TextEncoding::utf16Substring(text_, 0, range.location);
@@ -76,6 +98,7 @@ void UITextField::replace(UITextRange16 range, const std::string& replacement) {
 
 void UITextField::insertText(const std::string& text) {
   if (text == "\n") {
+    if (enablesReturnKeyAutomatically_ && text_.empty()) return;  // the key is disabled
     auto self = sharedView();
     if (auto d = delegate()) d->textFieldShouldReturn(*this);
     sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
@@ -144,7 +167,8 @@ void UITextField::drawRect(CGRect) {
   if (!shown.empty() && font_) {
     const CGFloat lineHeight = std::ceil(font_->lineHeight());
     const CGRect line = CGRectMake(area.origin.x, CGRectGetMidY(area) - lineHeight / 2, area.size.width, lineHeight);
-    CGContextSetFillColorWithColor(context, showPlaceholder ? UIColor::colorWithWhite(0.7, 1)
+    const auto placeholderColor = placeholderColor_ ? placeholderColor_ : UIColor::colorWithWhite(0.7, 1);
+    CGContextSetFillColorWithColor(context, showPlaceholder ? placeholderColor
                                                             : (textColor_ ? textColor_ : UIColor::blackColor()));
     NSStringDrawing::drawInRect(shown, line, font_, NSLineBreakByTruncatingTail, alignment_);
   }

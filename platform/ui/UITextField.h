@@ -3,10 +3,12 @@
 // starts editing and shows the keyboard; typed text goes through the
 // delegate's shouldChangeCharactersInRange (ranges in UTF-16 units) and sends
 // EditingChanged; the return key asks textFieldShouldReturn and sends
-// EditingDidEndOnExit. Editing ends when it resigns first responder.
+// EditingDidEndOnExit. Editing ends when it resigns first responder. Typed
+// and set text keep only valid UTF-8 without NUL (see keptText).
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
@@ -59,9 +61,16 @@ class UITextField : public UIControl, public UIKeyInput {
 
   const std::string& text() const { return text_; }
   // Setting text from code sends no delegate question nor change event.
+  // Keeps only valid UTF-8 without NUL, as typing does.
   void setText(const std::string& text);
+  // The part of `bytes` a text field or view keeps: valid UTF-8 characters
+  // other than NUL, in order; invalid sequences and NUL bytes are dropped.
+  static std::string keptText(std::string_view bytes);
   const std::string& placeholder() const { return placeholder_; }
   void setPlaceholder(const std::string& p) { placeholder_ = p; setNeedsDisplay(); }
+  // The placeholder's colour; null draws the platform's light grey.
+  const UIColor::Ptr& placeholderColor() const { return placeholderColor_; }
+  void setPlaceholderColor(UIColor::Ptr color) { placeholderColor_ = std::move(color); setNeedsDisplay(); }
   const UIFont::Ptr& font() const { return font_; }
   void setFont(UIFont::Ptr font) { font_ = std::move(font); setNeedsDisplay(); }
   const UIColor::Ptr& textColor() const { return textColor_; }
@@ -78,6 +87,10 @@ class UITextField : public UIControl, public UIKeyInput {
   void setKeyboardType(UIKeyboardType t) { keyboardType_ = t; }
   UIReturnKeyType returnKeyType() const { return returnKeyType_; }
   void setReturnKeyType(UIReturnKeyType t) { returnKeyType_ = t; }
+  // The return key is enabled only while the field holds text: on an empty
+  // field it does nothing (no delegate question, no event).
+  bool enablesReturnKeyAutomatically() const { return enablesReturnKeyAutomatically_; }
+  void setEnablesReturnKeyAutomatically(bool on) { enablesReturnKeyAutomatically_ = on; }
   // Dropped when editing begins (the platform's clearsOnBeginEditing).
   bool clearsOnBeginEditing() const { return clearsOnBeginEditing_; }
   void setClearsOnBeginEditing(bool on) { clearsOnBeginEditing_ = on; }
@@ -116,6 +129,7 @@ class UITextField : public UIControl, public UIKeyInput {
 
   std::string text_;
   std::string placeholder_;
+  UIColor::Ptr placeholderColor_;
   UIFont::Ptr font_;
   UIColor::Ptr textColor_;
   NSTextAlignment alignment_ = NSTextAlignmentLeft;
@@ -125,6 +139,7 @@ class UITextField : public UIControl, public UIKeyInput {
   bool clearsOnBeginEditing_ = false;
   UIKeyboardType keyboardType_ = UIKeyboardTypeDefault;
   UIReturnKeyType returnKeyType_ = UIReturnKeyDefault;
+  bool enablesReturnKeyAutomatically_ = false;
   std::weak_ptr<UITextFieldDelegate> delegate_;
   bool editing_ = false;
 };

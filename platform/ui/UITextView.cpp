@@ -7,6 +7,7 @@
 #include "foundation/TextEncoding.h"
 #include "graphics/CGContext.h"
 #include "graphics/NSStringDrawing.h"
+#include "ui/UITextField.h"
 
 namespace {
 bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -21,7 +22,7 @@ UITextView::UITextView(CGRect frame) : UIScrollView(frame) {
 }
 
 void UITextView::setText(const std::string& text) {
-  text_ = text;
+  text_ = UITextField::keptText(text);
   selectedRange_ = {TextEncoding::utf16Length(text_), 0};
   updateContentSize();
   setNeedsDisplay();
@@ -107,8 +108,10 @@ void UITextView::touchesEnded(const UITouchSet&, const std::shared_ptr<UIEvent>&
   if (!isDragging() && editable_) becomeFirstResponder();
 }
 
-void UITextView::replace(UITextRange16 range, const std::string& replacement) {
+void UITextView::replace(UITextRange16 range, const std::string& typed) {
+  const std::string replacement = UITextField::keptText(typed);
   range = clamp(range);
+  if (replacement.empty() && range.length == 0) return;
   auto self = sharedView();
   if (auto d = delegate(); d && !d->shouldChangeTextInRange(*this, range, replacement)) return;
   const std::size_t total = TextEncoding::utf16Length(text_);

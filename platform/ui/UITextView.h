@@ -3,8 +3,9 @@
 // (or becomeFirstResponder) starts editing and shows the keyboard of
 // ui/UITextInput.h. Typed text replaces the selected range (UTF-16 units)
 // after the delegate's shouldChangeTextInRange agrees; the return key types
-// "\n" like any other text. The content size follows the measured text, so
-// a long text scrolls.
+// "\n" like any other text. Typed and set text keep only valid UTF-8
+// without NUL (UITextField::keptText). The content size follows the measured
+// text, so a long text scrolls.
 
 #include <memory>
 #include <string>

@@ -83,7 +83,7 @@ const HTMLDocument& UIWebView::document() const {
   return page_ ? page_->summary() : none;
 }
 
-std::size_t UIWebView::pendingResourceCount() const { return resources_->pendingCount(); }
+std::size_t UIWebView::pendingResourceCount() const { return resources_->pendingCount() + (rebuilding_ ? 1 : 0); }
 
 const NSURLRequest& UIWebView::request() const {
   static const NSURLRequest none;
@@ -236,7 +236,40 @@ void UIWebView::received(const std::shared_ptr<Load>& load) {
   fetch(load);
 }
 
+std::pair<int, int> UIWebView::layoutSize() const {
+  const int width = static_cast<int>(bounds().size.width);
+  const int height = static_cast<int>(bounds().size.height);
+  return {width > 0 ? width : 320, height > 0 ? height : 480};
+}
+
 void UIWebView::commit(const std::shared_ptr<Load>& load, const std::string& finalURL, const std::string& html) {
+  // A new page starts with no sheets or pictures: what it wants is asked
+  // for when it is presented.
+  auto snapshot = std::make_shared<WebResourceSnapshot>();
+  const auto [width, height] = layoutSize();
+  if (html.size() <= kMainThreadPageBytes) {
+    auto page = std::make_shared<WebPage>(html, finalURL, *snapshot);
+    page->layout(width, height);
+    present(load, finalURL, page, *snapshot, width);
+    return;
+  }
+  std::weak_ptr<UIWebView> weak = weakSelf();
+  std::weak_ptr<Load> weakLoad = load;
+  Dispatch::asyncGlobal([weak, weakLoad, snapshot, html, finalURL, width, height] {
+    if (weakLoad.expired()) return;  // stopped, replaced or the web view gone
+    auto page = std::make_shared<WebPage>(html, finalURL, *snapshot);
+    page->layout(width, height);
+    page->handOver();
+    Dispatch::asyncMain([weak, weakLoad, snapshot, page, finalURL, width] {
+      auto self = weak.lock();
+      auto l = weakLoad.lock();
+      if (self && self->isCurrent(l)) self->present(l, finalURL, page, *snapshot, width);
+    });
+  });
+}
+
+void UIWebView::present(const std::shared_ptr<Load>& load, const std::string& finalURL,
+                        const std::shared_ptr<WebPage>& page, const WebResourceSnapshot& snapshot, int width) {
   const auto keepAlive = sharedView();
   NSMutableURLRequest committed = mutableCopy(load->request);
   committed.setURL(finalURL);
@@ -257,10 +290,62 @@ void UIWebView::commit(const std::shared_ptr<Load>& load, const std::string& fin
   ensureContentViews();
   resources_->reset();
   pageView_->setPage(nullptr);
-  page_ = std::make_shared<WebPage>(html, finalURL, *resources_);
-  laidOutWidth_ = 0;
+  ++pageGeneration_;
+  rebuilding_ = rebuildAgain_ = false;
+  page->useResources(*resources_);
+  page_ = page;
+  for (const auto& [url, sheet] : snapshot.wanted) resources_->want(url, sheet);
+  laidOutWidth_ = width;
   showDocument();
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void UIWebView::rebuildPage() {
+  if (!page_) return;
+  if (rebuilding_) {
+    rebuildAgain_ = true;
+    return;
+  }
+  rebuilding_ = true;
+  auto snapshot = resources_->snapshot();
+  const auto [width, height] = layoutSize();
+  if (page_->html().size() <= kMainThreadPageBytes) {
+    auto page = std::make_shared<WebPage>(page_->html(), page_->url(), *snapshot);
+    page->restoreInput(page_->input());
+    page->layout(width, height);
+    rebuilt(page, *snapshot, pageGeneration_, width);
+    return;
+  }
+  std::weak_ptr<UIWebView> weak = weakSelf();
+  Dispatch::asyncGlobal([weak, snapshot, html = page_->html(), url = page_->url(), input = page_->input(),
+                         generation = pageGeneration_, width, height] {
+    if (weak.expired()) return;
+    auto page = std::make_shared<WebPage>(html, url, *snapshot);
+    page->restoreInput(input);
+    page->layout(width, height);
+    page->handOver();
+    Dispatch::asyncMain([weak, snapshot, page, generation, width] {
+      if (auto self = weak.lock()) self->rebuilt(page, *snapshot, generation, width);
+    });
+  });
+}
+
+void UIWebView::rebuilt(const std::shared_ptr<WebPage>& page, const WebResourceSnapshot& snapshot, unsigned generation,
+                        int width) {
+  if (generation != pageGeneration_ || !page_) return;  // another page was presented meanwhile
+  rebuilding_ = false;
+  page->useResources(*resources_);
+  for (const auto& [url, sheet] : snapshot.wanted) resources_->want(url, sheet);
+  // Typed while the page was being made: the keys are carried over too.
+  if (page->restoreInput(page_->input())) page->relayout();
+  page_ = page;
+  pageView_->replacePage(page_);
+  laidOutWidth_ = width;
+  layoutSubviews();
+  if (rebuildAgain_) {
+    rebuildAgain_ = false;
+    rebuildPage();
+  }
 }
 
 void UIWebView::fail(const std::shared_ptr<Load>& load, const Error& error) {
@@ -314,17 +399,13 @@ void UIWebView::ensureContentViews() {
   };
   scrollView_->addSubview(pageView_);
   insertSubviewAtIndex(scrollView_, 0);
+  // Sheets change the page's styles and pictures its layout: either way
+  // the page is made again off the main thread.
   resources_->onStyleSheetsChanged = [weak] {
-    auto self = weak.lock();
-    if (!self || !self->page_) return;
-    self->page_->rebuild();
-    self->pageChanged();
+    if (auto self = weak.lock()) self->rebuildPage();
   };
   resources_->onImagesChanged = [weak] {
-    auto self = weak.lock();
-    if (!self || !self->page_) return;
-    self->page_->relayout();
-    self->pageChanged();
+    if (auto self = weak.lock()) self->rebuildPage();
   };
 }
 

@@ -7,6 +7,15 @@
 // body longer than the build setting "KLWebPageMaxBytes" (default
 // kDefaultMaxPageBytes) is cut there, never held whole.
 //
+// Pages longer than kMainThreadPageBytes are parsed and laid out on a worker
+// thread, never on the main run loop: the page shown stays until the new one
+// is laid out, and the load finishes when it appears. Shorter pages (a few
+// milliseconds of work) are laid out on the main run loop, so that an HTML
+// string finishes on the next turn. A page parsed again (a style sheet or picture
+// arrived) is likewise made on a worker and takes the place of the one
+// shown, keeping what was typed into its fields. A load stopped or replaced,
+// or a web view gone, before its page is ready drops the page.
+//
 // A tap on a link, or a submitted form (GET or POST, fields URL-encoded in
 // document order), is a navigation of its own: the delegate is asked with
 // "link clicked" or "form submitted" first.
@@ -35,6 +44,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Result.h"
@@ -48,6 +58,7 @@ class UIScrollView;
 class WebPage;
 class WebPageView;
 class WebResourceLoader;
+class WebResourceSnapshot;
 struct WebFormControl;
 
 enum UIWebViewNavigationType : int {
@@ -89,6 +100,7 @@ class UIWebView : public UIView {
   using Ptr = std::shared_ptr<UIWebView>;
   static constexpr int kMaxRedirects = 10;
   static constexpr std::int64_t kDefaultMaxPageBytes = 2 << 20;
+  static constexpr std::size_t kMainThreadPageBytes = 8 * 1024;
 
   static Ptr create(CGRect frame = CGRectZero) { return makeView<UIWebView>(frame); }
   explicit UIWebView(CGRect frame = CGRectZero);
@@ -100,7 +112,8 @@ class UIWebView : public UIView {
   // ---- Loading ----
   void loadRequest(const NSURLRequest& request);
   // Shows `html` as a page whose URL is `baseURL` ("about:blank" when empty);
-  // relative links resolve against it. Finishes on the next run-loop turn.
+  // relative links resolve against it. Finishes on the next run-loop turn
+  // (a long page: once laid out, on a later turn).
   void loadHTMLString(const std::string& html, const std::string& baseURL);
   void reload();
   // Fails the running load with -999; nothing happens when none runs.
@@ -133,7 +146,8 @@ class UIWebView : public UIView {
   std::optional<CGRect> frameOfElement(const std::string& selector);
   // Whether the page shown was cut at the size limit.
   bool isPageCut() const { return pageCut_; }
-  // Style sheets and pictures of the page still loading.
+  // Style sheets and pictures of the page still loading, and the page being
+  // made again with those that arrived (one).
   std::size_t pendingResourceCount() const;
   // The body limit in bytes (the build setting, else the default).
   static std::int64_t maxPageBytes();
@@ -168,7 +182,17 @@ class UIWebView : public UIView {
   void goToEntry(long index);
   void fetch(const std::shared_ptr<Load>& load);
   void received(const std::shared_ptr<Load>& load);
+  // Lays the page out on a worker, then presents it.
   void commit(const std::shared_ptr<Load>& load, const std::string& finalURL, const std::string& html);
+  void present(const std::shared_ptr<Load>& load, const std::string& finalURL, const std::shared_ptr<WebPage>& page,
+               const WebResourceSnapshot& snapshot, int width);
+  // Parses the page shown again on a worker with the sheets and pictures
+  // there are now; one at a time, the last request after the running one.
+  void rebuildPage();
+  void rebuilt(const std::shared_ptr<WebPage>& page, const WebResourceSnapshot& snapshot, unsigned generation,
+               int width);
+  // The size pages are laid out for (the web view's, else the screen's).
+  std::pair<int, int> layoutSize() const;
   // Ends the running load (if it is still `load`) with an error.
   void fail(const std::shared_ptr<Load>& load, const Error& error);
   // Drops the running load without telling anyone; answers it.
@@ -188,6 +212,9 @@ class UIWebView : public UIView {
   std::unique_ptr<WebResourceLoader> resources_;
   std::shared_ptr<WebPage> page_;
   bool pageCut_ = false;
+  unsigned pageGeneration_ = 0;  // counts pages presented
+  bool rebuilding_ = false;
+  bool rebuildAgain_ = false;
   int laidOutWidth_ = 0;
   std::vector<HistoryEntry> history_;
   long current_ = -1;

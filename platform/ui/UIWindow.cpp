@@ -66,6 +66,13 @@ CGPoint UIWindow::convertPointToWindow(CGPoint point, const Ptr& window) const {
   return window ? window->layer()->convertPointFromSuperlayer(screen) : screen;
 }
 
+bool UIWindow::pointInside(CGPoint point, const std::shared_ptr<UIEvent>& event) const {
+  if (UIView::pointInside(point, event)) return true;
+  if (!UIInterfaceOrientationIsLandscape(UIApplication::sharedApplication()->statusBarOrientation())) return false;
+  const CGRect b = bounds();
+  return CGRectContainsPoint(CGRectMake(b.origin.x, b.origin.y, b.size.height, b.size.width), point);
+}
+
 CGPoint UIWindow::convertPointFromWindow(CGPoint point, const Ptr& window) const {
   const CGPoint screen = window ? window->layer()->convertPointToSuperlayer(point) : point;
   return layer()->convertPointFromSuperlayer(screen);

@@ -55,6 +55,9 @@ class UIWindow : public UIView {
   CGPoint convertPointFromWindow(CGPoint point, const Ptr& window) const;
 
   std::shared_ptr<UIResponder> nextResponder() const override;
+  // In landscape the controllers' views on the window are laid out in the
+  // interface's landscape points: a point of those bounds is inside too.
+  bool pointInside(CGPoint point, const std::shared_ptr<UIEvent>& event) const override;
 
  protected:
   std::shared_ptr<UIWindow> responderWindow() const override;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "ui/HTMLNestingLimit.h"
+#include "ui/WebPageLimits.h"
 #include "ui/WebDefaultStyle.h"
 
 namespace {
@@ -77,7 +77,16 @@ CGRect frameOfElement(const litehtml::element::ptr& e) {
 }  // namespace
 
 WebPage::WebPage(std::string html, std::string url, WebPageResources& resources)
-    : html_(HTMLNestingLimit::apply(html, kMaxNesting)), url_(std::move(url)), resources_(resources) {
+    : url_(std::move(url)), resources_(&resources) {
+  WebPageLimits::Bounds bounds;
+  bounds.maxNesting = kMaxNesting;
+  auto filtered = WebPageLimits::filterHTML(html, bounds);
+  html_ = std::move(filtered.html);
+  depth_ = filtered.depth;
+  limited_.elements = filtered.elements;
+  limited_.tags = filtered.droppedTags;
+  limited_.attributes = filtered.droppedAttributes;
+  limited_.selectors = filtered.droppedSelectors;
   parse();
 }
 
@@ -91,30 +100,94 @@ void WebPage::parse() {
   focused_ = nullptr;
   form_.attach(nullptr);
   document_.reset();
-  container_ = std::make_unique<WebPageContainer>(resources_, url_);
+  container_ = std::make_unique<WebPageContainer>(*resources_, url_);
   container_->setViewport(width_, viewportHeight_);
+  container_->setSheetDepth(depth_);
   document_ = litehtml::document::createFromUTF8(html_.c_str(), container_.get(), &engineContext());
+  limited_.sheetSelectors = container_->droppedSelectors();
+  limited_.textPieces = container_->droppedTextPieces();
+  boundBoxes();
   form_.attach(document_);
   summarize();
 }
 
-void WebPage::rebuild() {
-  std::vector<std::string> values;
-  long focusedIndex = -1;
-  for (std::size_t i = 0; i < form_.controls().size(); ++i) {
-    values.push_back(form_.controls()[i].value);
-    if (&form_.controls()[i] == focused_) focusedIndex = static_cast<long>(i);
-  }
-  parse();
-  if (form_.controls().size() == values.size()) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      auto& control = form_.controls()[i];
-      if (control.value == values[i]) continue;
-      control.value = values[i];
-      form_.show(control);
+// Floats and boxes sized to their content lay their content out again for
+// each float beside them and each such box around them: past the limits
+// they are laid out as plain blocks.
+void WebPage::boundBoxes() {
+  if (!document_ || !document_->root()) return;
+  std::size_t floats = 0;
+  limited_.floats = limited_.boxes = 0;
+  std::function<void(const litehtml::element::ptr&, std::size_t)> walk = [&](const litehtml::element::ptr& e,
+                                                                              std::size_t fitted) {
+    bool floating = e->get_float() != litehtml::float_none;
+    if (floating && (++floats > kMaxFloats || fitted >= kMaxFittedNesting)) {
+      e->add_style("float: none !important", "");
+      e->parse_styles(true);
+      floating = false;
+      ++limited_.floats;
     }
-    if (focusedIndex >= 0) focus(&form_.controls()[focusedIndex]);
+    const litehtml::style_display display = e->get_display();
+    bool fitting = display == litehtml::display_inline_block;
+    if (fitting && fitted >= kMaxFittedNesting) {
+      e->add_style("display: block !important", "");
+      e->parse_styles(true);
+      fitting = false;
+      ++limited_.boxes;
+    }
+    const litehtml::element_position position = e->get_element_position();
+    fitting = fitting || floating || display == litehtml::display_table || display == litehtml::display_inline_table ||
+              display == litehtml::display_table_cell || position == litehtml::element_position_absolute ||
+              position == litehtml::element_position_fixed;
+    const std::size_t count = e->get_children_count();
+    for (std::size_t i = 0; i < count; ++i) walk(e->get_child(int(i)), fitted + (fitting ? 1 : 0));
+  };
+  walk(document_->root(), 0);
+}
+
+void WebPage::handOver() {
+  if (container_) container_->forgetShapes();
+}
+
+void WebPage::useResources(WebPageResources& resources) {
+  resources_ = &resources;
+  if (container_) container_->setResources(resources);
+}
+
+WebPage::Input WebPage::input() const {
+  Input input;
+  for (std::size_t i = 0; i < form_.controls().size(); ++i) {
+    input.values.push_back(form_.controls()[i].value);
+    if (&form_.controls()[i] == focused_) input.focused = static_cast<long>(i);
   }
+  return input;
+}
+
+bool WebPage::restoreInput(const Input& input) {
+  auto& controls = form_.controls();
+  if (controls.size() != input.values.size()) return false;
+  bool changed = false;
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].value == input.values[i]) continue;
+    controls[i].value = input.values[i];
+    form_.show(controls[i]);
+    changed = true;
+  }
+  WebFormControl* wanted = input.focused >= 0 ? &controls[std::size_t(input.focused)] : nullptr;
+  if (wanted != focused_ && (!wanted || wanted->isTextField())) {
+    if (focused_) focused_->element->set_pseudo_class("focus", false);
+    focused_ = wanted;
+    if (focused_) focused_->element->set_pseudo_class("focus", true);
+    restyle();
+    changed = true;
+  }
+  return changed;
+}
+
+void WebPage::rebuild() {
+  const Input kept = input();
+  parse();
+  restoreInput(kept);
   relayout();
 }
 
@@ -132,7 +205,33 @@ int WebPage::height() const { return document_ ? document_->height() : 0; }
 int WebPage::contentWidth() const { return document_ ? document_->width() : 0; }
 
 void WebPage::draw(const CGContextRef& context, CGRect clip) {
-  if (document_) container_->draw(*document_, context, clip);
+  if (!document_) return;
+  container_->draw(*document_, context, clip);
+  if (const auto caret = caretRect(); caret && CGRectIntersectsRect(*caret, clip)) {
+    CGContextSaveGState(context);
+    CGContextSetFillColorWithColor(context, UIColor::colorWithRGBA(0.26, 0.42, 0.95, 1));
+    CGContextFillRect(context, *caret);
+    CGContextRestoreGState(context);
+  }
+}
+
+std::optional<CGRect> WebPage::caretRect() const {
+  if (!document_ || !focused_ || !focused_->element) return std::nullopt;
+  const litehtml::element::ptr& field = focused_->element;
+  const litehtml::position box = field->get_placement();
+  // The field shows its value as one text child; an empty field shows a
+  // no-break space, and the caret stands before it.
+  litehtml::position text = box;
+  if (field->get_children_count() > 0) text = field->get_child(int(field->get_children_count()) - 1)->get_placement();
+  double x = focused_->value.empty() ? text.x : text.right();
+  x = std::clamp<double>(x, box.x, std::max(box.x, box.right() - 2));
+  const double height = std::max(1, std::min(text.height, box.height));
+  return CGRectMake(x, text.y, 2, height);
+}
+
+std::size_t WebPage::countOf(const std::string& selector) const {
+  if (!document_ || !document_->root()) return 0;
+  return document_->root()->select_all(selector).size();
 }
 
 UIColor::Ptr WebPage::canvasColor() const {

@@ -8,6 +8,8 @@
 #include "graphics/PangoSupport.h"
 #include "graphics/UIFont.h"
 #include "ui/HTMLDocument.h"
+#include "ui/WebLineBreaks.h"
+#include "ui/WebPageLimits.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ struct WebPageContainer::Font {
 };
 
 WebPageContainer::WebPageContainer(WebPageResources& resources, std::string baseURL)
-    : resources_(resources), baseURL_(std::move(baseURL)) {}
+    : resources_(&resources), baseURL_(std::move(baseURL)) {}
 
 WebPageContainer::~WebPageContainer() {
   for (Font* font : fonts_) delete font;  // handles litehtml holds as integers
@@ -215,22 +217,33 @@ void WebPageContainer::transform_text(std::string& text, litehtml::text_transfor
 
 void WebPageContainer::split_text(const char* text, const std::function<void(const char*)>& on_word,
                                   const std::function<void(const char*)>& on_space) {
-  // The default split (spaces; every CJK ideograph a word of its own), with
-  // over-long words cut into pieces on character boundaries.
-  document_container::split_text(
-      text,
-      [&](const char* word) {
-        const std::size_t length = std::strlen(word);
-        if (length <= kLongestWordBytes) return on_word(word);
-        std::size_t start = 0;
-        while (start < length) {
-          std::size_t end = std::min(length, start + kLongestWordBytes);
-          while (end < length && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) ++end;
-          on_word(std::string(word + start, end - start).c_str());
-          start = end;
-        }
-      },
-      on_space);
+  if (!text) return;
+  auto word = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    // Over-long words are cut into pieces on character boundaries.
+    std::size_t start = 0;
+    while (start < piece.size()) {
+      std::size_t end = std::min(piece.size(), start + kLongestWordBytes);
+      while (end < piece.size() && (static_cast<unsigned char>(piece[end]) & 0xC0) == 0x80) ++end;
+      if (textPieces_ >= kMaxTextPieces) {
+        ++droppedTextPieces_;
+      } else {
+        ++textPieces_;
+        on_word(std::string(piece.substr(start, end - start)).c_str());
+      }
+      start = end;
+    }
+  };
+  auto space = [&](char c) {
+    if (textPieces_ >= kMaxTextPieces) {
+      ++droppedTextPieces_;
+      return;
+    }
+    ++textPieces_;
+    const char one[2] = {c, 0};
+    on_space(one);
+  };
+  WebLineBreaks::split(text, word, space);
 }
 
 void WebPageContainer::draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker& marker) {
@@ -266,14 +279,14 @@ UIImage::Ptr WebPageContainer::imageFor(const char* src, const char* baseurl) co
   if (!src || !*src) return nullptr;
   std::string url = src;
   url = baseurl && *baseurl ? HTMLDocument::resolveURL(resolve(baseurl), url) : resolve(url);
-  return resources_.image(url);
+  return resources_->image(url);
 }
 
 void WebPageContainer::load_image(const char* src, const char* baseurl, bool) {
   if (!src || !*src) return;
   std::string url = src;
   url = baseurl && *baseurl ? HTMLDocument::resolveURL(resolve(baseurl), url) : resolve(url);
-  if (!resources_.image(url)) resources_.want(url, false);
+  if (!resources_->image(url)) resources_->want(url, false);
 }
 
 void WebPageContainer::get_image_size(const char* src, const char* baseurl, litehtml::size& sz) {
@@ -289,11 +302,11 @@ void WebPageContainer::import_css(std::string& text, const std::string& url, std
       baseurl.empty() ? resolve(url)
                       : HTMLDocument::resolveURL(resolve(baseurl), url);
   baseurl = absolute;
-  if (const std::string* sheet = resources_.styleSheet(absolute)) {
-    text = *sheet;
+  if (const std::string* sheet = resources_->styleSheet(absolute)) {
+    text = WebPageLimits::filterCSS(*sheet, sheetDepth_, {}, &droppedSelectors_);
   } else {
     text.clear();
-    resources_.want(absolute, true);
+    resources_->want(absolute, true);
   }
 }
 

@@ -40,6 +40,16 @@ class WebPageContainer : public litehtml::document_container {
   WebPageContainer(WebPageResources& resources, std::string baseURL);
   ~WebPageContainer();
 
+  // Where sheets and pictures are looked up from now on (a page laid out on
+  // a worker thread with a snapshot moves to its web view's loader).
+  void setResources(WebPageResources& resources) { resources_ = &resources; }
+  // Drops the text shaped so far: shapes belong to the thread that made
+  // them (its font map), so a page handed to another thread shapes anew.
+  void forgetShapes() {
+    shaped_.clear();
+    shapedCount_ = 0;
+  }
+
   // The viewport litehtml lays out for (CSS pixels).
   void setViewport(int width, int height) { viewportWidth_ = width, viewportHeight_ = height; }
   const std::string& baseURL() const { return baseURL_; }
@@ -49,6 +59,16 @@ class WebPageContainer : public litehtml::document_container {
 
   // Draws `document` into `context` (points) inside `clip`.
   void draw(litehtml::document& document, const CGContextRef& context, CGRect clip);
+
+  // How deep the page's elements nest: linked sheets' selectors are bounded
+  // for it (WebPageLimits).
+  void setSheetDepth(std::size_t depth) { sheetDepth_ = depth; }
+  std::size_t droppedSelectors() const { return droppedSelectors_; }
+  // Words and spaces past kMaxTextPieces, left out of the page.
+  std::size_t droppedTextPieces() const { return droppedTextPieces_; }
+  // Words and spaces a page holds at most (each is an element of the layout
+  // engine's, a few hundred bytes).
+  static constexpr std::size_t kMaxTextPieces = 100000;
 
   // The link followed by the last on_lbutton_up, taken once.
   std::string takeClickedLink();
@@ -100,10 +120,14 @@ class WebPageContainer : public litehtml::document_container {
   // and drawing (pages repeat their words and characters).
   void applyClips(cairo_t* cr) const;
 
-  WebPageResources& resources_;
+  WebPageResources* resources_;
   std::string baseURL_;
   std::string caption_;
   std::string clickedLink_;
+  std::size_t sheetDepth_ = 0;
+  std::size_t droppedSelectors_ = 0;
+  std::size_t textPieces_ = 0;
+  std::size_t droppedTextPieces_ = 0;
   int viewportWidth_ = 320;
   int viewportHeight_ = 480;
   std::vector<Clip> clips_;

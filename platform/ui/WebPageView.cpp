@@ -16,6 +16,12 @@ void WebPageView::setPage(std::shared_ptr<WebPage> page) {
   setNeedsDisplay();
 }
 
+void WebPageView::replacePage(std::shared_ptr<WebPage> page) {
+  page_ = std::move(page);
+  if (isFirstResponder() && (!page_ || !page_->focusedControl())) resignFirstResponder();
+  setNeedsDisplay();
+}
+
 void WebPageView::changed() {
   setNeedsDisplay();
   if (onPageChanged) onPageChanged();

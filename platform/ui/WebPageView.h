@@ -22,6 +22,8 @@ class WebPageView : public UIView, public UIKeyInput {
   explicit WebPageView(CGRect frame = CGRectZero);
 
   void setPage(std::shared_ptr<WebPage> page);
+  // The same page made again: a focused field stays focused, the keyboard up.
+  void replacePage(std::shared_ptr<WebPage> page);
   const std::shared_ptr<WebPage>& page() const { return page_; }
 
   // What a finger asks of the web view.

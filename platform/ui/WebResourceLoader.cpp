@@ -39,6 +39,23 @@ void WebResourceLoader::reset() {
   startPosted_ = sheetsReportPosted_ = imagesReportPosted_ = false;
 }
 
+const std::string* WebResourceSnapshot::styleSheet(const std::string& url) const {
+  auto found = sheets.find(url);
+  return found == sheets.end() ? nullptr : &found->second;
+}
+
+UIImage::Ptr WebResourceSnapshot::image(const std::string& url) const {
+  auto found = images.find(url);
+  return found == images.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<WebResourceSnapshot> WebResourceLoader::snapshot() const {
+  auto copy = std::make_shared<WebResourceSnapshot>();
+  copy->sheets = sheets_;
+  copy->images = images_;
+  return copy;
+}
+
 const std::string* WebResourceLoader::styleSheet(const std::string& url) const {
   auto found = sheets_.find(url);
   return found == sheets_.end() ? nullptr : &found->second;

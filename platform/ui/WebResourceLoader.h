@@ -25,6 +25,20 @@
 class HttpRequest;
 class RemoteImageRequester;
 
+// A copy of a loader's sheets and pictures for a page laid out on another
+// thread: it answers from the copy and notes what the page wants, to be asked
+// of the loader back on the main thread.
+class WebResourceSnapshot : public WebPageResources {
+ public:
+  const std::string* styleSheet(const std::string& url) const override;
+  UIImage::Ptr image(const std::string& url) const override;
+  void want(const std::string& url, bool styleSheet) override { wanted.emplace_back(url, styleSheet); }
+
+  std::map<std::string, std::string> sheets;
+  std::map<std::string, UIImage::Ptr> images;
+  std::vector<std::pair<std::string, bool>> wanted;
+};
+
 class WebResourceLoader : public WebPageResources {
  public:
   static constexpr std::size_t kMaxStyleSheets = 32;
@@ -47,6 +61,9 @@ class WebResourceLoader : public WebPageResources {
   const std::string* styleSheet(const std::string& url) const override;
   UIImage::Ptr image(const std::string& url) const override;
   void want(const std::string& url, bool styleSheet) override;
+
+  // What the loader holds now, for a page laid out on another thread.
+  std::shared_ptr<WebResourceSnapshot> snapshot() const;
 
  private:
   void startQueued();

@@ -60,6 +60,34 @@ TEST_F(CommentRoutesTest, OneCountForTheListTheDetailAndTheCountEndpoint) {
   EXPECT_EQ(added["kolu_user_id"], "u1");
 }
 
+// Texts that are not UTF-8, kept as sent, still go out with U+FFFD for the
+// bad bytes, and the comic's list keeps answering.
+TEST_F(CommentRoutesTest, StoredTextThatIsNotUtf8StillAnswers) {
+  const std::string bad = "\xEF\xBF\xBD";
+  const struct {
+    const char* sent;  // form-encoded
+    std::string shown;
+  } cases[] = {
+      {"a%FFb", "a" + bad + "b"},
+      {"a%E8%AF", "a" + bad},  // a sequence cut short is one
+      {"%C0%AF", bad + bad},
+      {"%ED%A0%80z", bad + bad + bad + "z"},
+  };
+  getJson("/test/comment_grant?uid=u1&token=t1&name=n%FE");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    const std::string form = std::string("comic_id=1002&content=") + c.sent + "&uid=u1&token=t1";
+    ASSERT_EQ(post("/qz/sendComment", form)["result"]["code"], 1);
+    auto reply = service->get(DemoRole::Api, "/qz/getComicCommentListHtml/0/1002/1/10/create_time/1/mark/appiphone");
+    ASSERT_TRUE(reply.ok());
+    EXPECT_EQ(reply->status, 200);
+    const Json list = Json::parse(reply->body, nullptr, false);
+    ASSERT_TRUE(list.is_object()) << reply->body;
+    EXPECT_EQ(list["comment"][0]["content"], c.shown);
+    EXPECT_EQ(list["comment"][0]["nickname"], "n" + bad);
+  }
+}
+
 TEST_F(CommentRoutesTest, SendsAndDeletesNeedAValidTokenAndOnlyTheAuthorDeletes) {
   getJson("/test/comment_grant?uid=2001000001&token=good");
   // Unknown tokens are refused.

@@ -15,8 +15,12 @@ NSDateComponents parts(const NSDate& date) { return calendar().components(date);
 }  // namespace
 
 std::string stringLikeDravoFormat(const NSDate& date) {
-  auto difference = calendar().componentsFromDate(date, NSDate::date());
-  if (difference.year <= 0 && difference.month <= 0 && difference.day <= 0) {
+  const auto difference = calendar().componentsFromDate(date, NSDate::date());
+  // Less than a day ahead is a clock that runs fast and reads as just now; a
+  // date a day or more ahead, or no date at all, shows as it stands.
+  const bool aheadByDays = difference.year < 0 || difference.month < 0 || difference.day < 0;
+  if (!std::isnan(date.timeIntervalSince1970()) && !aheadByDays && difference.year == 0 && difference.month == 0 &&
+      difference.day == 0) {
     if (difference.hour > 0) return std::to_string(difference.hour) + "小时前";
     if (difference.minute > 0) return std::to_string(difference.minute) + "分钟前";
     return "刚刚";

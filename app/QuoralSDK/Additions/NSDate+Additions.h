@@ -12,8 +12,9 @@
 
 namespace NSDateAdditions {
 
-// Less than a day back (or in the future): "%d小时前", "%d分钟前" or "刚刚";
-// otherwise "MM-dd HH:mm".
+// Less than a day back (or less than a day ahead): "%d小时前", "%d分钟前" or
+// "刚刚"; otherwise, a day or more ahead included, "MM-dd HH:mm" (a date past
+// the calendar's range shows its last day).
 std::string stringLikeDravoFormat(const NSDate& date);
 
 std::string dateFormatString();       // "yyyy-MM-dd"

@@ -1,6 +1,7 @@
 #include "QuoralSDK/Additions/NSString+Additions.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "QuoralSDK/Additions/NSString+pinyin.h"
@@ -31,6 +32,27 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool isWhitespaceOrNewline(char c) { return isBlankOrTab(c) || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Unicode's white space and line breaks (the White_Space property).
+bool isUnicodeWhitespace(char32_t c) {
+  return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point that starts at `at` and its length in bytes; a byte that
+// starts no valid sequence is taken alone (and is not white space).
+std::pair<char32_t, std::size_t> codePointAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || at + length > text.size()) return {0xFFFD, 1};
+  char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) return {0xFFFD, 1};
+    c = (c << 6) | (next & 0x3F);
+  }
+  return {c, length};
+}
 
 }  // namespace
 
@@ -96,6 +118,21 @@ bool isEmptyOrWhitespace(std::string_view text) {
     if (!isBlankOrTab(c)) return false;
   }
   return true;
+}
+
+std::string stringByTrimmingWhitespaceAndNewlines(std::string_view text) {
+  // Walk forward once: the content is from the first non-space character
+  // to the end of the last one.
+  std::size_t begin = text.size(), end = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [c, length] = codePointAt(text, at);
+    if (!isUnicodeWhitespace(c)) {
+      if (begin == text.size()) begin = at;
+      end = at + length;
+    }
+    at += length;
+  }
+  return begin < end ? std::string(text.substr(begin, end - begin)) : std::string();
 }
 
 Json queryDictionaryUsingEncoding(std::string_view query) {

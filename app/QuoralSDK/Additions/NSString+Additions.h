@@ -48,6 +48,10 @@ std::string fileSizeByteToString(std::uint64_t bytes);
 std::optional<std::string> getPreferredLanguage();
 
 bool isWhitespaceAndNewlines(std::string_view text);
+// The text without the white space and line breaks at either end, Unicode's
+// included (the ideographic space a Chinese keyboard types, the no-break
+// space, the line and paragraph separators). Inner spaces stay.
+std::string stringByTrimmingWhitespaceAndNewlines(std::string_view text);
 // Empty, or only blanks and tabs (line breaks count as content).
 bool isEmptyOrWhitespace(std::string_view text);
 // Pieces split at "&" and ";"; a piece of exactly one "=" gives an entry,

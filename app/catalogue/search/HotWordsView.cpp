@@ -65,7 +65,6 @@ void HotWordsView::loadSelfView() {
     clearAllButton_->setTag(kClearAllTag);
     clearAllButton_->titleLabel()->setFont(UIFont::systemFontOfSize(17));
     clearAllButton_->setTitle(NSLocalizedString("ClearAll"), UIControlStateNormal);
-    clearAllButton_->setTitleColor(UIColor::colorWithRGBA(166 / 255.0, 0, 2 / 255.0, 1), UIControlStateNormal);
     clearAllButton_->setTitleColor(UIColor::colorWithRGBA(241 / 255.0, 241 / 255.0, 241 / 255.0, 1),
                                    UIControlStateHighlighted);
     clearAllButton_->addTarget(this, [] {
@@ -86,6 +85,13 @@ void HotWordsView::loadSelfView() {
 
 void HotWordsView::setThemeInfo() {
   auto& theme = ThemeManager::sharedInstance();
+  // The clear-all red; on the night page a lighter red, which stays
+  // readable where the day's dark red would sink into the dark.
+  if (clearAllButton_) {
+    clearAllButton_->setTitleColor(theme.isDayTheme() ? UIColor::colorWithRGBA(166 / 255.0, 0, 2 / 255.0, 1)
+                                                      : UIColor::colorWithRGBA(1, 102 / 255.0, 90 / 255.0, 1),
+                                   UIControlStateNormal);
+  }
   for (const auto& label : {hotWordRecommend_, historySearch_}) {
     if (!label) continue;
     label->setTextColor(theme.labelColor());

@@ -1,9 +1,11 @@
 #include "catalogue/search/PlazaCustomSearchBar.h"
 
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
+#include "QuoralSDK/Additions/NSString+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "common/ThemeManager.h"
 #include "foundation/NSBundle.h"
+#include "foundation/TextEncoding.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "services/Analytics.h"
@@ -12,32 +14,8 @@
 
 namespace {
 
-bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Trimmed of white space and line breaks (ASCII, and the ideographic and
-// no-break spaces a Chinese keyboard may type).
-std::string trimmed(const std::string& text) {
-  static const std::string kWide[] = {"\u3000", "\u00A0"};
-  std::size_t begin = 0, end = text.size();
-  for (bool moved = true; moved && begin < end;) {
-    moved = false;
-    if (isBlank(static_cast<unsigned char>(text[begin]))) { ++begin; moved = true; continue; }
-    for (const auto& w : kWide) {
-      if (text.compare(begin, w.size(), w) == 0) { begin += w.size(); moved = true; break; }
-    }
-  }
-  for (bool moved = true; moved && end > begin;) {
-    moved = false;
-    if (isBlank(static_cast<unsigned char>(text[end - 1]))) { --end; moved = true; continue; }
-    for (const auto& w : kWide) {
-      if (end - begin >= w.size() && text.compare(end - w.size(), w.size(), w) == 0) {
-        end -= w.size();
-        moved = true;
-        break;
-      }
-    }
-  }
-  return text.substr(begin, end - begin);
+std::string trimmedKeyword(const std::string& text) {
+  return NSStringAdditions::stringByTrimmingWhitespaceAndNewlines(text);
 }
 
 }  // namespace
@@ -67,11 +45,18 @@ void PlazaCustomSearchBar::build() {
   textField_->setFont(UIFont::systemFontOfSize(16));
   textField_->setPlaceholder("输入关键字搜索");
   textField_->setReturnKeyType(UIReturnKeySearch);
+  textField_->setEnablesReturnKeyAutomatically(true);
   textField_->setClearButtonMode(UITextFieldViewModeWhileEditing);
   textField_->setBorderStyle(UITextBorderStyleNone);
   textField_->setBackgroundColor(UIColor::clearColor());
   auto self = std::static_pointer_cast<PlazaCustomSearchBar>(sharedView());
   textField_->setDelegate(std::static_pointer_cast<UITextFieldDelegate>(self));
+  std::weak_ptr<UITextField> weakField = textField_;
+  textField_->addTarget(this, [weakField] {
+    auto field = weakField.lock();
+    if (field && TextEncoding::utf16Length(field->text()) > kMaxKeywordLength)
+      field->setText(TextEncoding::truncateUtf16(field->text(), kMaxKeywordLength));
+  }, UIControlEventEditingChanged);
   addSubview(textField_);
 
   searchButton_ = UIButton::buttonWithType(UIButtonTypeCustom);
@@ -92,6 +77,10 @@ void PlazaCustomSearchBar::build() {
 
 void PlazaCustomSearchBar::setThemeInfo() {
   auto& theme = ThemeManager::sharedInstance();
+  // The placeholder stays readable on the field's light background of
+  // each theme (the night one is a darker grey), paler than typed text.
+  const double placeholderGrey = theme.isDayTheme() ? kDayPlaceholderGrey : kNightPlaceholderGrey;
+  textField_->setPlaceholderColor(UIColor::colorWithWhite(placeholderGrey / 255.0, 1));
   searchButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
   searchButton_->setTitleColor(theme.titleColor(), UIControlStateHighlighted);
   searchButton_->setBackgroundImage(theme.imageNamed("bottom_nav_store_item_highlight_bg"), UIControlStateNormal);
@@ -147,7 +136,7 @@ void PlazaCustomSearchBar::textFieldDidEndEditing(UITextField&) {
 
 bool PlazaCustomSearchBar::textFieldShouldReturn(UITextField& field) {
   Analytics::sharedInstance().event(PlazaSearchEvent, PlazaSearchEventButtonLabel);
-  const std::string keyword = trimmed(field.text());
+  const std::string keyword = trimmedKeyword(field.text());
   if (!keyword.empty() && keyword != "." && keyword != "..") {
     isOnlyHiddenKeyBoard_ = true;
     if (auto d = delegate()) {

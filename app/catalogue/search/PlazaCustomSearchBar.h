@@ -6,7 +6,8 @@
 // after a submitted search or hiddenKeyBoard the keyboard is away but the
 // search state stays). The search key checks the keyword: blank, "." and
 // ".." (once trimmed) are refused with one pointing tip at the field;
-// anything else reaches the delegate as typed and empties the field.
+// anything else reaches the delegate as typed and empties the field. The
+// search key is disabled while the field is empty.
 //
 // The cancel button only ever slides between its two places: asking for
 // the place it is already in moves nothing, so that no sequence of taps
@@ -32,6 +33,12 @@ class PlazaCustomSearchBar : public UIView, public UITextFieldDelegate {
   static constexpr double kButtonWidth = 50;
   static constexpr double kButtonHeight = 35;
   static constexpr double kTipSeconds = 2.0;
+  // The longest keyword, in UTF-16 units: the field cuts its text to it
+  // after every change (a long paste keeps its beginning).
+  static constexpr std::size_t kMaxKeywordLength = 100;
+  // Grey levels (of 255) of the placeholder in the day and night themes.
+  static constexpr double kDayPlaceholderGrey = 110;
+  static constexpr double kNightPlaceholderGrey = 72;
 
   static Ptr initWithFrame(CGRect frame);
   explicit PlazaCustomSearchBar(CGRect frame);

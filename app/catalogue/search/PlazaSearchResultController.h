@@ -44,7 +44,8 @@ class PlazaSearchResultController : public StatisticsViewController,
     kAuthorTag = 102,
     kReadNumTag = 103,
     kSeparatorTag = 105,
-    kCaptionTag = 106,
+    kCaptionTag = 106,        // the layout's word before the read count
+    kAuthorCaptionTag = 107,  // the layout's word before the author
   };
 
   static Ptr initWithNibName(const std::string& nibName, const std::string& searchResultStr);

@@ -109,6 +109,7 @@ void PlazaSearchResultController::fillCell(const std::shared_ptr<UITableViewCell
   if (auto readNum = std::dynamic_pointer_cast<UILabel>(cell->viewWithTag(kReadNumTag))) readNum->setText(item.readNum);
   styleLabel(cell->viewWithTag(kReadNumTag));
   styleLabel(cell->viewWithTag(kCaptionTag));
+  styleLabel(cell->viewWithTag(kAuthorCaptionTag));
   if (auto cover = std::dynamic_pointer_cast<UIImageView>(cell->viewWithTag(kCoverTag))) loadCover(cover, item.coverUrl);
 
   for (int tag : {kTitleTag, kAuthorTag}) {

@@ -1,11 +1,13 @@
 #include "catalogue/store/BookStoreViewController.h"
 
 #include "QuoralSDK/Additions/UIView+Animation.h"
+#include "catalogue/store/BookStoreSliderView.h"
 #include "catalogue/store/ColumnManager.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/NSTimer.h"
 #include "graphics/UIColor.h"
+#include "ui/UIGestureRecognizer.h"
 #include "ui/UINavigationController.h"
 #include "ui/UIScreen.h"
 
@@ -17,6 +19,20 @@ int screenIndexOf(int position) {
   for (int i = 0; i < 4; ++i)
     if (kScreenOrder[i] == position) return i;
   return -1;
+}
+
+// Whether a swipe lies on a shown banner that pages sideways: the banner's
+// own scrolling takes that stroke, so the channel does not switch columns too.
+bool swipeIsOnPagingBanner(const UIView::Ptr& view, const UIGestureRecognizer& swipe) {
+  if (!view || view->isHidden()) return false;
+  if (auto banner = std::dynamic_pointer_cast<BookStoreSliderView>(view)) {
+    const auto& pages = banner->scrollView();
+    if (!pages || pages->contentSize().width <= pages->bounds().size.width) return false;
+    return banner->pointInside(swipe.locationInView(banner), nullptr);
+  }
+  for (const auto& sub : view->subviews())
+    if (swipeIsOnPagingBanner(sub, swipe)) return true;
+  return false;
 }
 }  // namespace
 
@@ -194,13 +210,15 @@ void BookStoreViewController::selectByScreenStep(int step) {
   topMenuBar_->setSelectedIndex(kScreenOrder[index]);
 }
 
-void BookStoreViewController::onProcessLeftSwipeEvent(const std::shared_ptr<UIGestureRecognizer>&) {
+void BookStoreViewController::onProcessLeftSwipeEvent(const std::shared_ptr<UIGestureRecognizer>& gesture) {
   ++leftSwipes_;
+  if (gesture && isViewLoaded() && swipeIsOnPagingBanner(view(), *gesture)) return;
   selectByScreenStep(1);
 }
 
-void BookStoreViewController::onProcessRightSwipeEvent(const std::shared_ptr<UIGestureRecognizer>&) {
+void BookStoreViewController::onProcessRightSwipeEvent(const std::shared_ptr<UIGestureRecognizer>& gesture) {
   ++rightSwipes_;
+  if (gesture && isViewLoaded() && swipeIsOnPagingBanner(view(), *gesture)) return;
   selectByScreenStep(-1);
 }
 

@@ -11,6 +11,10 @@ DravoWriteCommentViewController::Ptr DravoWriteCommentViewController::initWithDr
 DravoWriteCommentViewController::DravoWriteCommentViewController()
     : DravoWritingViewController("DravoWriteCommentViewController") {}
 
+DravoWriteCommentViewController::~DravoWriteCommentViewController() {
+  if (referReq_) referReq_->setDelegate({});
+}
+
 void DravoWriteCommentViewController::didLoadWritingView() {
   if (sendButton_) sendButton_->setEnabled(false);
 }

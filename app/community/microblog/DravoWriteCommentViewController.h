@@ -19,6 +19,9 @@ class DravoWriteCommentViewController : public DravoWritingViewController {
 
   static Ptr initWithDravoId(const std::string& dravoId);
   DravoWriteCommentViewController();
+  // Lets go of the repost request too: the base class's destructor reaches
+  // only its own request.
+  ~DravoWriteCommentViewController() override;
   std::string className() const override { return "DravoWriteCommentViewController"; }
 
   const std::shared_ptr<KoluDravoRequest>& referReq() const { return referReq_; }

@@ -79,7 +79,8 @@ void PlazaViewController::PlazaInteractiveEvent(const std::string&, int tag, int
       std::string url = item.interactiveUrl;
       if (Utils::isWebHost(url)) url = Utils::uriWithLoginInfo(url);
       url = url.empty() ? "" : Utils::checkIsValidWebUrl(url);
-      if (!openWebURLExternally(url)) showError("MessageError");
+      // The browser program may start and then find no browser: that is told too.
+      if (!openWebURLExternally(url, [] { showError("OpenWebURLFailed"); })) showError("MessageError");
       return;
     }
     case 6:

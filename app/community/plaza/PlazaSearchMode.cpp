@@ -3,6 +3,7 @@
 // the result page for a keyword.
 
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
+#include "QuoralSDK/Additions/NSString+Additions.h"
 #include "catalogue/search/HotWordsView.h"
 #include "catalogue/search/PlazaCustomView.h"
 #include "catalogue/search/PlazaSearchResultController.h"
@@ -10,6 +11,7 @@
 #include "common/ThemeImageView.h"
 #include "community/plaza/PlazaInteractiveManager.h"
 #include "community/plaza/PlazaViewController.h"
+#include "foundation/TextEncoding.h"
 #include "net/HttpRequest.h"
 #include "shell/AppDelegate.h"
 #include "ui/UINavigationController.h"
@@ -17,14 +19,12 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string trimmed(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && isBlank(text[begin])) ++begin;
-  while (end > begin && isBlank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+// The keyword a search asks for: trimmed of white space and line breaks
+// (Unicode's, as the bar trims when it checks), at most the bar's length.
+std::string plazaSearchKeyword(const std::string& keyword) {
+  using NSStringAdditions::stringByTrimmingWhitespaceAndNewlines;
+  const std::string word = stringByTrimmingWhitespaceAndNewlines(keyword);
+  return stringByTrimmingWhitespaceAndNewlines(TextEncoding::truncateUtf16(word, PlazaCustomSearchBar::kMaxKeywordLength));
 }
 
 }  // namespace
@@ -42,10 +42,11 @@ void PlazaViewController::observeSearchPanel() {
     std::optional<std::string> text = (*button)->tag() == 0
                                           ? std::static_pointer_cast<SearchHotKeyItem>(entry)->text()
                                           : std::static_pointer_cast<SearchHistoryKeyItem>(entry)->text();
-    if (!text || text->empty()) return;
-    if (auto manager = SearchManager::sharedManager()) manager->pushHistoryKey(*text);
+    const std::string word = plazaSearchKeyword(text.value_or(""));
+    if (word.empty()) return;
+    if (auto manager = SearchManager::sharedManager()) manager->pushHistoryKey(word);
     self->reloadSearchPanel();
-    self->openSearchResult(*text);
+    self->openSearchResult(word);
   });
   clearAllObserver_ = center.addObserver(PlazaCustomViewClearAll, [weak](const NSNotification&) {
     auto self = weak.lock();
@@ -130,6 +131,7 @@ void PlazaViewController::setNavBarIsHidden(bool hidden) {
   }
   view()->bringSubviewToFront(searchBar_);
   searchBar_->sizeToFit();
+  fitTablesToVisibleArea();
 }
 
 void PlazaViewController::addBlackBgView() {
@@ -163,7 +165,7 @@ void PlazaViewController::onSearchHotKeyResponse() {
 }
 
 void PlazaViewController::notifySearchWithKeyword(const std::string& keyword, UITextField&) {
-  const std::string word = trimmed(keyword);
+  const std::string word = plazaSearchKeyword(keyword);
   if (word.empty()) return;
   openSearchResult(word);
   if (auto manager = SearchManager::sharedManager()) manager->pushHistoryKey(word);

@@ -3,6 +3,9 @@
 
 #include "community/plaza/PlazaViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "catalogue/search/HotWordsView.h"
 #include "catalogue/search/SearchManager.h"
 #include "common/NetworkFailedNotice.h"
@@ -93,13 +96,45 @@ UITableView::Ptr PlazaViewController::makeTable(CGRect frame) {
 
 void PlazaViewController::viewDidAppear(bool animated) {
   StatisticsViewController::viewDidAppear(animated);
-  if (plazaTableView_) return;
+  if (plazaTableView_) {
+    fitTablesToVisibleArea();
+    return;
+  }
   const CGRect bounds = view()->bounds();
   plazaTableView_ = makeTable(CGRectMake(0, kSearchBarHeight, bounds.size.width, bounds.size.height - kSearchBarHeight));
   view()->addSubview(plazaTableView_);
   searchTableView_ = makeTable(CGRectMake(0, 0, bounds.size.width, bounds.size.height));
+  fitTablesToVisibleArea();
   currentType_ = PlazaMode;
   requestInteractive();
+}
+
+void PlazaViewController::fitTablesToVisibleArea() {
+  auto nav = navigationController();
+  if (!nav || !nav->view()->window()) return;
+  const double visibleBottom = CGRectGetMaxY(nav->view()->convertRectToView(nav->view()->bounds(), nullptr));
+  auto spacer = [](const UITableView::Ptr& table, double height) -> UIView::Ptr {
+    if (height <= 0) return nullptr;
+    auto view = UIView::create(CGRectMake(0, 0, table->frame().size.width, height));
+    view->setBackgroundColor(UIColor::clearColor());
+    view->setUserInteractionEnabled(false);
+    return view;
+  };
+  auto height = [](const UIView::Ptr& view) { return view ? view->frame().size.height : 0.0; };
+  for (const auto& table : {plazaTableView_, searchTableView_}) {
+    if (!table) continue;
+    // The search table is measured where it stands while shown.
+    const double bottom = CGRectGetMaxY(view()->convertRectToView(table->frame(), nullptr));
+    const double hidden = std::max(0.0, std::ceil(bottom - visibleBottom));
+    if (height(table->tableFooterView()) != hidden) table->setTableFooterView(spacer(table, hidden));
+  }
+  // The search table starts under the search bar: its panel begins below it.
+  if (searchTableView_ && searchBar_) {
+    const double covered =
+        std::max(0.0, std::ceil(CGRectGetMaxY(searchBar_->frame()) - searchTableView_->frame().origin.y));
+    if (height(searchTableView_->tableHeaderView()) != covered)
+      searchTableView_->setTableHeaderView(spacer(searchTableView_, covered));
+  }
 }
 
 RefreshTableHeaderView::Ptr PlazaViewController::plazaHeader() const {
@@ -222,6 +257,9 @@ std::shared_ptr<UITableViewCell> PlazaViewController::cellForRowAtIndexPath(UITa
     if (!cell) {
       cell = UITableViewCell::create(UITableViewCellStyleValue1, kSearchCellIdentifier);
       cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+      // The page's pattern of the theme shows behind the panel's words.
+      cell->setBackgroundColor(UIColor::clearColor());
+      cell->contentView()->setBackgroundColor(UIColor::clearColor());
     }
     const auto old = cell->contentView()->subviews();
     for (const auto& sub : old) sub->removeFromSuperview();

@@ -114,6 +114,12 @@ class PlazaViewController : public StatisticsViewController,
  private:
   std::weak_ptr<PlazaViewController> weakSelf();
   UITableView::Ptr makeTable(CGRect frame);
+  // Gives each table a clear footer as high as the part of it that lies
+  // below the channel's visible area (under the root screen's tab bar), so
+  // that its last row scrolls fully into sight, and the search table a
+  // clear header as high as the search bar covers its top, so that the
+  // panel's first heading is not hidden under the bar.
+  void fitTablesToVisibleArea();
   void showTitle();
   void interactiveAnswered(const std::shared_ptr<HttpRequest>& request);
   void interactiveFailed();

@@ -1,6 +1,7 @@
 #include "community/share/ShareViewController.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
@@ -38,6 +39,54 @@ bool isBlank(const std::string& text) {
 }
 
 int textLength(const std::string& text) { return static_cast<int>(TextEncoding::utf16Length(text)); }
+
+// Code points that belong to the character before them: combining marks,
+// variation selectors, the zero-width joiner, skin-tone modifiers and tags.
+bool joinsPreviousCharacter(char32_t c) {
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+      {0x0300, 0x036F},   {0x0483, 0x0489},   {0x0591, 0x05BD},   {0x0610, 0x061A}, {0x064B, 0x065F},
+      {0x0E31, 0x0E31},   {0x0E34, 0x0E3A},   {0x0E47, 0x0E4E},   {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
+      {0x200D, 0x200D},   {0x20D0, 0x20FF},   {0x3099, 0x309A},   {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+      {0x1F3FB, 0x1F3FF}, {0xE0020, 0xE007F}, {0xE0100, 0xE01EF},
+  };
+  for (const auto& [first, last] : kRanges)
+    if (c >= first && c <= last) return true;
+  return false;
+}
+
+bool isRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+std::size_t unitsOfCodePoint(char32_t c) { return c > 0xFFFF ? 2 : 1; }
+
+// The longest run of whole characters from the start that fits in `units`
+// UTF-16 units. A character is a code point with what joins it: marks,
+// selectors and modifiers after it, whatever follows a joiner, the second
+// of a pair of flag letters, a line feed after a carriage return.
+std::string cutToWholeCharacters(const std::string& text, std::size_t units) {
+  const std::u32string points = UnicodeText::decode(text);
+  const std::size_t n = points.size();
+  std::size_t used = 0, end = 0;
+  while (end < n) {
+    std::size_t next = end + 1;
+    std::size_t width = unitsOfCodePoint(points[end]);
+    if (points[end] == U'\r' && next < n && points[next] == U'\n') {
+      ++next;
+      ++width;
+    } else {
+      if (isRegionalIndicator(points[end]) && next < n && isRegionalIndicator(points[next]))
+        width += unitsOfCodePoint(points[next++]);
+      while (next < n && joinsPreviousCharacter(points[next])) {
+        const bool joiner = points[next] == 0x200D;
+        width += unitsOfCodePoint(points[next++]);
+        if (joiner && next < n) width += unitsOfCodePoint(points[next++]);
+      }
+    }
+    if (used + width > units) break;
+    used += width;
+    end = next;
+  }
+  return UnicodeText::encode(std::u32string_view(points).substr(0, end));
+}
 
 // "sta_share" true: the number true or the text "true".
 bool isTrueShareState(const Json& state) {
@@ -159,8 +208,9 @@ bool ShareViewController::shouldChangeTextInRange(UITextView&, UITextRange16, co
 
 void ShareViewController::textViewDidChange(UITextView& textView) {
   const std::string& text = textView.text();
-  // Never splits a surrogate pair: a cut pair leaves 79 units.
-  if (textLength(text) > kMaxLength) textView.setText(TextEncoding::truncateUtf16(text, kMaxLength));
+  // Cuts between whole characters: a pair, an emoji sequence or a letter with
+  // its marks that crosses the limit goes whole, leaving fewer units.
+  if (textLength(text) > kMaxLength) textView.setText(cutToWholeCharacters(text, kMaxLength));
   updateCounter();
 }
 

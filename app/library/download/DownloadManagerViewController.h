@@ -122,6 +122,8 @@ class DownloadManagerViewController : public StatisticsViewController,
   long numberOfSectionsInTableView(UITableView& tableView) override;
   long numberOfRowsInSection(UITableView& tableView, long section) override;
   UITableViewCell::Ptr cellForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
+  // Its rows can be deleted (the table offers editing only then).
+  bool canEditRowAtIndexPath(UITableView&, const NSIndexPath&) override { return true; }
   void commitEditingStyle(UITableView& tableView, UITableViewCellEditingStyle style, const NSIndexPath& indexPath) override;
   CGFloat heightForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
   CGFloat heightForHeaderInSection(UITableView& tableView, long section) override;

@@ -44,6 +44,9 @@ void BookCoverGestureRecognizer::touchesMoved(const UITouchSet& touches, const s
   auto cover = bookCoverControl();
   if (!cover || touches.empty()) return;
   if (!cover->isSelected()) {
+    // The touch became a drag of the grid, not of this cover: the touched
+    // look goes with it.
+    cover->coverButton()->setHighlighted(false);
     setState(UIGestureRecognizerStateFailed);
     return;
   }
@@ -73,6 +76,10 @@ void BookCoverGestureRecognizer::touchesEnded(const UITouchSet& touches, const s
 
 void BookCoverGestureRecognizer::touchesCancelled(const UITouchSet& touches, const std::shared_ptr<UIEvent>& event) {
   UIGestureRecognizer::touchesCancelled(touches, event);
-  if (state() == UIGestureRecognizerStateFailed) return;
+  if (state() == UIGestureRecognizerStateFailed) {
+    // A cancelled touch never leaves the cover looking touched.
+    if (auto cover = bookCoverControl(); cover && !cover->isSelected()) cover->coverButton()->setHighlighted(false);
+    return;
+  }
   finish(true);
 }

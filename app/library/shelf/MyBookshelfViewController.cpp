@@ -1,5 +1,7 @@
 #include "library/shelf/MyBookshelfViewController.h"
 
+#include <algorithm>
+
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "common/LoginState.h"
@@ -95,6 +97,30 @@ void MyBookshelfViewController::viewDidLoad() {
 void MyBookshelfViewController::setThemeInfo() {
   if (searchBar_) searchBar_->setBackgroundImage(ThemeManager::sharedInstance().imageNamed("search_bg"));
   if (auto image = Utils::backgroundImage()) view()->setBackgroundColor(UIColor::colorWithPatternImage(image));
+  if (searchController_ && searchController_->isShowingSearchResults()) {
+    auto table = searchController_->searchResultsTableView();
+    applyThemeToResultsTable(*table);
+    table->reloadData();
+  }
+}
+
+void MyBookshelfViewController::applyThemeToResultsTable(UITableView& tableView) {
+  const auto& theme = ThemeManager::sharedInstance();
+  tableView.setBackgroundColor(theme.tableViewCellBgColor());
+  tableView.setSeparatorColor(theme.tableSeparatorColor());
+}
+
+void MyBookshelfViewController::applyThemeToResultCell(UITableViewCell& cell) {
+  const auto& theme = ThemeManager::sharedInstance();
+  cell.setBackgroundColor(theme.tableViewCellBgColor());
+  if (auto label = cell.textLabel()) {
+    label->setTextColor(theme.labelColor());
+    label->setBackgroundColor(UIColor::clearColor());
+  }
+}
+
+void MyBookshelfViewController::willShowSearchResultsTableView(UISearchDisplayController&, UITableView& tableView) {
+  applyThemeToResultsTable(tableView);
 }
 
 void MyBookshelfViewController::viewWillAppear(bool animated) {
@@ -327,6 +353,7 @@ std::shared_ptr<UITableViewCell> MyBookshelfViewController::cellForRowAtIndexPat
                                                                                  const NSIndexPath& indexPath) {
   auto cell = tableView.dequeueReusableCellWithIdentifier(kCellId);
   if (!cell) cell = UITableViewCell::create(UITableViewCellStyleDefault, kCellId);
+  applyThemeToResultCell(*cell);
   const auto row = static_cast<std::size_t>(indexPath.row);
   cell->textLabel()->setText(row < searchResults_.size() ? rowText(searchResults_[row]) : "");
   return cell;
@@ -351,13 +378,17 @@ void MyBookshelfViewController::searchDisplayControllerWillBeginSearch(UISearchD
   if (nav) nav->setNavigationBarHidden(true, true);
   auto window = UIApplicationAdditions::mainWindow();
   const double statusBar = UIApplication::sharedApplication()->statusBarFrame().size.height;
+  // The navigation controller's content area is the view that holds the
+  // channel screen's view (this platform's navigation controller has no
+  // wrapper between them). It moves to the top and takes the height under
+  // the status bar, over the place of the bottom bar, which hides.
   if (parent && parent->isViewLoaded() && window) {
-    auto content = parent->view()->superview() ? parent->view()->superview()->superview() : nullptr;
-    if (content) {
+    if (auto content = parent->view()->superview()) {
       CGRect f = content->frame();
       f.origin.y = 0;
       f.size.height = window->bounds().size.height - statusBar;
       content->setFrame(f);
+      if (nav) parent->view()->setFrame(CGRectMake(0, 0, f.size.width, f.size.height));
     }
   }
   if (auto bar = BottomNavigateBarViewController::fakeInstance()) bar->view()->setHidden(true);
@@ -376,19 +407,16 @@ void MyBookshelfViewController::searchDisplayControllerWillEndSearch(UISearchDis
   if (nav) nav->setNavigationBarHidden(false, true);
   auto window = UIApplicationAdditions::mainWindow();
   const double statusBar = UIApplication::sharedApplication()->statusBarFrame().size.height;
+  // The content area gives the bottom bar its place back, and the channel
+  // screen's view sits below the navigation bar in what remains: the same
+  // frames as before the search began, however often it runs.
   if (parent && parent->isViewLoaded() && window) {
-    auto holder = parent->view()->superview();
-    auto content = holder ? holder->superview() : nullptr;
-    const double navBar = nav ? nav->navigationBar()->frame().size.height : 0;
-    if (content) {
+    if (auto content = parent->view()->superview()) {
+      const double navBar = nav ? nav->navigationBar()->frame().size.height : 0;
       CGRect f = content->frame();
-      f.size.height = window->bounds().size.height - statusBar - navBar;
+      f.size.height = window->bounds().size.height - statusBar - kBottomBarHeight;
       content->setFrame(f);
-    }
-    if (holder) {
-      CGRect f = parent->view()->frame();
-      f.size.height = holder->bounds().size.height - kBottomBarHeight;
-      parent->view()->setFrame(f);
+      parent->view()->setFrame(CGRectMake(0, navBar, f.size.width, std::max(0.0, f.size.height - navBar)));
     }
   }
   NSNotificationCenter::defaultCenter().postNotificationName(BookshelfChangedNotification);

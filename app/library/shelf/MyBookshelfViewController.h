@@ -8,6 +8,7 @@
 // by pinyin and pinyin initials.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,7 @@ class MyBookshelfViewController : public StatisticsViewController,
   void searchBarCancelButtonClicked(UISearchBar& searchBar) override;
   void searchDisplayControllerWillBeginSearch(UISearchDisplayController& controller) override;
   void searchDisplayControllerWillEndSearch(UISearchDisplayController& controller) override;
+  void willShowSearchResultsTableView(UISearchDisplayController& controller, UITableView& tableView) override;
 
  private:
   void initComponents();
@@ -94,10 +96,16 @@ class MyBookshelfViewController : public StatisticsViewController,
   std::shared_ptr<BookshelfChannelControls> channelControls() const;
   static bool isUserLogined();
   bool isSearchShowing() const;
+  // The results list and its rows in the active theme's table colours.
+  static void applyThemeToResultsTable(UITableView& tableView);
+  static void applyThemeToResultCell(UITableViewCell& cell);
 
   std::weak_ptr<BookshelfViewController> parentVC_;
   BookshelfView::Ptr bookshelfView_;
   std::vector<BookshelfItem> searchResults_;
+  // The frame of the navigation controller's view when the search began,
+  // given back when it ends.
+  std::optional<CGRect> frameBeforeSearch_;
   bool isBookshelfSyncing_ = false;
   UISearchBar::Ptr searchBar_;
   UISearchDisplayController::Ptr searchController_;

@@ -92,6 +92,8 @@ class RecentlyReadViewController : public StatisticsViewController,
   // ---- Table ----
   long numberOfRowsInSection(UITableView& tableView, long section) override;
   std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
+  // Its rows can be deleted (the table offers editing only then).
+  bool canEditRowAtIndexPath(UITableView&, const NSIndexPath&) override { return true; }
   void commitEditingStyle(UITableView& tableView, UITableViewCellEditingStyle style, const NSIndexPath& indexPath) override;
   UITableViewCellEditingStyle editingStyleForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
   void willBeginEditingRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;

@@ -44,6 +44,12 @@ TEST_F(NSDateAdditionsTest, RelativeTimeOfComments) {
       {ago(26 * 3600), "05-06 14:30"},
       {at(2025, 5, 7, 13, 30, 0), "05-07 13:30"},  // a year and three hours back
       {ago(-300), "刚刚"},                        // in the future
+      {ago(-23 * 3600), "刚刚"},                  // less than a day ahead: a clock running fast
+      {ago(-2 * 86400), "05-09 16:30"},           // days ahead show the date
+      {NSDate(6e15), "12-31 23:59"},              // past the calendar: its last minute
+      {NSDate(9223372036854775807.0), "12-31 23:59"},
+      {NSDate(1e308), "12-31 23:59"},
+      {NSDate(-1e308), "01-01 00:00"},            // before the calendar: its first minute
   };
   for (const auto& c : cases) EXPECT_EQ(stringLikeDravoFormat(c.date), c.text);
 }

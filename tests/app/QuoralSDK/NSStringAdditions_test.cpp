@@ -104,6 +104,27 @@ TEST_F(NSStringAdditionsTest, QueriesAndWhitespace) {
   EXPECT_FALSE(isEmptyOrWhitespace(" \n"));
 }
 
+TEST_F(NSStringAdditionsTest, TrimsUnicodeWhitespaceAtBothEndsOnly) {
+  struct Case {
+    std::string text, trimmed;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" \t\r\n", ""},
+      {"\u3000林晓", "林晓"},
+      {"林晓\u3000\u00A0\u2003\u2028\u0085", "林晓"},
+      {"\u3000 星河 旅人 \u3000", "星河 旅人"},     // inner spaces stay
+      {"\u200B林\u200B", "\u200B林\u200B"},          // a zero-width space is not white space
+      {" \xE3\x80", "\xE3\x80"},                     // a cut sequence is content, kept whole
+      {"\xFF ", "\xFF"},
+      {"a\u3000", "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(stringByTrimmingWhitespaceAndNewlines(c.text), c.trimmed);
+  }
+}
+
 TEST(NSDataBase64Test, DecodesTolerantlyAndRefusesGarbage) {
   EXPECT_EQ(NSDataBase64::dataWithBase64EncodedString("aGVs\nbG8=").value_or(Data{}), bytes("hello"));
   EXPECT_EQ(NSDataBase64::dataWithBase64EncodedString("aGVsbG8").value_or(Data{}), bytes("hello"));

@@ -148,4 +148,65 @@ TEST_F(CoreTextLabelTest, FontFittingEndsBetweenItsFloorAndCeiling) {
   EXPECT_GE(label->font()->pointSize(), 6);
 }
 
+
+// Long texts: a word without spaces and many short lines measure to whole
+// lines exactly; a megabyte measured without a height limit stops at the
+// layout's stated limit, and a label draws its visible lines down to the
+// last one.
+TEST_F(CoreTextLabelTest, LongWordsAndManyLinesMeasureAndDrawWholeLines) {
+  auto label = CoreTextLabel::create(CGRectMake(0, 0, 300, 600));
+  label->setFont(UIFont::systemFontOfSize(15));
+  label->setLineSpacing(4);
+  const auto measure = [&](const std::string& text) {
+    label->setText(text);
+    return label->sizeThatFits(CGSizeMake(300, kLargest));
+  };
+  const double latinLine = measure("a").height, mixedLine = measure("第0条").height;
+  std::string word;
+  for (std::size_t i = 0; word.size() < 3000; ++i) word += "abcdefghijklmnopqrstuvwxyz0123456789"[(i * 7) % 36];
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += "第" + std::to_string(i) + "条\n";
+  lines.pop_back();
+
+  struct Case {
+    std::string text;
+    std::size_t lines;  // 0: as many as a frame holds
+    double lineHeight;
+  };
+  const Case cases[] = {{"第0条\n第1条\n第2条", 3, mixedLine}, {word, 0, latinLine}, {lines, 2000, mixedLine}};
+  for (const auto& c : cases) {
+    label->setText(c.text);
+    auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(label->buildAttributedString()),
+                                          CFRangeMake(0, 0), CGRectMake(0, 0, 300, 1e6));
+    const std::size_t n = c.lines ? c.lines : CTFrameGetLineCount(frame);
+    EXPECT_EQ(CTFrameGetLineCount(frame), n);
+    EXPECT_EQ(CTFrameGetVisibleStringRange(frame).length, label->buildAttributedString().length());
+    const CGSize size = measure(c.text);
+    EXPECT_NEAR(size.height, double(n) * c.lineHeight + double(n - 1) * 4, 1e-6) << c.text.substr(0, 20);
+    EXPECT_LE(size.width, 300);
+  }
+  std::string megabyte;
+  while (megabyte.size() < (1u << 20)) megabyte += word;
+  const CGSize huge = measure(megabyte);
+  EXPECT_GE(huge.height, 100000);
+  EXPECT_LT(huge.height, 105000);
+  EXPECT_GT(huge.width, 250);
+  CFRange fit{0, 0};
+  CTFramesetterSuggestFrameSizeWithConstraints(CTFramesetterCreateWithAttributedString(label->buildAttributedString()),
+                                              CFRangeMake(0, 0), CGSizeMake(300, kLargest), &fit);
+  EXPECT_GT(fit.length, 100000);
+  EXPECT_LT(fit.length, label->buildAttributedString().length());
+
+  // 600 points hold (600 + 4) / (line + 4) lines; the last one is drawn.
+  auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(label->buildAttributedString()),
+                                        CFRangeMake(0, 0), CGRectMake(0, 0, 300, 600));
+  EXPECT_EQ(CTFrameGetLineCount(frame), std::size_t((600 + 4) / (latinLine + 4)));
+  const double lastBaseline = 600 - CTFrameGetLineOrigins(frame).back().y;
+  auto image = render(label);
+  int inked = 0;
+  for (int y = int(2 * (lastBaseline - latinLine / 2)); y < int(2 * lastBaseline); ++y)
+    for (int x = 0; x < image->width(); ++x) inked += image->pixelAt(x, y).a > 128;
+  EXPECT_GT(inked, 500);
+}
+
 }  // namespace

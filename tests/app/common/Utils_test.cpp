@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DemoServiceTest.h"
 #include "TestEnvironment.h"
 #include "common/LoginState.h"
 #include "common/Utils.h"
@@ -98,6 +99,57 @@ TEST_F(UtilsTest, AccountHeadersOnlyForTheServiceHosts) {
     EXPECT_EQ(value(headers, "client-token") != "<none>", c.account) << c.url;
     EXPECT_EQ(value(headers, "app-platform"), "iPhone") << c.url;
   }
+}
+
+// The stored push token reaches the comic service's hosts only: a Dravo
+// picture on another host goes without it, as it goes without the account.
+class DeviceTokenAtTheServiceTest : public SuiteDemoServiceTest<DeviceTokenAtTheServiceTest> {
+ protected:
+  void SetUp() override {
+    SuiteDemoServiceTest::SetUp();
+    if (HasFatalFailure()) return;
+    NSUserDefaults::standardUserDefaults().setString("ab12", AppDeviceTokenDefaultsKey);
+    LoginState::setProvider(std::make_shared<FixedLoginState>("42", "secret"));
+    ASSERT_TRUE(service_->get(DemoRole::DravoOpenApi, "/test/pictures/clear").ok());
+  }
+  void TearDown() override {
+    LoginState::setProvider(nullptr);
+    NSUserDefaults::resetStandardUserDefaults();
+    SuiteDemoServiceTest::TearDown();
+  }
+  // Sends a GET with the common headers; its answer's body.
+  std::string send(const std::string& url) {
+    auto request = HttpRequest::requestWithURL(url);
+    Utils::addCommonHeaderWithRequest(*request);
+    bool done = false;
+    request->setCompletionBlock([&done](const std::shared_ptr<HttpRequest>&) { done = true; });
+    request->setFailedBlock([&done](const std::shared_ptr<HttpRequest>&) { done = true; });
+    request->startAsynchronous();
+    EXPECT_TRUE(clock.runUntil([&] { return done; }, 10));
+    return request->responseString();
+  }
+  static std::string header(const Json& headers, const std::string& name) {
+    for (const auto& pair : headers)
+      if (pair[0] == name) return pair[1].get<std::string>();
+    return "<none>";
+  }
+};
+
+TEST_F(DeviceTokenAtTheServiceTest, OnlyTheServiceHostsReceiveTheDeviceToken) {
+  // The service's API host echoes what it received.
+  const Json echoed = Json::parse(send(service_->url(DemoRole::Api, "/test/echo")), nullptr, false);
+  ASSERT_TRUE(echoed.is_object());
+  EXPECT_EQ(header(echoed["headers"], "app-devicetoken"), "ab12");
+  EXPECT_EQ(header(echoed["headers"], "client-token"), "secret");
+
+  send(service_->url(DemoRole::DravoOpenApi, "/pic/bmiddle/narrow.jpg"));
+  auto log = service_->get(DemoRole::DravoOpenApi, "/test/pictures/log");
+  ASSERT_TRUE(log.ok());
+  const Json pictures = Json::parse(log->body, nullptr, false);
+  ASSERT_TRUE(pictures.is_array() && pictures.size() == 1u) << log->body;
+  EXPECT_EQ(header(pictures[0]["headers"], "app-platform"), "iPhone");
+  EXPECT_EQ(header(pictures[0]["headers"], "app-devicetoken"), "<none>");
+  EXPECT_EQ(header(pictures[0]["headers"], "client-token"), "<none>");
 }
 
 TEST_F(UtilsTest, UserIdWithoutTokenAndTokenWithoutId) {

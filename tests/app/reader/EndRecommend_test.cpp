@@ -133,6 +133,39 @@ TEST_F(EndRecommendTest, CountsFillTheVoteBarAndShortenTheTickets) {
   EXPECT_EQ(page->myYuePiaoLabel()->text(), "1" + NSLocalizedString("Wan"));
 }
 
+// Counts that are negative, unreadable or past 64 bits keep the red part
+// of the bar within its track.
+TEST_F(EndRecommendTest, HostileCountsKeepTheVoteBarWithinItsTrack) {
+  setSwitch("end_red", "-5");
+  setSwitch("end_black", "3");
+  auto reader = openLastChapter();
+  ASSERT_TRUE(reader);
+  auto page = reader->endControl();
+  ASSERT_TRUE(waitFor([&] { return page->myRedLabel()->text() == "-5"; }));
+  const double barWidth = tagged(page, Page::kVoteBarBgTag)->frame().size.width - 8;
+  EXPECT_DOUBLE_EQ(page->myRedImgView()->frame().size.width, 0);
+  const struct {
+    const char* red;
+    const char* black;
+    double share;  // of the track
+  } cases[] = {
+      {"3", "-5", 1.0},
+      {"-2147483648", "2147483647", 0.0},
+      {"2147483647", "2147483647", 0.5},
+      {"99999999999999999999999", "1", 1.0},
+      {"1", "99999999999999999999999", 0.0},
+      {"-99999999999999999999999", "-1", 0.5},
+      {"abc", "2", 0.0},
+      {"9999999999", "9999999999", 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.red) + " / " + c.black);
+    page->readRecommendReply(Json{{"extra", {{"ticket_red_num", c.red}, {"ticket_black_num", c.black}}}});
+    ASSERT_EQ(page->myRedLabel()->text(), c.red);
+    EXPECT_NEAR(page->myRedImgView()->frame().size.width, barWidth * c.share, 1e-6);
+  }
+}
+
 TEST_F(EndRecommendTest, FailedOrUnreadableRecommendationsLeaveThePageEmpty) {
   for (const char* mode : {"garbage", "error", "empty"}) {
     SCOPED_TRACE(mode);
@@ -354,6 +387,84 @@ TEST_F(EndRecommendTest, RotatingKeepsTheTextTheOptionsAndTheCounts) {
                                       labelText(page->myYuePiaoLabel()), labelText(page->myGengLabel())}),
             counts);
   EXPECT_TRUE(page->myTableView()->isDescendantOfView(page->view()));
+}
+
+TEST_F(EndRecommendTest, TurningFromOneLandscapeSideToTheOtherKeepsTheLandscapeTextAndOptions) {
+  auto reader = openLastChapter();
+  ASSERT_TRUE(reader);
+  auto page = slideIn(reader);
+  tap(page->textView());
+  UIDriver::typeText("竖着写的");
+  page->cancelEdit();
+
+  auto& device = UIDevice::currentDevice();
+  device.setOrientation(UIDeviceOrientationLandscapeLeft);
+  UIDriver::finishAnimations();
+  ASSERT_TRUE(page->hengSubView());
+  ASSERT_TRUE(page->hengTextView()->becomeFirstResponder());
+  UIDriver::typeText("，横着补的");
+  page->atBtnPress();  // on in the landscape layout only
+  const auto firstLandscape = page->hengSubView();
+
+  device.setOrientation(UIDeviceOrientationLandscapeRight);
+  UIDriver::finishAnimations();
+  ASSERT_EQ(UIApplication::sharedApplication()->statusBarOrientation(), UIInterfaceOrientationLandscapeLeft);
+  ASSERT_TRUE(page->hengSubView());
+  EXPECT_NE(page->hengSubView(), firstLandscape) << "the landscape layout is laid out anew";
+  EXPECT_EQ(page->hengTextView()->text(), "竖着写的，横着补的");
+  EXPECT_TRUE(tagged(page, Page::kPlaceholderTag)->isHidden());
+  EXPECT_TRUE(std::dynamic_pointer_cast<UIButton>(tagged(page, Page::kAtOptionTag))->isSelected());
+  EXPECT_TRUE(std::dynamic_pointer_cast<UIButton>(tagged(page, Page::kDravoOptionTag))->isSelected());
+
+  device.setOrientation(UIDeviceOrientationPortrait);
+  UIDriver::finishAnimations();
+  EXPECT_EQ(page->textView()->text(), "竖着写的，横着补的");
+}
+
+TEST_F(EndRecommendTest, OneTapOnSendWhileEditingSends) {
+  auto reader = openLastChapter();
+  ASSERT_TRUE(reader);
+  auto page = slideIn(reader);
+  logIn();
+  ASSERT_TRUE(service->get(DemoRole::Api, "/test/comment_grant?uid=2001000001&token=tok-2001000001").ok());
+  ASSERT_TRUE(service->get(DemoRole::Api, "/test/comment_requests/clear").ok());
+
+  tap(page->textView());
+  UIDriver::typeText("一下就发");
+  ASSERT_TRUE(page->textView()->isFirstResponder());
+  ASSERT_TRUE(page->view()->viewWithTag(Page::kTapCatcherTag));
+  tap(tagged(page, Page::kSendTag));
+  ASSERT_TRUE(waitFor([&] { return !serviceLog("/test/comment_requests", "/qz/sendComment").empty(); }))
+      << "the first tap on the send button sends";
+  EXPECT_EQ(field(serviceLog("/test/comment_requests", "/qz/sendComment")[0], "content"), "一下就发");
+
+  // Elsewhere, a tap still only ends the editing.
+  ASSERT_TRUE(page->textView()->isFirstResponder());
+  ASSERT_TRUE(page->view()->viewWithTag(Page::kTapCatcherTag));
+  tap(page->view()->viewWithTag(Page::kTapCatcherTag), CGPointMake(10, 10));
+  EXPECT_FALSE(page->textView()->isFirstResponder());
+  EXPECT_FALSE(page->view()->viewWithTag(Page::kTapCatcherTag));
+}
+
+TEST_F(EndRecommendTest, TheEndPageSlidesInTogetherWithThePages) {
+  auto reader = openLastChapter();
+  ASSERT_TRUE(reader);
+  auto page = reader->endControl();
+  reader->hideMenu();
+  auto view = reader->cartoonPlayView();
+  ASSERT_TRUE(waitFor([&] { return !view->isLoading(); }));
+  UIDriver::finishAnimations();
+  const double readerWidth = reader->view()->frame().size.width;
+  view->moveNext();
+  // Before the animation has run: the model is at its end, what is shown
+  // still at its start, for the pages and the end page alike.
+  EXPECT_FALSE(view->layer()->animationKeys().empty());
+  EXPECT_FALSE(page->view()->layer()->animationKeys().empty()) << "the end page appears at once";
+  const CALayer::Ptr shown = page->view()->layer()->presentationLayer();
+  EXPECT_NEAR(shown->frame().origin.x, readerWidth, 1);
+  EXPECT_EQ(page->view()->frame().origin.x, 25);
+  UIDriver::finishAnimations();
+  EXPECT_NEAR(page->view()->layer()->presentationLayer()->frame().origin.x, 25, 1e-6);
 }
 
 TEST_F(EndRecommendTest, ThePageSlidesInPastTheEndAndItsShelfButtonLeavesTheReader) {

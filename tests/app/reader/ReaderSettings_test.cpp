@@ -146,6 +146,44 @@ TEST_F(ReaderSettingsTest, AlwaysShowNoHidesTheControlsAndYesRebuildsTheOverlayA
   EXPECT_EQ(page->tcViews().size(), 1u);
 }
 
+TEST_F(ReaderSettingsTest, TheRoastSwitchOffHoldsWhenTheSettingsClose) {
+  struct Case {
+    const char* name;
+    std::optional<bool> stored;  // "alwaysShow" before the settings open
+  };
+  const Case cases[] = {{"nothing stored: closing stores YES and rebuilds", std::nullopt},
+                        {"YES stored: closing changes nothing", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey("alwaysShow");
+    if (c.stored) defaults.setBool(*c.stored, "alwaysShow");
+    auto reader = openWithControls();
+    ASSERT_TRUE(reader);
+    auto page = reader->cartoonPlayView();
+    tap(reader->myTCMenuControlBtn());
+    ASSERT_FALSE(reader->tcSwitchOn());
+    ASSERT_TRUE(page->tcViews().empty());
+
+    auto settings = openSettings(reader);
+    ASSERT_NE(settings, nullptr);
+    tap(settings->backBtn());
+    reader->hideMenu();
+    UIDriver::finishAnimations();
+    ASSERT_TRUE(waitFor([&] { return !page->tcReq(); }));
+    UIDriver::wait(5);  // long enough for bubbles to come one after another
+    EXPECT_FALSE(reader->tcSwitchOn());
+    EXPECT_FALSE(reader->myTCMenuControlBtn()->isSelected());
+    EXPECT_TRUE(reader->myTCMenuView()->isHidden());
+    EXPECT_TRUE(page->tcViews().empty()) << "bubbles drawn with the switch off";
+    reader.reset();
+    page.reset();
+    settings.reset();
+    closeEverything();
+    resetNavigation();
+  }
+}
+
 TEST_F(ReaderSettingsTest, ImportedComicsShowTheSwitchDisabled) {
   const auto image = home() / "imported" / "1.png";
   writeFile(image, pagePng(300, 400));

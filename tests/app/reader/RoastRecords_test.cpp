@@ -88,7 +88,11 @@ TEST_F(RoastRecordsTest, TotalsGiveGroupsOfTenAndTheLabel) {
     int total, groups;
   };
   const Case cases[] = {{Json{{"total", 25}}, 25, 3}, {Json{{"total", 0}}, 0, 0}, {Json{{"total", 10}}, 10, 1},
-                        {Json{{"total", "11"}}, 11, 2}, {Json("not an object"), 0, 0}};
+                        {Json{{"total", "11"}}, 11, 2}, {Json("not an object"), 0, 0},
+                        // Totals near the top of int still round up; a negative one has no groups.
+                        {Json{{"total", 2147483647}}, 2147483647, 214748365},
+                        {Json{{"total", "2147483641"}}, 2147483641, 214748365},
+                        {Json{{"total", -5}}, -5, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply.dump());
     recorder->clear();
@@ -99,6 +103,8 @@ TEST_F(RoastRecordsTest, TotalsGiveGroupsOfTenAndTheLabel) {
   }
   view->setTCTotalCount(26);
   EXPECT_EQ(view->TCGroupNum(), 3);
+  view->setTCTotalCount(2147483647);
+  EXPECT_EQ(view->TCGroupNum(), 214748365);
 }
 
 TEST_F(RoastRecordsTest, OwnCommentsOnlyWhenLoggedInAsTheirAuthor) {

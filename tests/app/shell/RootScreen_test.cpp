@@ -88,10 +88,14 @@ TEST_F(RootScreenTest, ReTappingTheShownChannelRefreshesItsTopScreenWithoutAnima
   auto observer = NSNotificationCenter::defaultCenter().addObserver(
       MainChannelDidChangedNotificationKey, [&](const NSNotification&) { ++changes; });
   auto store = root()->channelScreen<BookStoreViewController>(MainViewController::BookStore);
+  UIDriver::finishAnimations();
   UIDriver::tap(bar()->bookStoreBtn());
   EXPECT_EQ(store->refreshCount(), 1);
   EXPECT_EQ(changes, 0);
-  EXPECT_EQ(CAAnimation::runningAnimationCount(), 0u);
+  // Neither the button's fade nor a channel change runs (covers that arrive
+  // meanwhile may fade in on their own).
+  for (const auto& view : {UIView::Ptr(bar()->bookStoreBtn()), root()->bookStoreNC()->view(), root()->view()})
+    EXPECT_TRUE(view->layer()->animationKeys().empty());
   ASSERT_TRUE(waitForRequests("/index.php/phclient/setPhclientHot", 1));  // reported all the same
 
   // With a screen pushed, the top screen is asked; one without a refresh is left alone.

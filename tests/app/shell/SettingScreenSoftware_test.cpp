@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,28 @@ TEST_F(SoftwareSettingTest, WithTheMasterNoticeSwitchOffEveryNoticeRowShowsOff) 
   UIDriver::tap(visibleCell(screen->tableView(), 3, 0), CGPointMake(60, 22));
   UIDriver::finishAnimations();
   EXPECT_EQ(shown(), expected(true));
+}
+
+TEST_F(SoftwareSettingTest, EverySwitchSitsInTheSameColumnAndIsCentredInItsRow) {
+  ASSERT_TRUE(openSoftwareSettings());
+  auto table = screen->tableView();
+  struct Row {
+    long section, row;
+    UISwitch::Ptr toggle;
+  };
+  const std::vector<Row> rows = {{0, 0, switchOf(0, 0)}, {1, 0, screen->onlyWifiSwitch()}, {3, 0, switchOf(3, 0)}};
+  std::optional<double> right;
+  for (const auto& r : rows) {
+    ASSERT_TRUE(r.toggle) << r.section;
+    auto cell = visibleCell(table, r.section, r.row);
+    ASSERT_TRUE(cell) << r.section;
+    ASSERT_TRUE(r.toggle->isDescendantOfView(cell)) << r.section;
+    const CGRect inTable = r.toggle->convertRectToView(r.toggle->bounds(), table);
+    const CGRect cellInTable = cell->convertRectToView(cell->bounds(), table);
+    if (!right) right = CGRectGetMaxX(inTable);
+    EXPECT_DOUBLE_EQ(CGRectGetMaxX(inTable), *right) << "section " << r.section;
+    EXPECT_NEAR(CGRectGetMidY(inTable), CGRectGetMidY(cellInTable), 0.5) << "section " << r.section;
+  }
 }
 
 TEST_F(SoftwareSettingTest, ClearingAnEmptyCacheStillSucceedsAndShowsZero) {

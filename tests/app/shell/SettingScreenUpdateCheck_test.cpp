@@ -5,11 +5,17 @@
 // http or https.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include "HttpQueueIdle.h"
 #include "SettingTestSupport.h"
 #include "net/NetworkMonitor.h"
+#include "services/URLOpener.h"
 #include "shell/AboutViewController.h"
+#include "widgets/BottomStatusBar.h"
 #include "ui/UIAlertView.h"
 
 namespace {
@@ -168,6 +174,42 @@ TEST_F(SettingUpdateCheckTest, TheAboutLinksOpenTheConfiguredPages) {
   EXPECT_EQ(std::vector<std::string>(opened.begin() + static_cast<long>(before), opened.end()),
             (std::vector<std::string>{NSBundle::mainBundle().buildSetting("KLAboutWebsiteURL"),
                                       NSBundle::mainBundle().buildSetting("KLAboutDravoURL")}));
+}
+
+TEST_F(SettingUpdateCheckTest, TheRatingRowAndLinksNoBrowserOpensTellTheUser) {
+  ASSERT_TRUE(openSettings());
+  // "给我们评分": there is no application store here, as the rating prompt says.
+  tapSettingsRow(3, 0);
+  auto alert = UIAlertView::topVisibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), NSLocalizedString("RateMeError"));
+  ASSERT_TRUE(UIDriver::pressAlertButton(0));
+  UIDriver::finishAnimations();
+
+  // The About links with the desktop's browser program: one that finds no
+  // browser (it ends with 3), then none on the search path at all.
+  const auto bin = home() / "bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 3\n";
+  ::chmod((bin / "xdg-open").c_str(), 0755);
+  const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", bin.c_str(), 1);
+  URLOpener::install(/*headless=*/false);
+  tapSettingsRow(3, 1);
+  auto about = presented<AboutViewController>();
+  ASSERT_TRUE(about);
+  for (int tag : {AboutViewController::kWebsiteTag, AboutViewController::kDravoTag}) {
+    SCOPED_TRACE(tag);
+    if (tag == AboutViewController::kDravoTag) std::filesystem::remove(bin / "xdg-open");
+    BottomStatusBar::shared()->dismiss();
+    UIDriver::tap(about->view()->viewWithTag(tag));
+    EXPECT_TRUE(clock.runUntil([] {
+      return BottomStatusBar::shared()->state() == BottomStatusBarError &&
+             BottomStatusBar::shared()->text() == NSLocalizedString("OpenWebURLFailed");
+    }));
+  }
+  setenv("PATH", savedPath.c_str(), 1);
+  URLOpener::resetForTesting();
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
@@ -8,6 +11,12 @@ namespace {
 // 2013-05-07 09:05:03.250 in UTC+8 (a Tuesday).
 const NSDate kSample(1367888703.25);
 const NSTimeZone kChina = NSTimeZone::timeZoneForSecondsFromGMT(8 * 3600);
+
+NSDateComponents negatedForTest(NSDateComponents d) {
+  for (int* field : {&d.year, &d.month, &d.day, &d.hour, &d.minute, &d.second}) *field = -*field;
+  d.fraction = -d.fraction;
+  return d;
+}
 
 TEST(NSDateFormatter, FormatsByPatternInAFixedZone) {
   const struct {
@@ -129,6 +138,52 @@ TEST(NSCalendar, Differences) {
   EXPECT_EQ(calendar.daysFromDate(at("2013-05-01 12:00:00"), at("2013-05-08 11:59:59")), 6);
   EXPECT_EQ(calendar.daysFromDate(at("2013-05-08 12:00:00"), at("2013-05-01 12:00:00")), -7);
   EXPECT_EQ(calendar.calendarDaysFromDate(at("2012-12-31 10:00:00"), at("2013-01-01 09:00:00")), 1);
+}
+
+// Dates at and past the ends of the calendar, NaN and the infinities: every
+// call answers at once with the values of the nearest end of the range.
+TEST(NSCalendar, HostileDatesReadAsTheEndsOfTheRange) {
+  const NSCalendar calendar(NSTimeZone::timeZoneForSecondsFromGMT(0));
+  const double inf = std::numeric_limits<double>::infinity();
+  constexpr int kLast = NSCalendar::kLastYear, kFirst = NSCalendar::kFirstYear;
+  // From 2013-05-07 01:05:03 GMT to the last second of the range, and from
+  // the first second of the range to it (whole seconds: near the ends a
+  // double holds no quarter seconds).
+  const NSDate from(1367888703.0);
+  const NSDateComponents toLast{kLast - 2013, 7, 24, 22, 54, 56, 0, 0.0};
+  const NSDateComponents fromFirst{2013 - kFirst, 4, 6, 1, 5, 3, 0, 0.0};
+  const NSDateComponents none{};
+  const struct {
+    double seconds;
+    NSDateComponents fields;      // year, month, day, hour, minute, second, weekday
+    NSDateComponents difference;  // from `from`
+  } cases[] = {
+      {NSCalendar::latestSeconds(), {kLast, 12, 31, 23, 59, 59, 6, 0.0}, toLast},
+      {6e15, {kLast, 12, 31, 23, 59, 59, 6, 0.0}, toLast},
+      {9223372036854775807.0, {kLast, 12, 31, 23, 59, 59, 6, 0.0}, toLast},
+      {1e308, {kLast, 12, 31, 23, 59, 59, 6, 0.0}, toLast},
+      {inf, {kLast, 12, 31, 23, 59, 59, 6, 0.0}, toLast},
+      {NSCalendar::earliestSeconds(), {kFirst, 1, 1, 0, 0, 0, 2, 0.0}, negatedForTest(fromFirst)},
+      {-6e15, {kFirst, 1, 1, 0, 0, 0, 2, 0.0}, negatedForTest(fromFirst)},
+      {-1e308, {kFirst, 1, 1, 0, 0, 0, 2, 0.0}, negatedForTest(fromFirst)},
+      {-inf, {kFirst, 1, 1, 0, 0, 0, 2, 0.0}, negatedForTest(fromFirst)},
+      {std::nan(""), none, none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    const NSDate date(c.seconds);
+    EXPECT_EQ(calendar.components(date), c.fields);
+    EXPECT_EQ(calendar.componentsFromDate(from, date), c.difference);
+    EXPECT_EQ(calendar.componentsFromDate(date, from), negatedForTest(c.difference));
+    const std::int64_t days = calendar.daysFromDate(from, date);
+    EXPECT_EQ(days, calendar.calendarDaysFromDate(from, date));
+    EXPECT_EQ(calendar.daysFromDate(date, from), -days);
+  }
+  // Adding more years or months than the range holds stays in 64 bits.
+  EXPECT_EQ(calendar.components(calendar.dateByAddingYears(kSample, std::numeric_limits<int>::max())).year, kLast);
+  EXPECT_EQ(calendar.components(calendar.dateByAddingMonths(kSample, std::numeric_limits<int>::min())).year, kFirst);
+  EXPECT_EQ(calendar.components(calendar.dateByAddingDays(kSample, std::numeric_limits<int>::max())).year,
+            5881623);
 }
 
 class DefaultZoneTest : public KLTest {};

@@ -212,6 +212,36 @@ TEST(CGContext, ResizableImagesKeepTheirCapsWhenStretched) {
   EXPECT_EQ(bitmap->pixelAt(50, 5).r, 255);
 }
 
+TEST(CGContext, ResizableImagePartsMeetWithoutSeamsAtFractionalPositions) {
+  // An opaque 6 x 6 image with 2-pixel caps: stretched, every pixel inside
+  // the drawn rect is fully covered, wherever the caps meet the middle.
+  std::vector<uint32_t> px(36, 0xFF3366CCu);
+  const auto image = UIImage::imageWithCGImage(CGImage::create(6, 6, px, false), 1)
+                         ->resizableImageWithCapInsets(UIEdgeInsetsMake(2, 2, 2, 2));
+  struct Case {
+    double scale;
+    CGRect rect;
+  };
+  const Case cases[] = {
+      {2, CGRectMake(0.3, 0.3, 37.45, 9.2)},
+      {2, CGRectMake(1.75, 2.25, 20.1, 11.35)},
+      {1, CGRectMake(0.5, 0.4, 30.3, 8.6)},
+      {3, CGRectMake(0.2, 0.9, 25.7, 7.15)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " x " << c.rect.origin.x << " w " << c.rect.size.width);
+    const auto bitmap = render({40, 16}, c.scale, [&](const CGContextRef&) { image->drawInRect(c.rect); });
+    ASSERT_TRUE(bitmap);
+    // Whole device pixels strictly inside the rect.
+    const int x0 = int(std::ceil(c.rect.origin.x * c.scale)), x1 = int(std::floor(CGRectGetMaxX(c.rect) * c.scale));
+    const int y0 = int(std::ceil(c.rect.origin.y * c.scale)), y1 = int(std::floor(CGRectGetMaxY(c.rect) * c.scale));
+    int seams = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) seams += bitmap->pixelAt(x, y).a != 255 ? 1 : 0;
+    EXPECT_EQ(seams, 0);
+  }
+}
+
 TEST(CGContext, PatternColoursTileTheImage) {
   std::vector<uint32_t> px = {0xFFFFFFFFu, 0xFF000000u};  // 2 x 1: white, black
   const auto tile = UIImage::imageWithCGImage(CGImage::create(2, 1, px, false), 1);

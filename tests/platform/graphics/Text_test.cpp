@@ -225,3 +225,55 @@ TEST(CoreText, UnicodeRangesCountUtf16Units) {
   EXPECT_EQ(sub.string(), "😀b");
   EXPECT_TRUE(sub.foregroundColorAtIndex(2));
 }
+
+// Mixed Chinese and Latin text comes in one family and weight: a light or
+// regular system font draws "第0条" exactly as the CJK family itself does
+// (no thin Latin digit beside regular ideographs), through the plain string
+// drawing and through Core Text; Latin text alone keeps its Latin face.
+TEST(MixedText, LatinBesideChineseTakesTheChineseFamily) {
+  const auto drawn = [](const std::string& text, const UIFont::Ptr& font, bool coreText) {
+    auto context = CGContext::createImageContext({160, 50}, false, 1);
+    UIGraphicsPushContext(context);
+    if (coreText) {
+      NSMutableAttributedString s(text);
+      s.addAttribute(kCTFontAttributeName, font, {0, s.length()});
+      auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(s), CFRangeMake(0, 0),
+                                            CGRectMake(0, 0, 160, 50));
+      CTFrameDraw(frame, context);
+    } else {
+      drawInRect(text, CGRectMake(0, 0, 160, 50), font, NSLineBreakByWordWrapping, NSTextAlignmentLeft);
+    }
+    UIGraphicsPopContext();
+    return context->makeImage();
+  };
+  const auto ink = [](const CGImageRef& image) {
+    long sum = 0;
+    for (int y = 0; y < image->height(); ++y)
+      for (int x = 0; x < image->width(); ++x) sum += image->pixelAt(x, y).a;
+    return sum;
+  };
+  const auto same = [&](const CGImageRef& a, const CGImageRef& b) {
+    for (int y = 0; y < a->height(); ++y)
+      for (int x = 0; x < a->width(); ++x)
+        if (a->pixelAt(x, y).a != b->pixelAt(x, y).a) return false;
+    return true;
+  };
+  const auto cjk = UIFont::fontWithName("WenQuanYi Micro Hei", 30);
+  ASSERT_TRUE(cjk);
+  struct Case {
+    const char* font;
+    bool coreText;
+  };
+  for (const auto& c : {Case{"Helvetica-Light", false}, Case{"Helvetica-Light", true}, Case{"Helvetica", false},
+                        Case{"Helvetica", true}}) {
+    SCOPED_TRACE(std::string(c.font) + (c.coreText ? " core text" : " string drawing"));
+    const auto font = UIFont::fontWithName(c.font, 30);
+    const auto mixed = drawn("第0条 ok", font, c.coreText);
+    EXPECT_GT(ink(mixed), 0);
+    EXPECT_TRUE(same(mixed, drawn("第0条 ok", cjk, c.coreText)));
+    EXPECT_FALSE(same(drawn("0 ok", font, c.coreText), drawn("0 ok", cjk, c.coreText)));
+  }
+  // The light Latin face alone is much thinner than the Chinese family's digits.
+  EXPECT_LT(ink(drawn("0000", UIFont::fontWithName("Helvetica-Light", 30), false)),
+            ink(drawn("0000", cjk, false)) * 3 / 4);
+}

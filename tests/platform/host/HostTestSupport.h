@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "ui/UIAnimationDriver.h"
 #include "ui/UIApplication.h"
+#include "ui/UIDevice.h"
 #include "ui/UIScreen.h"
 #include "ui/UITouchDispatcher.h"
 #include "ui/UITextInput.h"
@@ -17,6 +18,7 @@ class HostTest : public KLTest {
     UIAnimationDriver::reset();
     UIApplication::sharedApplication()->resetForTesting();
     UIScreen::mainScreen().reset();
+    UIDevice::currentDevice().reset();
     UITouchDispatcher::shared().reset();
     UIKeyboard::shared().reset();
   }
@@ -25,6 +27,7 @@ class HostTest : public KLTest {
     UITouchDispatcher::shared().reset();
     UIKeyboard::shared().reset();
     UIApplication::sharedApplication()->resetForTesting();
+    UIDevice::currentDevice().reset();
     KLTest::TearDown();
   }
 

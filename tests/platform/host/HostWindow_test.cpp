@@ -35,6 +35,8 @@
 #include "ui/UITableView.h"
 #include "ui/UITextField.h"
 #include "ui/UITouch.h"
+#include "ui/UIDevice.h"
+#include "ui/UIViewController.h"
 
 extern char** environ;
 
@@ -216,6 +218,75 @@ TEST_F(HostWindowTest, TheMouseIsAFingerOnTheViewUnderIt) {
   ASSERT_TRUE(window->pumpOnce());
   window->close();
   EXPECT_EQ(target->events.back(), "cancelled");
+}
+
+TEST_F(HostWindowTest, QuarterTurnsWalkTheFourOrientations) {
+  struct Case {
+    UIDeviceOrientation from;
+    bool left;
+    UIDeviceOrientation to;
+  };
+  const Case cases[] = {
+      {UIDeviceOrientationPortrait, true, UIDeviceOrientationLandscapeLeft},
+      {UIDeviceOrientationLandscapeLeft, true, UIDeviceOrientationPortraitUpsideDown},
+      {UIDeviceOrientationPortraitUpsideDown, true, UIDeviceOrientationLandscapeRight},
+      {UIDeviceOrientationLandscapeRight, true, UIDeviceOrientationPortrait},
+      {UIDeviceOrientationPortrait, false, UIDeviceOrientationLandscapeRight},
+      {UIDeviceOrientationLandscapeLeft, false, UIDeviceOrientationPortrait},
+      {UIDeviceOrientationFaceUp, true, UIDeviceOrientationLandscapeLeft},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HostWindow::quarterTurn(c.from, c.left), c.to) << c.from << (c.left ? " left" : " right");
+}
+
+TEST_F(HostWindowTest, TurningTheDeviceTurnsTheWindowWithTheInterfaceAndMapsTouches) {
+  auto root = showWindow();
+  auto screen = std::make_shared<UIViewController>();
+  root->setRootViewController(screen);
+  auto target = UIView::makeView<Recorder>(CGRectMake(400, 100, 50, 50));
+  screen->view()->addSubview(target);
+  auto& device = UIDevice::currentDevice();
+  auto app = UIApplication::sharedApplication();
+
+  // Ctrl+Left: the top of the device goes left, the interface follows and
+  // the window takes the landscape size.
+  window->postKey(HostWindow::Key::Left, /*ctrl=*/true);
+  ASSERT_TRUE(window->pumpOnce());
+  EXPECT_EQ(device.orientation(), UIDeviceOrientationLandscapeLeft);
+  EXPECT_EQ(app->statusBarOrientation(), UIInterfaceOrientationLandscapeRight);
+  EXPECT_EQ(window->pixelWidth(), 960);
+  EXPECT_EQ(window->pixelHeight(), 640);
+  ASSERT_EQ(screen->view()->frame(), CGRectMake(0, 20, 480, 300));
+
+  // A window pixel is a point of the upright interface, twice over, on
+  // either landscape side; the device upside down leaves the interface as it was.
+  const std::pair<UIDeviceOrientation, UIInterfaceOrientation> turns[] = {
+      {UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationLandscapeRight},
+      {UIDeviceOrientationPortraitUpsideDown, UIInterfaceOrientationLandscapeRight},
+      {UIDeviceOrientationLandscapeRight, UIInterfaceOrientationLandscapeLeft},
+  };
+  for (const auto& [turn, interface] : turns) {
+    SCOPED_TRACE(turn);
+    HostWindow::turnDevice(turn);  // what the control request does
+    EXPECT_EQ(device.orientation(), turn);
+    EXPECT_EQ(app->statusBarOrientation(), interface);
+    EXPECT_EQ(window->pixelWidth(), 960);
+    target->events.clear();
+    window->postMouse(HostWindow::MouseAction::Down, 2 * 410, 2 * 130);
+    window->postMouse(HostWindow::MouseAction::Up, 2 * 410, 2 * 130);
+    ASSERT_TRUE(window->pumpOnce());
+    EXPECT_EQ(target->events, (std::vector<std::string>{"began", "ended"}));
+    EXPECT_DOUBLE_EQ(target->last.x, 10);
+    EXPECT_DOUBLE_EQ(target->last.y, 10);
+  }
+
+  // Ctrl+Left from landscape right: upright again, and so is the window.
+  window->postKey(HostWindow::Key::Left, /*ctrl=*/true);
+  ASSERT_TRUE(window->pumpOnce());
+  EXPECT_EQ(device.orientation(), UIDeviceOrientationPortrait);
+  EXPECT_EQ(app->statusBarOrientation(), UIInterfaceOrientationPortrait);
+  EXPECT_EQ(window->pixelWidth(), 640);
+  EXPECT_EQ(window->pixelHeight(), 960);
 }
 
 TEST_F(HostWindowTest, TheKeyboardTypesIntoTheFirstResponderAndEscapeWarnsOfMemory) {

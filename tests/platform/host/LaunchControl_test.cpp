@@ -46,6 +46,32 @@ TEST_F(LaunchControlTest, ARunningClientReceivesUrlsAndPushesFromASecondInvocati
   EXPECT_FALSE(ControlChannel::send(socketPath(), {{"open-url", "http://x/"}}).ok()) << "nobody listens";
 }
 
+TEST_F(LaunchControlTest, OrientationAndLaunchRequestsReachTheirHandlers) {
+  std::vector<int> turns;
+  int launches = 0;
+  ControlChannel::Handlers handlers;
+  handlers.orientation = [&](int orientation) { turns.push_back(orientation); };
+  handlers.launch = [&] { ++launches; };
+  auto channel = ControlChannel::start(socketPath(), std::move(handlers));
+  ASSERT_TRUE(channel.ok()) << channel.error().message;
+  const std::pair<Json, int> cases[] = {
+      {"landscape-left", 3}, {"landscape-right", 4}, {"upside-down", 2}, {"portrait", 1},
+      {"sideways", 0},       {3, 0},                 {"", 0},
+  };
+  std::vector<int> expected;
+  for (const auto& [name, orientation] : cases) {
+    auto reply = ControlChannel::send(socketPath(), {{"orientation", name}});
+    ASSERT_TRUE(reply.ok()) << reply.error().message;
+    EXPECT_EQ((*reply)["ok"], orientation != 0) << name.dump();
+    if (orientation != 0) expected.push_back(orientation);
+  }
+  auto reply = ControlChannel::send(socketPath(), {{"launch", true}});
+  ASSERT_TRUE(reply.ok());
+  EXPECT_EQ((*reply)["ok"], true);
+  ASSERT_TRUE(clock.runUntil([&] { return turns.size() == expected.size() && launches == 1; }));
+  EXPECT_EQ(turns, expected);
+}
+
 TEST_F(LaunchControlTest, AStaleSocketFileIsReplaced) {
   { std::ofstream(socketPath()) << "left over"; }
   auto channel = ControlChannel::start(socketPath(), {});

@@ -4,6 +4,7 @@
 #include "ServicesTestSupport.h"
 #include "foundation/NSNotificationCenter.h"
 #include "net/HttpRequest.h"
+#include "UIDriver.h"
 #include "services/FeedbackViewController.h"
 #include "ui/UIWindow.h"
 
@@ -123,6 +124,78 @@ TEST_F(AnalyticsServiceTest, FeedbackRepliesArriveOnceEachThroughTheNotification
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0]["content"], "已修复");
   EXPECT_EQ(analytics.knownReplies().size(), 2u);
+}
+
+TEST_F(AnalyticsServiceTest, FeedbackScreenShowsTheWholeThreadInOrderAgainWhenReopenedInANewRun) {
+  auto& analytics = Analytics::sharedInstance();
+  auto window = UIWindow::create(CGRectMake(0, 0, 320, 480));
+  auto root = std::make_shared<UIViewController>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  auto open = [&] {
+    analytics.showFeedback(root, "");
+    UIDriver::finishAnimations();
+    return std::dynamic_pointer_cast<FeedbackViewController>(root->presentedViewController());
+  };
+  auto close = [&](const std::shared_ptr<FeedbackViewController>& screen) {
+    UIDriver::tap(screen->closeButton());
+    UIDriver::finishAnimations();
+    ASSERT_EQ(root->presentedViewController(), nullptr);
+  };
+  // How many of this device's messages the service holds.
+  auto atService = [&] {
+    auto reply = service->get(DemoRole::Analytics, "/admin/feedback");
+    if (!reply.ok()) return std::size_t{0};
+    const Json threads = Json::parse(reply->body)["threads"];
+    return threads.contains(analytics.deviceId()) ? threads[analytics.deviceId()].size() : std::size_t{0};
+  };
+  // Types into the field through the keyboard and taps send.
+  auto say = [&](const std::shared_ptr<FeedbackViewController>& screen, const std::string& text) {
+    const std::size_t before = atService();
+    UIDriver::tap(screen->textField());
+    ASSERT_TRUE(UIDriver::typeText(text));
+    UIDriver::tap(screen->sendButton());
+    ASSERT_TRUE(clock.runUntil([&] { return atService() >= before + 2; }));  // the message and its thank-you
+  };
+
+  auto screen = open();
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(screen->threadTexts().empty());
+  // Ready to type: the field is first responder and shows above the keyboard.
+  UIDriver::finishAnimations();
+  ASSERT_TRUE(screen->textField()->isFirstResponder());
+  const CGRect field = screen->textField()->convertRectToView(screen->textField()->bounds(), nullptr);
+  EXPECT_LE(CGRectGetMaxY(field), 480 - UIKeyboard::kPortraitHeight);
+  EXPECT_GT(CGRectGetMinY(field), FeedbackViewController::kBarHeight);
+
+  say(screen, "阅读器翻页卡顿");
+  EXPECT_EQ(screen->threadTexts(), std::vector<std::string>{"我：阅读器翻页卡顿"}) << "shown as soon as it is sent";
+  const Json thanks = checkRepliesNow();
+  ASSERT_EQ(thanks.size(), 1u);
+  const std::string thankYou = "回复：" + thanks[0]["content"].get<std::string>();
+  adminPost("/admin/feedback/reply", {{"device_id", analytics.deviceId()}, {"content", "已修复"}});
+  ASSERT_EQ(checkRepliesNow().size(), 1u);
+  const std::vector<std::string> first = {"我：阅读器翻页卡顿", thankYou, "回复：已修复"};
+  EXPECT_EQ(screen->threadTexts(), first);
+  close(screen);
+
+  // Reopened in the same run, then in a new run (the client's memory gone).
+  screen = open();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->threadTexts(), first);
+  close(screen);
+  analytics.resetForTesting();
+  analytics.startWithAppkey("0123456789abcdef01234567", 0, "Local");
+  screen = open();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->threadTexts(), first);
+  say(screen, "谢谢");
+  ASSERT_EQ(checkRepliesNow().size(), 1u);
+  auto all = first;
+  all.push_back("我：谢谢");
+  all.push_back(thankYou);
+  EXPECT_EQ(screen->threadTexts(), all);
+  close(screen);
 }
 
 TEST_F(AnalyticsTest, FeedbackScreenPostsTheClosedNotificationWhenItCloses) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
+#include "ui/UIBarButtonItem.h"
+#include "ui/UISearchBar.h"
+#include "ui/UISystemText.h"
 #include "ui/UINavigationBar.h"
 #include "ui/UIToolbar.h"
 
@@ -70,6 +73,29 @@ TEST_F(ControlsBarsTest, ToolbarSharesSpareRoomAmongFlexibleSpaces) {
   EXPECT_EQ(right->customView()->frame(), CGRectMake(320 - 6 - 60, 7, 60, 30));
   toolbar->setItems({right});
   EXPECT_EQ(left->customView()->superview(), nullptr);
+}
+
+// The platform's own words come from the bundle's strings; a word the
+// bundle lacks stays English.
+TEST_F(ControlsBarsTest, SystemItemsAndTheSearchBarSpeakTheBundlesLanguage) {
+  struct Case {
+    UIBarButtonSystemItem item;
+    const char* title;
+  };
+  const Case cases[] = {
+      {UIBarButtonSystemItemDone, "完成"},   {UIBarButtonSystemItemCancel, "取消"},
+      {UIBarButtonSystemItemEdit, "编辑"},   {UIBarButtonSystemItemSave, "保存"},
+      {UIBarButtonSystemItemAdd, "+"},       {UIBarButtonSystemItemFlexibleSpace, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(UIBarButtonItem::createWithBarButtonSystemItem(c.item)->title(), c.title) << c.title;
+
+  auto bar = UISearchBar::create();
+  bar->setShowsCancelButton(true);
+  ASSERT_TRUE(bar->cancelButton());
+  EXPECT_EQ(bar->cancelButton()->titleForState(UIControlStateNormal), "取消");
+
+  EXPECT_EQ(UISystemText::localized("Rewind"), "Rewind");  // no such key
 }
 
 }  // namespace

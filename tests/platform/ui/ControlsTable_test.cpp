@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <set>
 
 #include "TestEnvironment.h"
@@ -32,6 +34,7 @@ class ListSource : public UITableViewDataSource, public UITableViewDelegate {
     asked.push_back(path.row);
     return cell;
   }
+  bool canEditRowAtIndexPath(UITableView&, const NSIndexPath&) override { return editable; }
   void commitEditingStyle(UITableView& table, UITableViewCellEditingStyle style, const NSIndexPath& path) override {
     commits.emplace_back(style, path);
     if (style == UITableViewCellEditingStyleDelete && deleteOnCommit) {
@@ -55,6 +58,7 @@ class ListSource : public UITableViewDataSource, public UITableViewDelegate {
   std::vector<NSIndexPath> selections;
   std::vector<std::string> editingEvents;
   bool deleteOnCommit = true;
+  bool editable = true;
   UITableViewCellEditingStyle style = UITableViewCellEditingStyleDelete;
 };
 
@@ -186,11 +190,11 @@ TEST_F(ControlsTableTouchTest, AFingerAcrossARowShowsTheDrawnButtonWhoseTapDelet
   EXPECT_TRUE(table->isEditing());
   auto swiped = cell(2);
   ASSERT_TRUE(swiped->showingDeleteConfirmation());
-  EXPECT_EQ(table->deleteConfirmationTitleForRow({0, 2}), "Delete");
+  EXPECT_EQ(table->deleteConfirmationTitleForRow({0, 2}), "删除");  // the bundle's word
   auto button = swiped->deleteConfirmationButton();
   ASSERT_NE(button, nullptr);
   EXPECT_FALSE(button->isHidden());
-  EXPECT_EQ(button->titleForState(UIControlStateNormal), "Delete");
+  EXPECT_EQ(button->titleForState(UIControlStateNormal), "删除");
   // Drawn red at the right of the row, inside it; a swiped row has no round control.
   EXPECT_GT(CGRectGetMinX(button->frame()), 200);
   EXPECT_LE(CGRectGetMaxX(button->frame()), 320);
@@ -225,6 +229,45 @@ TEST_F(ControlsTableTouchTest, AFingerAcrossARowShowsTheDrawnButtonWhoseTapDelet
   EXPECT_FALSE(table->rowShowingDeleteConfirmation());
   EXPECT_FALSE(table->isEditing());
   EXPECT_EQ(source->commits.size(), 1u);
+}
+
+// A list that deletes nothing (it never calls its rows editable) shows no
+// delete button for a swipe, nor editing controls in editing mode.
+TEST_F(ControlsTableTouchTest, OnlyRowsTheSourceCallsEditableOfferDeleting) {
+  class ReadOnlyList : public UITableViewDataSource {
+   public:
+    long numberOfRowsInSection(UITableView&, long) override { return 3; }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&, const NSIndexPath&) override {
+      return UITableViewCell::create(UITableViewCellStyleDefault, "row");
+    }
+  };
+  auto readOnly = std::make_shared<ReadOnlyList>();
+  struct Case {
+    const char* name;
+    std::function<void()> use;
+    bool offers;
+  };
+  const Case cases[] = {
+      {"source says nothing", [&] { table->setDataSource(readOnly); }, false},
+      {"source says no", [&] { source->editable = false; }, false},
+      {"source says yes", [&] { source->editable = true; }, true},
+  };
+  for (const auto& c : cases) {
+    show(3);
+    c.use();
+    table->reloadData();
+    table->layoutIfNeeded();
+    swipeRow(1);
+    EXPECT_EQ(table->rowShowingDeleteConfirmation().has_value(), c.offers) << c.name;
+    EXPECT_EQ(cell(1)->deleteConfirmationButton() != nullptr && cell(1)->showingDeleteConfirmation(), c.offers)
+        << c.name;
+    table->cancelDeleteConfirmation();
+    table->setEditing(true, false);
+    UIDriver::finishAnimations();
+    auto control = cell(2)->editingControl();
+    EXPECT_EQ(control != nullptr && control->superview() == cell(2), c.offers) << c.name;
+    table->setEditing(false, false);
+  }
 }
 
 TEST_F(ControlsTableTouchTest, EditingModeDrawsTheRoundControlThatOpensTheConfirmation) {

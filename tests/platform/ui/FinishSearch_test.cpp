@@ -63,6 +63,28 @@ TEST_F(SearchBarTest, FieldEventsReachTheDelegateAsSearchBarEvents) {
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"shouldBegin"}));
 }
 
+TEST_F(SearchBarTest, AnAutomaticSearchKeySendsNothingOnAnEmptyField) {
+  struct Case {
+    bool automatic;
+    const char* typed;
+    bool searches;
+  };
+  const Case cases[] = {{true, "", false}, {true, " ", true}, {true, "海", true}, {false, "", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.automatic ? "automatic, " : "always, ") + "\"" + c.typed + "\"");
+    bar->setEnablesReturnKeyAutomatically(c.automatic);
+    EXPECT_EQ(bar->textField()->enablesReturnKeyAutomatically(), c.automatic);
+    bar->setText("");
+    UIDriver::tap(bar->textField());
+    if (*c.typed) UIDriver::typeText(c.typed);
+    delegate->events.clear();
+    EXPECT_TRUE(UIDriver::pressReturn());
+    EXPECT_EQ(delegate->events, c.searches ? std::vector<std::string>{"search"} : std::vector<std::string>{});
+    EXPECT_TRUE(bar->isEditing());
+    bar->resignFirstResponder();
+  }
+}
+
 TEST_F(SearchBarTest, CancelButtonShowsOnRequestAndReportsTaps) {
   EXPECT_EQ(bar->cancelButton(), nullptr);
   EXPECT_FALSE(bar->simulateCancelButtonTap());

@@ -84,6 +84,48 @@ TEST_F(TextViewTest, TypingAsksInUtf16RangesAndReplacesTheSelection) {
   EXPECT_EQ(delegate->events.back(), "change:你");
 }
 
+// Typed or set, a text view and a text field keep valid UTF-8 only:
+// invalid sequences and NUL bytes never reach the text nor the delegate.
+TEST_F(TextViewTest, FieldsKeepOnlyValidTextTypedOrSet) {
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string kept;
+  } cases[] = {
+      {"valid text stays", "评论 a😀é", "评论 a😀é"},
+      {"a NUL byte", "a\0b"s, "ab"},
+      {"only NUL bytes", "\0\0"s, ""},
+      {"a stray continuation byte", "a\x80" "b", "ab"},
+      {"a lead byte cut short", "a\xE8\xAF", "a"},
+      {"a four-byte sequence cut short", "x\xF0\x9F\x98y", "xy"},
+      {"an overlong slash", "\xC0\xAF" "/", "/"},
+      {"an encoded surrogate", "\xED\xA0\x80" "z", "z"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80!", "!"},
+      {"bytes that are never UTF-8", "\xFE\xFF" "ok", "ok"},
+  };
+  auto field = UITextField::create(CGRectMake(10, 150, 200, 30));
+  window->addSubview(field);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    textView->setText("");
+    ASSERT_TRUE(textView->becomeFirstResponder());
+    delegate->events.clear();
+    UIDriver::typeText(c.bytes);
+    EXPECT_EQ(textView->text(), c.kept);
+    EXPECT_EQ(delegate->events.size(), c.kept.empty() ? 0u : 1u);  // nothing to add, no change
+    textView->setText(c.bytes);
+    EXPECT_EQ(textView->text(), c.kept);
+
+    field->setText("");
+    ASSERT_TRUE(field->becomeFirstResponder());
+    UIDriver::typeText(c.bytes);
+    EXPECT_EQ(field->text(), c.kept);
+    field->setText(c.bytes);
+    EXPECT_EQ(field->text(), c.kept);
+  }
+}
+
 TEST_F(TextViewTest, ContentSizeFollowsTheTextSoItScrolls) {
   EXPECT_LE(textView->contentSize().height, 100);
   std::string longText;

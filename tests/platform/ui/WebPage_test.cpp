@@ -112,6 +112,11 @@ class WebPageTest : public DemoServiceTest<CoreUITest> {
   }
 
   UIWindow::Ptr window;
+  static bool inside(CGRect outer, CGRect inner) {
+    return inner.origin.x >= outer.origin.x && inner.origin.y >= outer.origin.y &&
+           CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) && CGRectGetMaxY(inner) <= CGRectGetMaxY(outer);
+  }
+
   UIWebView::Ptr webView;
   std::shared_ptr<Navigations> navigations;
 };
@@ -242,6 +247,37 @@ TEST_F(WebPageTest, FormsAreFilledByTouchAndKeyboardAndSubmitTheirFieldsInOrder)
       EXPECT_EQ(echo["query"], fields);
     }
   }
+}
+
+TEST_F(WebPageTest, AFocusedFieldShowsItsCaretAfterWhatWasTyped) {
+  show("<body style=\"margin: 0; background: #ffffff\"><form action=\"/test/echo\">"
+       "<input name=user id=user style=\"width: 200px\"><br><input name=other id=other></form></body>");
+  const CGRect field = frame("#user");
+  auto caretPixels = [&](const CGImageRef& image) {
+    return count(image, field, [](RGBA8 p) { return near(p, 0x42, 0x6b, 0xf2, 12); });
+  };
+  auto page = webView->pageView()->page();
+  EXPECT_FALSE(page->caretRect());
+  EXPECT_EQ(caretPixels(render()), 0);
+
+  UIDriver::tap(webView, mid(field));
+  auto caret = page->caretRect();
+  ASSERT_TRUE(caret);
+  EXPECT_TRUE(inside(field, *caret));
+  EXPECT_GT(caretPixels(render()), 10);
+
+  UIDriver::typeText("amy");
+  const auto typed = page->caretRect();
+  ASSERT_TRUE(typed);
+  EXPECT_GT(typed->origin.x, caret->origin.x + 10);
+  EXPECT_TRUE(inside(field, *typed));
+  const auto image = render();
+  EXPECT_GT(caretPixels(image), 10);
+  EXPECT_TRUE(near(at(image, CGRectGetMidX(*typed), CGRectGetMidY(*typed)), 0x42, 0x6b, 0xf2, 12));
+
+  // Focus moves: the caret with it.
+  UIDriver::tap(webView, mid(frame("#other")));
+  EXPECT_EQ(caretPixels(render()), 0);
 }
 
 TEST_F(WebPageTest, ReturnInAFieldSubmitsItsFormWithTheFirstButton) {

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DemoServiceTest.h"
 #include "TestEnvironment.h"
+#include "foundation/Dispatch.h"
 #include "foundation/NSURL.h"
 #include "net/NSURLConnection.h"
 #include "ui/HTMLDocument.h"
@@ -269,6 +271,60 @@ TEST_F(WebViewTest, HTMLStringsLoadOnTheNextTurnWithTheirBaseURL) {
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "finish"}));
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "Local <page>");
   EXPECT_EQ(webView->linkURLs(), (std::vector<std::string>{"http://example.test/dir/b.html"}));
+}
+
+std::string longPage(const std::string& title) {
+  std::string html = "<html><head><title>" + title + "</title></head><body>";
+  for (int n = 0; html.size() < 200 * 1024; ++n)
+    html += "<p>第" + std::to_string(n) + "话：书架会在所有设备之间同步。The shelf syncs.</p>";
+  return html + "</body></html>";
+}
+
+TEST_F(WebViewTest, ALongPageIsLaidOutOffTheMainRunLoopAndReplacesThePageShownWhenReady) {
+  webView->loadHTMLString("<title>Short</title><p>short</p>", "http://a.test/short");
+  clock.drain();
+  webView->loadHTMLString(longPage("Long"), "http://a.test/long");
+  std::string titleMeanwhile;
+  bool loadingMeanwhile = false;
+  Dispatch::asyncMain([&] {
+    titleMeanwhile = webView->stringByEvaluatingJavaScriptFromString("document.title");
+    loadingMeanwhile = webView->isLoading();
+  });
+  waitForLoad();
+  EXPECT_EQ(titleMeanwhile, "Short");
+  EXPECT_TRUE(loadingMeanwhile);
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "Long");
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
+  EXPECT_GT(webView->scrollView()->contentSize().height, 5000);
+}
+
+TEST_F(WebViewTest, ALongPageStillBeingLaidOutIsDroppedWhenStoppedReplacedOrItsViewGoes) {
+  struct Case {
+    const char* name;
+    std::function<void(UIWebView::Ptr&)> meanwhile;
+    std::vector<std::string> events;
+    const char* title;
+  } cases[] = {
+      {"stopped", [](UIWebView::Ptr& view) { view->stopLoading(); },
+       {"start", "fail NSURLErrorDomain -999"}, ""},
+      {"replaced", [](UIWebView::Ptr& view) { view->loadHTMLString("<title>Other</title>", ""); },
+       {"start", "fail NSURLErrorDomain -999", "start", "finish"}, "Other"},
+      {"view gone", [](UIWebView::Ptr& view) { view.reset(); }, {"start"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    webView = UIWebView::create(CGRectMake(0, 0, 320, 400));
+    delegate = std::make_shared<WebViewRecordingDelegate>();
+    webView->setDelegate(delegate);
+    webView->loadHTMLString(longPage("Long"), "http://a.test/long");
+    // The page's text is handed to a worker on the first turn; the next
+    // block comes before the page can be back.
+    Dispatch::asyncMain([&] { c.meanwhile(webView); });
+    clock.drain();
+    Dispatch::waitGlobalIdle();
+    clock.drain();
+    EXPECT_EQ(delegate->events, c.events) << c.name;
+    if (c.title) EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), c.title) << c.name;
+  }
 }
 
 TEST_F(WebViewTest, TheDelegateMayStopTheLoadFromItsNavigationWatch) {

@@ -254,6 +254,26 @@ TEST_F(SearchResultsTest, RowsShowTheComicWithTheKeywordInRed) {
   auto readNum = std::dynamic_pointer_cast<UILabel>(cell->viewWithTag(PlazaSearchResultController::kReadNumTag));
   ASSERT_NE(readNum, nullptr);
   EXPECT_EQ(readNum->text(), screen->manager()->itemArray()[0].readNum);
+  // Each figure says what it is: the row's own words stand before the read
+  // count and the author, on their lines.
+  struct Caption {
+    int tag;
+    std::string word;
+    CGRect of;
+  };
+  const Caption captions[] = {{PlazaSearchResultController::kCaptionTag, "阅读", readNum->frame()},
+                              {PlazaSearchResultController::kAuthorCaptionTag, "作者", author->frame()}};
+  for (const auto& c : captions) {
+    SCOPED_TRACE(c.word);
+    auto caption = std::dynamic_pointer_cast<UILabel>(cell->viewWithTag(c.tag));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), c.word);
+    EXPECT_FALSE(caption->isHidden());
+    EXPECT_EQ(caption->frame().origin.y, c.of.origin.y);
+    EXPECT_LE(CGRectGetMaxX(caption->frame()), c.of.origin.x);
+    EXPECT_GE(caption->frame().size.width, caption->sizeThatFits(CGSizeMake(300, 30)).width);
+    EXPECT_EQ(*caption->textColor(), *ThemeManager::sharedInstance().labelColor());
+  }
   // A row filled again has one title and one author label.
   SearchResultItem item = screen->manager()->itemArray()[1];
   item.bookName = "ABC星河abc";

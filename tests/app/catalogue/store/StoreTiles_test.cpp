@@ -93,6 +93,20 @@ TEST_F(StoreTilesTest, BannerPagesWithDotsAndCaption) {
   EXPECT_TRUE(single->pageControlView()->isHidden());
 }
 
+TEST_F(StoreTilesTest, AFlickOnTheBannerPagesItAndLeavesTheColumn) {
+  auto slider = banner({"甲", "乙", "丙"});
+  const int column = store()->curViewPos();
+  UIDriver::swipeFrom(slider->scrollView(), CGPointMake(200, 60), UISwipeGestureRecognizerDirectionLeft, 120);
+  UIDriver::wait(1);  // the page settles
+  UIDriver::finishAnimations();
+  EXPECT_EQ(slider->scrollView()->contentOffset().x, 318) << "the banner pages";
+  EXPECT_EQ(store()->curViewPos(), column) << "and the column stays";
+  // The same flick beside the banner switches the column.
+  UIDriver::swipeFrom(root()->view(), CGPointMake(160, 400), UISwipeGestureRecognizerDirectionLeft, 120);
+  UIDriver::finishAnimations();
+  EXPECT_NE(store()->curViewPos(), column);
+}
+
 TEST_F(StoreTilesTest, ATileWithoutAddressAsksNothing) {
   // The launched store's own tiles have asked for their covers first.
   ASSERT_TRUE(waitFor([&] { return picturesShown(store()->fristColumn()); }));

@@ -174,6 +174,41 @@ TEST_F(CommentRowsTest, SampleRowsShowPlainTextBadgesAndReplies) {
   }
 }
 
+// Creation times far past any calendar (numbers up to 1e308 and a long digit
+// string) show as dates at the calendar's ends, and the list goes on paging.
+TEST_F(CommentRowsTest, CreationTimesPastAnyCalendarShowAsDatesAndTheListGoesOn) {
+  setSwitch("comment_list_mode", "far_times");
+  openList(kComicWith25);
+  ASSERT_EQ(list->comments().size(), 10u);
+  auto timeOf = [](const std::shared_ptr<UIView>& view) {
+    auto label = std::dynamic_pointer_cast<UILabel>(view->viewWithTag(CommentViewController::kTimeTag));
+    return label ? label->text() : std::string("(none)");
+  };
+  // In turn: 6e15, the largest 64-bit integer, 1e308, a 32-digit string, -1e308.
+  auto first = shownCell(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(timeOf(first), "12-31 23:59 第25楼");
+  auto replies = first->viewWithTag(CommentViewController::kReplyContainerTag);
+  ASSERT_TRUE(replies && replies->subviews().size() == 2u);
+  EXPECT_EQ(timeOf(replies->subviews()[0]), "12-31 23:59");
+  EXPECT_EQ(timeOf(replies->subviews()[1]), "12-31 23:59");
+  const struct {
+    long row;
+    const char* time;
+  } rows[] = {{1, "12-31 23:59 第24楼"},
+              {2, "01-01 00:00 第23楼"},  // before the calendar: its first minute
+              {3, "12-31 23:59 第22楼"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    auto cell = shownCell(r.row);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(timeOf(cell), r.time);
+  }
+  scrollToNextPage();
+  EXPECT_EQ(pageRequests().size(), 2u);
+  EXPECT_EQ(list->comments().size(), 20u);
+}
+
 // The commenter's page opens only after a login, only in the in-app
 // browser, with the id escaped as one segment.
 TEST_F(CommentRowsTest, AnAvatarTapAsksForALoginThenOpensTheUserPageInTheBrowser) {

@@ -488,6 +488,10 @@ TEST_F(DravoCommentListTest, TheBackButtonClosesTheListAndItsRequestLetsGo) {
   UIDriver::wait(1);
   UIDriver::finishAnimations();
   EXPECT_EQ(host->presentedViewController(), nullptr);
+  // A delegate that outlives the list shows whether the list lets go of its
+  // request on the way out (the list's own would merely expire).
+  auto standIn = std::make_shared<KoluDravoRequestDelegate>();
+  request->setDelegate(standIn);
   std::weak_ptr<DravoCommentViewController> gone = list;
   list.reset();
   listNav.reset();

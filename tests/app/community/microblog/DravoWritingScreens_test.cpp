@@ -267,6 +267,12 @@ TEST_F(DravoWritingTest, AScreenThatGoesAwayBeforeTheAnswerStillEndsTheSendingNo
   ASSERT_NE(refer, nullptr);
   host->dismissViewControllerAnimated(false);
   UIDriver::finishAnimations();
+  // Delegates that outlive the screen show whether it lets go of both
+  // requests on the way out (its own would merely expire).
+  auto mainStandIn = std::make_shared<KoluDravoRequestDelegate>();
+  auto referStandIn = std::make_shared<KoluDravoRequestDelegate>();
+  main->setDelegate(mainStandIn);
+  refer->setDelegate(referStandIn);
   std::weak_ptr<DravoWritingViewController> gone = writer;
   screen.reset();
   writer.reset();

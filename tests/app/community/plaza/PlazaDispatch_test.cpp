@@ -7,6 +7,7 @@
 #include "catalogue/detail/SummaryViewController.h"
 #include "catalogue/store/BookStoreCustomColumnController.h"
 #include "catalogue/store/BookStoreViewController.h"
+#include "common/RefreshTableHeaderView.h"
 #include "common/Utils.h"
 #include "common/WebViewController.h"
 #include "community/plaza/PlazaInteractiveItemView.h"
@@ -96,7 +97,13 @@ TEST_F(PlazaDispatchTest, EveryClickTypeOpensItsTarget) {
     if (delegate->navController()->presentedViewController())
       delegate->navController()->dismissModalViewControllerAnimated(false);
     UIDriver::finishAnimations();
+    // Selecting the shown plaza again refreshes it: its answer reloads the
+    // grid, so the tap waits for it rather than racing it.
     showPlaza();
+    ASSERT_TRUE(clock.runUntil([&] { return !plaza()->plazaIsRequesting(); }, 10));
+    UIDriver::finishAnimations();
+    UIDriver::wait(RefreshTableHeaderView::kFinishDelaySeconds + 0.01);
+    UIDriver::finishAnimations();
     BottomStatusBar::shared()->resetForTesting();
     const auto eventsBefore = clickEvents().size();
     const auto openedBefore = UIApplication::sharedApplication()->openedURLs().size();

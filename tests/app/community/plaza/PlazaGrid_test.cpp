@@ -126,4 +126,35 @@ TEST_F(PlazaGridTest, FailedAnswersKeepItemsEmptyOnesShowTheEmptyPicture) {
   EXPECT_EQ(plaza()->plazaBackgroundName(), "");
 }
 
+TEST_F(PlazaGridTest, TheLastRowScrollsFullyAboveTheTabBar) {
+  openPlaza();
+  auto table = plaza()->plazaTableView();
+  ASSERT_EQ(rows(), 9);
+  // Finger strokes up the grid, each resting before it lifts, until the
+  // list stops moving.
+  for (int stroke = 0; stroke < 8; ++stroke) {
+    const double top = table->bounds().origin.y;
+    UIDriver::drag(table, {{160, top + 250}}, {{160, top + 10}}, 10, 0.3, 0.1);
+    UIDriver::finishAnimations();
+    UIDriver::wait(2);  // the list springs back from beyond its end
+  }
+  auto tabBar = root()->bottomNavBarVC()->view();
+  const CGRect bar = tabBar->convertRectToView(tabBar->bounds(), nullptr);
+  const CGRect last = table->convertRectToView(table->rectForRowAtIndexPath(NSIndexPath{0, rows() - 1}), nullptr);
+  EXPECT_LE(CGRectGetMaxY(last), CGRectGetMinY(bar) + 0.5) << "the last row ends under the tab bar";
+  // Its tiles' captions are on screen above the bar.
+  for (const auto& tile : tilesOfRow(rows() - 1)) {
+    ASSERT_TRUE(tile->showLabelView());
+    const CGRect caption = tile->showLabelView()->convertRectToView(tile->showLabelView()->bounds(), nullptr);
+    EXPECT_LE(CGRectGetMaxY(caption), CGRectGetMinY(bar) + 0.5);
+  }
+  // The covers of the rows scrolled in finish loading within the test.
+  EXPECT_TRUE(clock.runUntil([&] {
+    for (const auto& cell : table->visibleCells())
+      for (const auto& sub : cell->contentView()->subviews())
+        if (auto tile = std::dynamic_pointer_cast<PlazaInteractiveItemView>(sub); tile && tile->coverImageName()) return false;
+    return true;
+  }, 10));
+}
+
 }  // namespace

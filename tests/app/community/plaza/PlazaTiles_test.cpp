@@ -66,9 +66,11 @@ TEST_F(PlazaTilesTest, FailedOrMissingPictureShowsTheFailureImage) {
   EXPECT_EQ(cover(failed), ThemeManager::sharedInstance().imageNamed("bookstore_loading_s_failed", ThemeManager::Night));
   ThemeManager::sharedInstance().setTheme(ThemeManager::Day);
 
-  // No address: the placeholder stays and nothing is asked.
+  // No address: the placeholder stays and nothing is asked (loads that
+  // other tiles left running are not this one's).
+  const std::size_t pendingBefore = RemoteImageLoader::shared().pendingLoadCount();
   auto none = tile("名", "");
-  EXPECT_EQ(RemoteImageLoader::shared().pendingLoadCount(), 0u);
+  EXPECT_EQ(RemoteImageLoader::shared().pendingLoadCount(), pendingBefore);
   EXPECT_EQ(none->coverImageName(), "bookstore_loading_s");
 }
 

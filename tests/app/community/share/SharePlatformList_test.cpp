@@ -234,15 +234,23 @@ TEST_F(SharePlatformListTest, AThumbnailThatFailsOrArrivesAfterHidingIsHandled) 
   EXPECT_EQ(outbox().back()["thumbBytes"], 0);
   UIDriver::wait(MessagingShare::kAnswerDelay + 0.1);
 
-  // Hidden while the thumbnail loads: nothing is sent when it arrives.
+  // Hidden while the thumbnail loads (the service holds it until the sheet
+  // is gone): nothing is sent when it arrives.
+  const std::string key = "share-thumbnail-after-hiding";
+  auto held = [&] {
+    auto reply = service_->get(DemoRole::Web, "/test/held?key=" + key);
+    return reply.ok() && reply->body == "1";
+  };
   prepareComic("描述");
-  sheet->setShareImgUrl("http://" + webHost() + "/images/cover/1002.jpg");
+  sheet->setShareImgUrl("http://" + webHost() + "/test/image?seed=77&hold=" + key);
   sheet->setPrevVC(host);
   showSheet();
   press(SharePlatformListViewController::kChatTag);
+  ASSERT_TRUE(clock.runUntil(held));
   sheet->hide();
   UIDriver::finishAnimations();
-  idle();
+  ASSERT_TRUE(service_->get(DemoRole::Web, "/test/release?key=" + key).ok());
+  EXPECT_TRUE(idle());
   UIDriver::wait(1);
   EXPECT_EQ(outbox().size(), 1u);
   EXPECT_FALSE(delegate->isMessagingSharePending());

@@ -64,6 +64,42 @@ TEST_F(ShareScreenTest, TheTextIsCutTo80Utf16UnitsAndTheCounterShowsWhatIsLeft) 
   EXPECT_EQ(counter(), "0");
 }
 
+// The cut keeps whole characters: an emoji sequence, a letter with its
+// marks or a flag that crosses the limit goes whole, never leaving a joiner,
+// a selector or a mark behind.
+TEST_F(ShareScreenTest, TheCutNeverSplitsACharacterMadeOfSeveralCodePoints) {
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // 8 units
+  const std::string heart = "\u2764\uFE0F";                                   // 2 units
+  const std::string thumb = "\U0001F44D\U0001F3FD";                           // 4 units
+  const std::string keycap = "1\uFE0F\u20E3";                                 // 3 units
+  const std::string accented = "e\u0301";                                     // 2 units
+  const std::string china = "\U0001F1E8\U0001F1F3", japan = "\U0001F1EF\U0001F1F5";  // 4 units each
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string kept;
+    std::string counter;
+  };
+  const Case cases[] = {
+      {"a joined family across the limit", repeat("字", 77) + family, repeat("字", 77), "3"},
+      {"a joined family that fits", repeat("字", 72) + family + "多", repeat("字", 72) + family, "0"},
+      {"a letter and its mark", repeat("字", 79) + accented, repeat("字", 79), "1"},
+      {"a variation selector", repeat("字", 79) + heart, repeat("字", 79), "1"},
+      {"a skin tone", repeat("字", 78) + thumb, repeat("字", 78), "2"},
+      {"a keycap", repeat("字", 78) + keycap, repeat("字", 78), "2"},
+      {"a flag", repeat("字", 78) + china, repeat("字", 78), "2"},
+      {"two flags, the second across", repeat("字", 74) + china + japan, repeat("字", 74) + china, "2"},
+      {"marks on the last letter that fits", repeat("字", 78) + accented + "x", repeat("字", 78) + accented, "0"},
+  };
+  openScreen();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    retype(c.typed);
+    EXPECT_EQ(screen->textView()->text(), c.kept);
+    EXPECT_EQ(counter(), c.counter);
+  }
+}
+
 TEST_F(ShareScreenTest, ABlankTextShowsThePointingTipAndSendsNothing) {
   logIn();
   openScreen();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -21,6 +22,32 @@
 namespace {
 
 class MyShelfPageTest : public ShelfGridTest {};
+
+// Relative luminance of a drawn pixel (sRGB).
+double shelfPixelLuminance(const RGBA8& c) {
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+// The contrast of the text drawn in `rect` (window points) of `shot`: the
+// pixel at its left edge is the background, the pixel farthest from it in
+// luminance is the text.
+double shelfTextContrast(const CGImageRef& shot, CGRect rect) {
+  const int x0 = static_cast<int>(rect.origin.x * 2), y0 = static_cast<int>(rect.origin.y * 2);
+  const int x1 = std::min(shot->width(), static_cast<int>(CGRectGetMaxX(rect) * 2));
+  const int y1 = std::min(shot->height(), static_cast<int>(CGRectGetMaxY(rect) * 2));
+  const double background = shelfPixelLuminance(shot->pixelAt(x0, (y0 + y1) / 2));
+  double text = background;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const double l = shelfPixelLuminance(shot->pixelAt(x, y));
+      if (std::abs(l - background) > std::abs(text - background)) text = l;
+    }
+  return (std::max(text, background) + 0.05) / (std::min(text, background) + 0.05);
+}
 
 TEST_F(MyShelfPageTest, TapOpensALocalComicAtItsStoredPageWithoutRefusedPages) {
   addLocal("read.zip", 3);
@@ -109,6 +136,44 @@ TEST_F(MyShelfPageTest, SearchFindsByCaseNamePinyinInitialsAndAuthorWithNameAndA
   }
 }
 
+TEST_F(MyShelfPageTest, SearchResultRowsAreReadableByDayAndByNight) {
+  addServer("5011", "Star Walker", "", "Abby", "Abby Lee");
+  addServer("5012", "Star Sea", "");
+  const auto folder = screenshotFolder(home());
+  std::filesystem::create_directories(folder);
+  for (const int style : {ThemeManager::Day, ThemeManager::Night}) {
+    ThemeManager::sharedInstance().setTheme(style);
+    showPage();
+    grid()->bookCoverContainerVw()->setContentOffset(CGPointZero, false);
+    UIDriver::tap(page->searchBar());
+    UIDriver::finishAnimations();
+    ASSERT_TRUE(UIDriver::typeText("star"));
+    UIDriver::finishAnimations();
+    auto table = page->searchController()->searchResultsTableView();
+    ASSERT_TRUE(page->searchController()->isShowingSearchResults());
+    table->layoutIfNeeded();
+    const std::string name = style == ThemeManager::Day ? "shelf-search-day" : "shelf-search-night";
+    auto shot = renderKeyWindowShot(folder, name);
+    ASSERT_NE(shot, nullptr);
+    for (long row = 0; row < 2; ++row) {
+      auto cell = table->cellForRowAtIndexPath(NSIndexPath{0, row});
+      ASSERT_TRUE(cell) << name;
+      auto label = cell->textLabel();
+      const CGRect rect = label->convertRectToView(label->bounds(), nullptr);
+      EXPECT_GE(shelfTextContrast(shot, rect), 4.5) << name << " row " << row;
+    }
+    // The list's empty part below the rows matches the rows by night.
+    const CGRect below = table->convertRectToView(CGRectMake(0, table->bounds().size.height - 20, 40, 10), nullptr);
+    const double empty = shelfPixelLuminance(shot->pixelAt(static_cast<int>(below.origin.x * 2) + 4,
+                                                           static_cast<int>(below.origin.y * 2) + 4));
+    if (style == ThemeManager::Night) EXPECT_LT(empty, 0.2) << "no white sheet at night";
+    UIDriver::tap(page->searchBar()->cancelButton());
+    UIDriver::finishAnimations();
+    page.reset();
+  }
+  ThemeManager::sharedInstance().setTheme(ThemeManager::Day);
+}
+
 TEST_F(MyShelfPageTest, StartingASearchEndsEditingAndEndingItRebuildsTheGrid) {
   logIn("66");
   addServer("5101", "A", "");
@@ -161,6 +226,52 @@ class MyShelfLaunchedTest : public ShelfGridTest {
   }
   AppDelegate::Ptr delegate;
 };
+
+TEST_F(MyShelfLaunchedTest, SearchAndCancelLeaveEveryFrameAsItWas) {
+  launch();
+  addServer("5201", "星河旅人", "");
+  auto root = delegate->viewController();
+  root->bottomNavBarVC()->setSelectedIndex(0);
+  UIDriver::finishAnimations();
+  auto channelScreen = root->channelScreen<BookshelfViewController>(MainViewController::Bookshelf);
+  ASSERT_TRUE(channelScreen);
+  auto shelfPage = channelScreen->myBookshelfVC();
+  auto shelfGrid = shelfPage->bookshelfView();
+  ASSERT_TRUE(shelfGrid);
+  auto bar = shelfPage->searchBar();
+  // Window frames of the views between the window and the shelf grid.
+  const std::vector<UIView::Ptr> views = {root->view(), channelScreen->navigationController()->view(),
+                                          channelScreen->view(), shelfPage->view(), shelfGrid,
+                                          root->bottomNavBarVC()->view()};
+  auto frames = [&] {
+    std::vector<CGRect> out;
+    for (const auto& v : views) out.push_back(v->convertRectToView(v->bounds(), nullptr));
+    return out;
+  };
+  const auto before = frames();
+  for (int round = 0; round < 3; ++round) {
+    // Pull the band down, tap the bar, type, cancel.
+    auto container = shelfGrid->bookCoverContainerVw();
+    UIDriver::drag(container, {CGPointMake(160, 100)}, {CGPointMake(160, 200)});
+    UIDriver::finishAnimations();
+    UIDriver::tap(bar);
+    UIDriver::finishAnimations();
+    ASSERT_TRUE(root->bottomNavBarVC()->view()->isHidden()) << "round " << round;
+    ASSERT_TRUE(UIDriver::typeText("xh"));
+    ASSERT_TRUE(shelfPage->searchController()->isShowingSearchResults());
+    ASSERT_TRUE(bar->cancelButton());
+    UIDriver::tap(bar->cancelButton());
+    UIDriver::finishAnimations();
+    UIDriver::wait(1);
+    UIDriver::finishAnimations();
+    ASSERT_FALSE(root->bottomNavBarVC()->view()->isHidden());
+    const auto after = frames();
+    for (std::size_t i = 0; i < views.size(); ++i)
+      EXPECT_TRUE(after[i] == before[i])
+          << "round " << round << " view " << i << ": " << after[i].origin.y << "+" << after[i].size.height
+          << " was " << before[i].origin.y << "+" << before[i].size.height;
+  }
+}
 
 TEST_F(MyShelfLaunchedTest, SyncNoticesOnlyWhileMyShelfIsShownAndServerComicsOpenTheirDetailPage) {
   launch();

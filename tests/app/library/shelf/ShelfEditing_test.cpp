@@ -83,6 +83,43 @@ TEST_F(ShelfEditingTest, LongPressStartsEditingAndLoggedOutOnlyLocalComicsTakePa
   }
 }
 
+// A touch on a cover shows it touched; when the touch becomes a drag of the
+// grid or is cancelled, the cover looks as before at once.
+TEST_F(ShelfEditingTest, ACoverTouchedThenDraggedOrCancelledIsNotLeftDimmed) {
+  addLocal("a.zip", 1);
+  addLocal("b.zip", 1);
+  showPage();
+  UIDriver::finishAnimations();
+  struct Case {
+    const char* name;
+    CGPoint moveBy;
+    bool cancel;
+  };
+  const Case cases[] = {
+      {"dragged up", {0, -40}, false},
+      {"dragged sideways", {40, 0}, false},
+      {"cancelled", {0, 0}, true},
+  };
+  for (const auto& c : cases) {
+    UIDriver::wait(1);  // a fresh touch, not the second of a double tap
+    grid()->bookCoverContainerVw()->setContentOffset(CGPointMake(0, 44), false);
+    auto cover = grid()->bookCovers().front();
+    auto button = cover->coverButton();
+    const CGPoint start = UIDriver::toWindow(button, UIDriver::centerOf(button));
+    auto touches = UIDriver::touchDown(window, {start});
+    EXPECT_TRUE(button->isHighlighted()) << c.name << ": touched";
+    if (!c.cancel) {
+      for (int step = 1; step <= 4; ++step)
+        UIDriver::touchMove(touches, {CGPointMake(start.x + c.moveBy.x * step / 4, start.y + c.moveBy.y * step / 4)});
+      EXPECT_FALSE(button->isHighlighted()) << c.name << ": while the finger is still down";
+    }
+    UIDriver::touchUp(touches, c.cancel);
+    UIDriver::finishAnimations();
+    EXPECT_FALSE(button->isHighlighted()) << c.name;
+    EXPECT_FALSE(cover->isSelected()) << c.name;
+  }
+}
+
 TEST_F(ShelfEditingTest, DragSwapsExactlyTwoOrderIndexesOnlyPastTheOverlapThreshold) {
   logIn("62");
   for (int i = 0; i < 6; ++i) addServer("70" + std::to_string(i), "C", "");

@@ -1,0 +1,98 @@
+// Measuring and drawing long texts: a word without spaces of 10 KB, 100 KB
+// and 1 MB, and 100 KB of short lines, through the Core Text label
+// (sizeThatFits at 300 points wide without a height limit, and drawing a
+// 300 x 600 label) and through the plain string drawing (sizeWithFont
+// constrained to 300 points wide, drawInRect of 300 x 600).
+//
+//   bench_text [benchmark flags]
+
+#include <benchmark/benchmark.h>
+
+#include <limits>
+#include <string>
+
+#include "common/CoreTextLabel.h"
+#include "graphics/CGContext.h"
+#include "graphics/NSStringDrawing.h"
+
+namespace {
+
+constexpr CGFloat kWidth = 300, kHeight = 600;
+constexpr CGFloat kUnbounded = std::numeric_limits<float>::max();
+
+enum TextKind { kLongWord = 0, kShortLines = 1 };
+
+// A word of Latin letters and digits without a break opportunity, or lines
+// of about 20 characters (Chinese and Latin) each ending in a newline.
+std::string makeText(int kind, size_t bytes) {
+  std::string text;
+  text.reserve(bytes + 64);
+  if (kind == kLongWord) {
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (size_t i = 0; text.size() < bytes; ++i) text += alphabet[(i * 7) % alphabet.size()];
+  } else {
+    for (int i = 0; text.size() < bytes; ++i) text += "第" + std::to_string(i) + "条 short line 评论\n";
+  }
+  return text;
+}
+
+
+CoreTextLabel::Ptr makeLabel(const std::string& text) {
+  auto label = CoreTextLabel::create(CGRectMake(0, 0, kWidth, kHeight));
+  label->setFont(UIFont::systemFontOfSize(15));
+  label->setLineSpacing(4);
+  label->setText(text);
+  return label;
+}
+
+void LabelSizeThatFits(benchmark::State& state) {
+  const std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
+  auto label = makeLabel(text);
+  for (auto _ : state) benchmark::DoNotOptimize(label->sizeThatFits(CGSizeMake(kWidth, kUnbounded)));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void LabelDraw(benchmark::State& state) {
+  const std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
+  auto label = makeLabel(text);
+  auto context = CGContext::createImageContext(label->bounds().size, false, 2);
+  for (auto _ : state) label->drawLayer(*label->layer(), context);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void StringSizeWithFont(benchmark::State& state) {
+  const std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
+  auto font = UIFont::systemFontOfSize(15);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        NSStringDrawing::sizeWithFont(text, font, CGSizeMake(kWidth, kUnbounded), NSLineBreakByWordWrapping));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void StringDrawInRect(benchmark::State& state) {
+  const std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
+  auto font = UIFont::systemFontOfSize(15);
+  auto context = CGContext::createImageContext(CGSizeMake(kWidth, kHeight), false, 2);
+  UIGraphicsPushContext(context);
+  for (auto _ : state)
+    NSStringDrawing::drawInRect(text, CGRectMake(0, 0, kWidth, kHeight), font, NSLineBreakByWordWrapping,
+                                NSTextAlignmentLeft);
+  UIGraphicsPopContext();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void textCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"short_lines", "bytes"});
+  for (int64_t bytes : {10'000, 100'000, 1'000'000}) b->Args({kLongWord, bytes});
+  b->Args({kShortLines, 100'000});
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(LabelSizeThatFits)->Apply(textCases);
+BENCHMARK(LabelDraw)->Apply(textCases);
+BENCHMARK(StringSizeWithFont)->Apply(textCases);
+BENCHMARK(StringDrawInRect)->Apply(textCases);
+
+}  // namespace
+
+BENCHMARK_MAIN();
