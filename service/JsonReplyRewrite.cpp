@@ -47,7 +47,7 @@ std::optional<std::string> rewrittenBody(const ReplyRewrite& rewrite, const std:
   switch (rewrite.kind) {
     case ReplyRewrite::Kind::Value: {
       reply[pointer] = kRewriteMark;
-      std::string text = reply.dump();
+      std::string text = reply.dump(-1, ' ', false, ServiceJson::error_handler_t::replace);
       const auto at = text.find(kRewriteMarkDumped);
       if (at == std::string::npos) return std::nullopt;
       text.replace(at, sizeof kRewriteMarkDumped - 1, rewrite.text);
@@ -61,7 +61,7 @@ std::optional<std::string> rewrittenBody(const ReplyRewrite& rewrite, const std:
       } else if (parent.is_array()) {
         parent.erase(static_cast<std::size_t>(std::stoul(last)));
       }
-      return reply.dump();
+      return reply.dump(-1, ' ', false, ServiceJson::error_handler_t::replace);
     }
     case ReplyRewrite::Kind::Repeat: {
       auto& array = reply[pointer];
@@ -69,7 +69,7 @@ std::optional<std::string> rewrittenBody(const ReplyRewrite& rewrite, const std:
       const ServiceJson first = array.front();
       array = ServiceJson::array();
       for (std::size_t i = 0; i < rewrite.count; ++i) array.push_back(first);
-      return reply.dump();
+      return reply.dump(-1, ' ', false, ServiceJson::error_handler_t::replace);
     }
     default:
       return std::nullopt;

@@ -7,9 +7,9 @@
 // A path ending in "/" matches every target under it; any other path
 // matches only itself (the query is not part of it).
 
-#include <string>
-
 #include <httplib.h>
+
+#include <string>
 
 struct ReplyRewrite {
   enum class Kind {

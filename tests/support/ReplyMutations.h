@@ -24,7 +24,7 @@ struct Mutation {
   std::string pointer;  // JSON pointer into the reply ("" for whole bodies)
   std::string text;     // the new body or the value's JSON text
   std::size_t count = 0;
-  std::string label;    // what it is, for messages ("/data/0/id = int64 max")
+  std::string label;  // what it is, for messages ("/data/0/id = int64 max")
 
   // The /test/rewrite target that sets this mutation for replies of `path`.
   std::string rewriteTarget(const std::string& path) const {
@@ -39,7 +39,8 @@ struct Mutation {
   bool isNumberAtLeast(double limit) const {
     if (kind != "value" || text.empty() || text.size() > 48) return false;
     std::string number = text;
-    if (number.size() >= 2 && number.front() == '"' && number.back() == '"') number = number.substr(1, number.size() - 2);
+    if (number.size() >= 2 && number.front() == '"' && number.back() == '"')
+      number = number.substr(1, number.size() - 2);
     if (number.empty() || (number.front() != '-' && (number.front() < '0' || number.front() > '9'))) return false;
     try {
       return std::stod(number) >= limit;
@@ -78,8 +79,10 @@ inline void collectPointers(const Json& value, const std::string& at, std::vecto
     for (auto it = value.begin(); it != value.end(); ++it) {
       std::string token = it.key();
       for (std::size_t i = 0; i < token.size(); ++i) {
-        if (token[i] == '~') token.replace(i++, 1, "~0");
-        else if (token[i] == '/') token.replace(i++, 1, "~1");
+        if (token[i] == '~')
+          token.replace(i++, 1, "~0");
+        else if (token[i] == '/')
+          token.replace(i++, 1, "~1");
       }
       collectPointers(it.value(), at + "/" + token, out);
     }
@@ -87,6 +90,17 @@ inline void collectPointers(const Json& value, const std::string& at, std::vecto
     collectPointers(value.front(), at + "/0", out);
     if (value.size() > 1) collectPointers(value.back(), at + "/" + std::to_string(value.size() - 1), out);
   }
+}
+
+// The pointers of every value whose key is `key`.
+inline std::vector<std::string> pointersOf(const Json& reply, const std::string& key) {
+  std::vector<std::string> all;
+  std::vector<std::string> out;
+  collectPointers(reply, "", all);
+  for (const auto& p : all)
+    if (p.size() > key.size() && p.compare(p.size() - key.size() - 1, std::string::npos, "/" + key) == 0)
+      out.push_back(p);
+  return out;
 }
 
 // `count` of `items`, spread evenly, in order.
@@ -161,9 +175,11 @@ inline std::vector<Mutation> make(const Json& reply, const Limits& limits = {}) 
   std::vector<std::vector<Mutation>> rest;
   for (const auto& p : pointers) {
     std::vector<Mutation> own{{"remove", p, "", 0, p + " removed"}};
-    for (const auto& [text, name] : swaps(reply.at(Json::json_pointer(p)))) own.push_back({"value", p, text, 0, p + " = " + name});
+    for (const auto& [text, name] : swaps(reply.at(Json::json_pointer(p))))
+      own.push_back({"value", p, text, 0, p + " = " + name});
     const std::string key = own.front().key();
-    const bool element = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool element =
+        !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
     const bool named = std::find(limits.keys.begin(), limits.keys.end(), key) != limits.keys.end();
     (element || named ? first : rest).push_back(std::move(own));
   }

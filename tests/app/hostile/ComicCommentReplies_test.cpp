@@ -12,8 +12,7 @@ using ReplyMutations::Mutation;
 class HostileComicCommentsTest : public CommentTest {
  protected:
   HostileReplies::Screen screen() {
-    return {"/qz/getComicCommentListHtml/",
-            [this] { openList(kComicWith25); },
+    return {"/qz/getComicCommentListHtml/", [this] { openList(kComicWith25); },
             [this] {
               UIDriver::tap(list->backButton());
               UIDriver::finishAnimations();
@@ -43,10 +42,8 @@ class HostileComicCommentsTest : public CommentTest {
     return table;
   }
   const std::vector<KnownFault> known{
-      {"comment times far ahead (the calendar)",
-       [](const Mutation& m) { return m.key() == "create_time" && m.isNumberAtLeast(6e15); }},
-      {"5,000 replies on one comment (the reply tags)", [](const Mutation& m) { return m.count >= 5000 && m.key() == "reply_list"; }},
-      HostileReplies::longWords(),
+      {"5,000 replies on one comment (the reply tags)",
+       [](const Mutation& m) { return m.count >= 5000 && m.key() == "reply_list"; }},
   };
 };
 

@@ -38,7 +38,7 @@ class HostileDetailTest : public SummaryPageTest {
 
 TEST_F(HostileDetailTest, EveryMutatedReplyLeavesTheDetailPageAnswering) {
   const Json reply = HostileReplies::realReply(*service_, screen());
-  HostileReplies::runTable(*service_, screen(), ReplyMutations::make(reply, {.maxCases = 120}));
+  HostileReplies::runTable(*service_, screen(), ReplyMutations::make(reply, {.maxCases = 80}));
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 // Cases a mend in progress is known to fail are kept apart: they run in
 // their own test, skipped with the missing mend's name until it lands.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "DemoService.h"
 #include "ReplyMutations.h"

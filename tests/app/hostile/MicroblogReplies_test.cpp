@@ -11,8 +11,7 @@ using ReplyMutations::Mutation;
 class HostileBoutiqueTest : public BoutiqueTest {
  protected:
   HostileReplies::Screen screen() {
-    return {"/qz/get_mid_norepeat/",
-            [this] { openFeed(); },
+    return {"/qz/get_mid_norepeat/", [this] { openFeed(); },
             [this] {
               // The refresh button asks the feed again.
               const std::size_t before = feedRequests().size();
@@ -52,8 +51,7 @@ TEST_F(HostileBoutiqueTest, RepliesOfKnownFaults) { HostileReplies::skipKnownFau
 class HostileDravoCommentsTest : public DravoScreenTest {
  protected:
   HostileReplies::Screen screen() {
-    return {"/2/comments/show.json",
-            [this] { openList(kPostWith25); },
+    return {"/2/comments/show.json", [this] { openList(kPostWith25); },
             [this] {
               tap(list->backButton());
               EXPECT_EQ(host->presentedViewController(), nullptr);

@@ -9,7 +9,9 @@ namespace {
 
 class HostilePlazaTest : public ShellTest {
  protected:
-  PlazaViewController::Ptr plaza() const { return root()->channelScreen<PlazaViewController>(MainViewController::Plaza); }
+  PlazaViewController::Ptr plaza() const {
+    return root()->channelScreen<PlazaViewController>(MainViewController::Plaza);
+  }
   void tapChannel(int channel) {
     UIDriver::tap(root()->bottomNavBarVC()->buttonAtIndex(channel));
     UIDriver::finishAnimations();

@@ -19,7 +19,45 @@ class HostileReaderTest : public EndPageTest {
     resetNavigation();
   }
 
+  HostileReplies::Screen endScreen() {
+    return {"/qz/beginAndEnd",
+            [this] {
+              reader = openLastChapter();
+              ASSERT_NE(reader, nullptr);
+              endPage = slideIn(reader);
+              ASSERT_NE(endPage, nullptr);
+            },
+            [this] {
+              // Logged out, a vote opens the login gate.
+              const int before = loginPagesShown;
+              tap(tagged(endPage, EndRecommendViewController::kRedVoteTag));
+              EXPECT_EQ(loginPagesShown, before + 1);
+              auto context = AppContext::sharedContext();
+              context->koludravoLogInDidCancel(*context->koludravo());
+              UIDriver::wait(0.3);
+            },
+            [this] {
+              endPage.reset();
+              closeReader();
+            }};
+  }
+  std::vector<ReplyMutations::Mutation> endCases() {
+    const Json reply = HostileReplies::realReply(*service, endScreen());
+    auto table = ReplyMutations::make(reply, {.maxCases = 90});
+    // The covers' base path, 10 MB long.
+    const auto covers = ReplyMutations::pointersOf(reply, "cover_base_path");
+    EXPECT_FALSE(covers.empty());
+    if (!covers.empty())
+      table.push_back(
+          {"value", covers.front(), ReplyMutations::longWord(10u << 20), 0, covers.front() + " = 10 MB word"});
+    return table;
+  }
+  const std::vector<HostileReplies::KnownFault> endKnown{
+      {"a 10 MB cover path on the end page",
+       [](const ReplyMutations::Mutation& m) { return m.key() == "cover_base_path" && m.text.size() >= (10u << 20); }}};
+
   CartoonViewController::Ptr reader;
+  EndRecommendViewController::Ptr endPage;
 };
 
 TEST_F(HostileReaderTest, EveryMutatedRoastReplyLeavesTheReaderAnswering) {
@@ -34,19 +72,10 @@ TEST_F(HostileReaderTest, EveryMutatedRoastReplyLeavesTheReaderAnswering) {
 }
 
 TEST_F(HostileReaderTest, EveryMutatedEndReplyLeavesTheEndPageAnswering) {
-  const HostileReplies::Screen screen{"/qz/beginAndEnd",
-                                      [this] {
-                                        reader = openLastChapter();
-                                        ASSERT_NE(reader, nullptr);
-                                        slideIn(reader);
-                                      },
-                                      [this] { leavesThroughBack(); }, [this] { closeReader(); }};
-  const Json reply = HostileReplies::realReply(*service, screen);
-  HostileReplies::runTable(*service, screen, ReplyMutations::make(reply, {.maxCases = 90}),
-                           {{"a 10 MB cover path on the end page",
-                             [](const ReplyMutations::Mutation& m) {
-                               return m.key() == "cover_base_path" && m.text.size() >= (10u << 20);
-                             }}});
+  const auto table = endCases();
+  HostileReplies::runTable(*service, endScreen(), table, endKnown);
 }
+
+TEST_F(HostileReaderTest, EndRepliesOfKnownFaults) { HostileReplies::skipKnownFaults(endCases(), endKnown); }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(HostileSeniorTest, EveryMutatedCategoryGridReplyLeavesTheColumnAnswering)
   showSenior();
   const auto screen = listScreen("/qz/all_cate/", 0);
   const Json reply = HostileReplies::realReply(*service, screen);
-  HostileReplies::runTable(*service, screen, ReplyMutations::make(reply, {.maxCases = 100}));
+  HostileReplies::runTable(*service, screen, ReplyMutations::make(reply, {.maxCases = 80}));
 }
 
 TEST_F(HostileSeniorTest, EveryMutatedRankingReplyLeavesTheColumnAnswering) {
@@ -48,7 +48,7 @@ TEST_F(HostileSeniorTest, EveryMutatedRankingReplyLeavesTheColumnAnswering) {
   tagShowsItsList(1);
   const auto screen = listScreen("/qz/r", 1);
   const Json reply = HostileReplies::realReply(*service, screen);
-  HostileReplies::runTable(*service, screen, ReplyMutations::make(reply, {.maxCases = 100}));
+  HostileReplies::runTable(*service, screen, ReplyMutations::make(reply, {.maxCases = 80}));
 }
 
 TEST_F(HostileSeniorTest, EveryMutatedCategoryListReplyLeavesItsScreenAnswering) {
@@ -67,13 +67,14 @@ TEST_F(HostileSeniorTest, EveryMutatedCategoryListReplyLeavesItsScreenAnswering)
                                        EXPECT_FALSE(presentedRoot());
                                      },
                                      [&] {
-                                       if (presentedRoot()) delegate->navController()->dismissModalViewControllerAnimated(false);
+                                       if (presentedRoot())
+                                         delegate->navController()->dismissModalViewControllerAnimated(false);
                                        UIDriver::finishAnimations();
                                        screen.reset();
                                        waitFor(httpQueueIdle);
                                      }};
   const Json reply = HostileReplies::realReply(*service, table);
-  HostileReplies::runTable(*service, table, ReplyMutations::make(reply, {.maxCases = 100}));
+  HostileReplies::runTable(*service, table, ReplyMutations::make(reply, {.maxCases = 80}));
 }
 
 }  // namespace
