@@ -64,7 +64,7 @@ struct Limits {
   std::size_t heavyPointers = 4;
   // Keys whose pointers always keep their cheap values (records themselves,
   // array elements, always do).
-  std::vector<std::string> keys;
+  std::vector<std::string> keys = {};
 };
 
 inline std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }

@@ -6,8 +6,8 @@
 // must still turn. A crash ends the program; a hang is caught by the test's
 // time limit.
 //
-// Cases a mend in progress is known to fail are kept apart: they run in
-// their own test, skipped with the missing mend's name until it lands.
+// Cases a mend in progress is known to fail are kept apart: their own test
+// lists them, skipped with the missing mend's name, until it lands.
 
 #include <gtest/gtest.h>
 
@@ -38,12 +38,6 @@ struct KnownFault {
   std::string mend;
   std::function<bool(const Mutation&)> matches;
 };
-
-// Words of a megabyte and more with no place to break: text measurement
-// takes time quadratic in a word's length.
-inline KnownFault longWords() {
-  return {"text measurement of long words", [](const Mutation& m) { return m.isLongString(); }};
-}
 
 inline std::string serviceGet(DemoService& service, const std::string& target) {
   auto reply = service.get(DemoRole::Api, target);
