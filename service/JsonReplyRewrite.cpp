@@ -114,13 +114,14 @@ void rewriteJsonReply(httplib::Response& res) {
   {
     std::lock_guard lock(state.mutex);
     if (!state.set || !rewritePathMatches(state.rewrite.path, RecordingServer::requestTarget())) return;
-    state.lastOriginal = res.body;
     rewrite = state.rewrite;
   }
-  if (rewrite.kind == ReplyRewrite::Kind::Watch) return;
-  auto body = rewrittenBody(rewrite, res.body);
-  if (!body) return;
-  res.body = std::move(*body);
+  std::string original = res.body;
+  auto body = rewrite.kind == ReplyRewrite::Kind::Watch ? std::nullopt : rewrittenBody(rewrite, res.body);
+  if (body) res.body = std::move(*body);
+  // The original and the count change together once the reply is made, so a
+  // test that sees the original also sees the count.
   std::lock_guard lock(state.mutex);
-  ++state.applied;
+  state.lastOriginal = std::move(original);
+  if (body) ++state.applied;
 }

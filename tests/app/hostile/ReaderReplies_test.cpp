@@ -26,6 +26,8 @@ class HostileReaderTest : public EndPageTest {
               ASSERT_NE(reader, nullptr);
               endPage = slideIn(reader);
               ASSERT_NE(endPage, nullptr);
+              // The service has made its reply (it may still be on its way).
+              EXPECT_TRUE(waitFor([&] { return !HostileReplies::serviceGet(*service, "/test/rewrite/original").empty(); }));
             },
             [this] {
               // Logged out, a vote opens the login gate.
