@@ -150,6 +150,13 @@ inline std::vector<std::pair<std::string, std::string>> swaps(const Json& origin
   return out;
 }
 
+// Adds `m` unless the table already tries that kind at that pointer.
+inline void addOnce(std::vector<Mutation>& cases, Mutation m) {
+  for (const auto& c : cases)
+    if (c.kind == m.kind && c.pointer == m.pointer && c.count == m.count && c.text.size() == m.text.size()) return;
+  cases.push_back(std::move(m));
+}
+
 inline std::vector<Mutation> make(const Json& reply, const Limits& limits = {}) {
   std::vector<Mutation> cases = wholeBodies();
   std::vector<std::string> pointers;

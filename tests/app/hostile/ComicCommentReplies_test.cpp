@@ -35,7 +35,7 @@ class HostileComicCommentsTest : public CommentTest {
     for (std::size_t i = 0; i < comments.size() && !replies; ++i) {
       if ((replies = comments[i].contains("reply_list"))) {
         const std::string at = "/comment/" + std::to_string(i) + "/reply_list";
-        table.push_back({"repeat", at, "", 5000, at + " = first reply 5,000 times"});
+        ReplyMutations::addOnce(table, {"repeat", at, "", 5000, at + " = first reply 5,000 times"});
       }
     }
     EXPECT_TRUE(replies) << "no comment with replies on the first page";

@@ -50,7 +50,7 @@ class HostileReaderTest : public EndPageTest {
     const auto covers = ReplyMutations::pointersOf(reply, "cover_base_path");
     EXPECT_FALSE(covers.empty());
     if (!covers.empty())
-      table.push_back(
+      ReplyMutations::addOnce(table,
           {"value", covers.front(), ReplyMutations::longWord(10u << 20), 0, covers.front() + " = 10 MB word"});
     return table;
   }
