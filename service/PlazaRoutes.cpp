@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "DownloadRoutes.h"
+#include "JsonReply.h"
 #include "Routes.h"
 
 namespace {
@@ -77,7 +78,7 @@ void addPlazaRoutes(RecordingServer& server, ServiceContext& context) {
                }
                ServiceJson data = mode == "empty" ? ServiceJson::array() : plazaItems(context);
                if (mode == "five") data.erase(data.begin() + 5, data.end());
-               res.set_content(ServiceJson{{"code", 1}, {"data", data}}.dump(), "application/json");
+               sendJson(res, ServiceJson{{"code", 1}, {"data", data}});
              });
   server.Get("/test/plaza_requests", [](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(logMutex());

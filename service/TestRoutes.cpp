@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "FormDecoding.h"
+#include "JsonReplyRewrite.h"
 #include "Routes.h"
 
 namespace {
@@ -318,6 +319,42 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
         0x00, 0x00, 0x00, 0x00,                                          // CRC (left wrong)
         0x00, 0x00, 0x00, 0x00, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     res.set_content(std::string(reinterpret_cast<const char*>(png), sizeof png), "image/png");
+  });
+
+  // POST /test/rewrite?path=P&kind=watch|body|value|remove|repeat[&pointer=JP][&count=N]
+  // changes the JSON replies of P until /test/rewrite/clear: the request's
+  // body (read as it stands, whatever its type) is the new body or value.
+  // /test/rewrite/applied counts the changed replies; /test/rewrite/original
+  // answers the last matching reply as the service wrote it.
+  server.Post("/test/rewrite", [](const httplib::Request& req, httplib::Response& res) {
+    static const std::map<std::string, ReplyRewrite::Kind> kinds{{"watch", ReplyRewrite::Kind::Watch},
+                                                                 {"body", ReplyRewrite::Kind::Body},
+                                                                 {"value", ReplyRewrite::Kind::Value},
+                                                                 {"remove", ReplyRewrite::Kind::Remove},
+                                                                 {"repeat", ReplyRewrite::Kind::Repeat}};
+    const auto kind = kinds.find(req.get_param_value("kind"));
+    if (kind == kinds.end() || req.get_param_value("path").empty()) {
+      res.status = 400;
+      return res.set_content("unknown rewrite", "text/plain");
+    }
+    ReplyRewrite rewrite;
+    rewrite.path = req.get_param_value("path");
+    rewrite.kind = kind->second;
+    rewrite.pointer = req.get_param_value("pointer");
+    rewrite.text = req.body;
+    rewrite.count = req.has_param("count") ? std::stoul(req.get_param_value("count")) : 0;
+    setReplyRewrite(std::move(rewrite));
+    res.set_content("set", "text/plain");
+  });
+  server.Get("/test/rewrite/clear", [](const httplib::Request&, httplib::Response& res) {
+    clearReplyRewrite();
+    res.set_content("cleared", "text/plain");
+  });
+  server.Get("/test/rewrite/applied", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::to_string(replyRewritesApplied()), "text/plain");
+  });
+  server.Get("/test/rewrite/original", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(lastRewrittenOriginal(), "application/json");
   });
 
   server.Get("/test/status", [](const httplib::Request& req, httplib::Response& res) {

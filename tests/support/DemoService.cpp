@@ -170,9 +170,14 @@ Result<DemoReply> DemoService::get(DemoRole role, const std::string& pathAndQuer
 }
 
 Result<DemoReply> DemoService::postForm(DemoRole role, const std::string& path, const std::string& form) const {
-  return exchange(role, "POST " + path + " HTTP/1.0\r\nHost: " + host(role) +
-                            "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                            std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form);
+  return post(role, path, form, "application/x-www-form-urlencoded");
+}
+
+Result<DemoReply> DemoService::post(DemoRole role, const std::string& path, const std::string& body,
+                                    const std::string& contentType) const {
+  return exchange(role, "POST " + path + " HTTP/1.0\r\nHost: " + host(role) + "\r\nContent-Type: " + contentType +
+                            "\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\nConnection: close\r\n\r\n" + body);
 }
 
 Result<DemoReply> DemoService::exchange(DemoRole role, const std::string& request) const {

@@ -54,6 +54,9 @@ class DemoService {
   Result<DemoReply> get(DemoRole role, const std::string& pathAndQuery, const DemoHeaders& headers = {}) const;
   // A blocking POST of a URL-encoded form, likewise.
   Result<DemoReply> postForm(DemoRole role, const std::string& path, const std::string& form) const;
+  // A blocking POST of any body (form bodies past 8 KB are refused).
+  Result<DemoReply> post(DemoRole role, const std::string& path, const std::string& body,
+                         const std::string& contentType = "application/octet-stream") const;
 
   // Stops the service now (the destructor does it otherwise).
   void stop();
