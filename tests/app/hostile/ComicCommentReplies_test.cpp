@@ -6,7 +6,6 @@
 
 namespace {
 
-using HostileReplies::KnownFault;
 using ReplyMutations::Mutation;
 
 class HostileComicCommentsTest : public CommentTest {
@@ -41,17 +40,11 @@ class HostileComicCommentsTest : public CommentTest {
     EXPECT_TRUE(replies) << "no comment with replies on the first page";
     return table;
   }
-  const std::vector<KnownFault> known{
-      {"5,000 replies on one comment (the reply tags)",
-       [](const Mutation& m) { return m.count >= 5000 && m.key() == "reply_list"; }},
-  };
 };
 
 TEST_F(HostileComicCommentsTest, EveryMutatedReplyLeavesTheListAnswering) {
   const auto table = cases();
-  HostileReplies::runTable(*service_, screen(), table, known);
+  HostileReplies::runTable(*service_, screen(), table);
 }
-
-TEST_F(HostileComicCommentsTest, RepliesOfKnownFaults) { HostileReplies::skipKnownFaults(cases(), known); }
 
 }  // namespace

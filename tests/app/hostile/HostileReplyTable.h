@@ -5,9 +5,6 @@
 // then it must still answer a tap through the touch path and the run loop
 // must still turn. A crash ends the program; a hang is caught by the test's
 // time limit.
-//
-// Cases a mend in progress is known to fail are kept apart: their own test
-// lists them, skipped with the missing mend's name, until it lands.
 
 #include <gtest/gtest.h>
 
@@ -33,11 +30,6 @@ struct Screen {
   std::function<void()> close;       // leaves no screen behind
 };
 
-// A fault that a mend being made elsewhere removes.
-struct KnownFault {
-  std::string mend;
-  std::function<bool(const Mutation&)> matches;
-};
 
 inline std::string serviceGet(DemoService& service, const std::string& target) {
   auto reply = service.get(DemoRole::Api, target);
@@ -62,12 +54,6 @@ inline Json realReply(DemoService& service, const Screen& screen) {
   return reply;
 }
 
-inline const KnownFault* knownFaultOf(const Mutation& m, const std::vector<KnownFault>& known) {
-  for (const auto& fault : known)
-    if (fault.matches(m)) return &fault;
-  return nullptr;
-}
-
 // Work posted to the main queue runs: the run loop still turns.
 inline bool runLoopTurns() {
   bool ran = false;
@@ -89,31 +75,16 @@ inline void runCase(DemoService& service, const Screen& screen, const Mutation& 
   serviceGet(service, "/test/rewrite/clear");
 }
 
-// Runs the cases no known fault covers; returns how many ran.
-inline std::size_t runTable(DemoService& service, const Screen& screen, const std::vector<Mutation>& cases,
-                            const std::vector<KnownFault>& known = {}) {
+// Runs every case; returns how many ran.
+inline std::size_t runTable(DemoService& service, const Screen& screen, const std::vector<Mutation>& cases) {
   std::size_t ran = 0;
   for (const auto& m : cases) {
-    if (knownFaultOf(m, known)) continue;
     runCase(service, screen, m);
     ++ran;
     if (::testing::Test::HasFatalFailure()) break;
   }
   std::cout << "[ hostile  ] " << screen.path << ": " << ran << " cases\n";
   return ran;
-}
-
-// Skips naming the mends the cases known faults cover still wait for.
-inline void skipKnownFaults(const std::vector<Mutation>& cases, const std::vector<KnownFault>& known) {
-  std::string waiting;
-  std::size_t count = 0;
-  for (const auto& m : cases) {
-    if (const auto* fault = knownFaultOf(m, known)) {
-      ++count;
-      waiting += "\n  " + m.label + " (waits for: " + fault->mend + ")";
-    }
-  }
-  if (count) GTEST_SKIP() << count << " cases wait for a mend:" << waiting;
 }
 
 }  // namespace HostileReplies

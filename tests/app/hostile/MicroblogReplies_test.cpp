@@ -5,7 +5,6 @@
 
 namespace {
 
-using HostileReplies::KnownFault;
 using ReplyMutations::Mutation;
 
 class HostileBoutiqueTest : public BoutiqueTest {
@@ -32,21 +31,12 @@ class HostileBoutiqueTest : public BoutiqueTest {
     const Json reply = HostileReplies::realReply(*service_, screen());
     return ReplyMutations::make(reply, {.maxCases = 120});
   }
-  const std::vector<KnownFault> known{
-      {"feed records that are not objects",
-       [](const Mutation& m) {
-         const bool record = m.pointer.rfind("/data/", 0) == 0 && m.pointer.find('/', 6) == std::string::npos;
-         return (record && m.isNotObject()) || (m.pointer == "/data" && m.text.rfind("[[", 0) == 0);
-       }},
-  };
 };
 
 TEST_F(HostileBoutiqueTest, EveryMutatedReplyLeavesTheFeedAnswering) {
   const auto table = cases();
-  HostileReplies::runTable(*service_, screen(), table, known);
+  HostileReplies::runTable(*service_, screen(), table);
 }
-
-TEST_F(HostileBoutiqueTest, RepliesOfKnownFaults) { HostileReplies::skipKnownFaults(cases(), known); }
 
 class HostileDravoCommentsTest : public DravoScreenTest {
  protected:

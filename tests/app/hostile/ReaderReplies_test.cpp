@@ -54,9 +54,6 @@ class HostileReaderTest : public EndPageTest {
           {"value", covers.front(), ReplyMutations::longWord(10u << 20), 0, covers.front() + " = 10 MB word"});
     return table;
   }
-  const std::vector<HostileReplies::KnownFault> endKnown{
-      {"a 10 MB cover path on the end page",
-       [](const ReplyMutations::Mutation& m) { return m.key() == "cover_base_path" && m.text.size() >= (10u << 20); }}};
 
   CartoonViewController::Ptr reader;
   EndRecommendViewController::Ptr endPage;
@@ -75,9 +72,7 @@ TEST_F(HostileReaderTest, EveryMutatedRoastReplyLeavesTheReaderAnswering) {
 
 TEST_F(HostileReaderTest, EveryMutatedEndReplyLeavesTheEndPageAnswering) {
   const auto table = endCases();
-  HostileReplies::runTable(*service, endScreen(), table, endKnown);
+  HostileReplies::runTable(*service, endScreen(), table);
 }
-
-TEST_F(HostileReaderTest, EndRepliesOfKnownFaults) { HostileReplies::skipKnownFaults(endCases(), endKnown); }
 
 }  // namespace
