@@ -6,10 +6,8 @@
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "net/RemoteImageLoader.h"
-#include "shell/AppContext.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
-#include "ui/UIScrollView.h"
 
 namespace StoreListParts {
 
@@ -34,14 +32,6 @@ void hideStatusView(UIView& host, int tag) {
     if (!found || found.get() == &host) return;
     found->removeFromSuperview();
   }
-}
-
-bool wantsNextPage(const UIScrollView& table, bool requesting, std::size_t loaded, int total) {
-  const double tableHeight = table.bounds().size.height;
-  const double contentHeight = table.contentSize().height;
-  return !requesting && static_cast<long long>(loaded) < total && contentHeight > tableHeight &&
-         contentHeight - table.contentOffset().y < kPagingReach * tableHeight &&
-         AppContext::sharedContext()->isNetAvailable();
 }
 
 void loadCover(const std::shared_ptr<UIImageView>& cover, const std::string& url) {

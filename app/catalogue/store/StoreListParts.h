@@ -11,7 +11,6 @@
 
 class UIView;
 class UIImageView;
-class UIScrollView;
 
 namespace StoreListParts {
 
@@ -19,17 +18,11 @@ inline constexpr int kErrorViewTag = 10001;
 inline constexpr int kEmptyViewTag = 10002;
 inline constexpr char kErrorImage[] = "data_loading_error";
 inline constexpr char kEmptyImage[] = "empty_data_prompt";
-inline constexpr double kPagingReach = 1.25;
 
 // Removes every view of `tag` under `host`, then adds the theme image
 // `imageName` centred in `host` with that tag.
 void showStatusView(UIView& host, int tag, const std::string& imageName);
 void hideStatusView(UIView& host, int tag);
-
-// The next page is wanted: no request runs, fewer items than the total are
-// loaded, the content is taller than the table, less than 1.25 table
-// heights of content lie below the offset, and the network is up.
-bool wantsNextPage(const UIScrollView& table, bool requesting, std::size_t loaded, int total);
 
 // Shows "end_bookBg" and loads `url` (retrying failed addresses): a picture
 // with a size that did not come from the cache fades in; one without size
