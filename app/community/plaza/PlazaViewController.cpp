@@ -19,6 +19,7 @@
 #include "foundation/NSURL.h"
 #include "net/HttpRequest.h"
 #include "common/LoginState.h"
+#include "ui/UINavigationController.h"
 #include "ui/UINavigationItem.h"
 #include "ui/UIScreen.h"
 
