@@ -237,6 +237,9 @@ TEST_F(DravoWritingTest, ARefusedLoginKeepsTheTextAndOpensTheLoginGate) {
     EXPECT_EQ(writer->textView()->text(), "还在这里");
 
     finishLogin();
+    // The login's own report answers (and shows its notice) before the send.
+    ASSERT_TRUE(until([] { return httpQueueIdle(); }));
+    UIDriver::wait(1);
     sendAndWait(kind);
     EXPECT_EQ(BottomStatusBar::shared()->text(),
               NSLocalizedString(kind == Kind::Repost ? "DravoReferSucess" : "DravoCommentSucess"));
