@@ -11,6 +11,7 @@
 #include "ui/UIBarButtonItem.h"
 #include "ui/UILabel.h"
 #include "ui/UITableViewCell.h"
+#include "ui/UITableViewCellAccessoryView.h"
 #include "ui/UINavigationItem.h"
 
 namespace {
@@ -31,17 +32,7 @@ class SettingTickView : public UIView {
   void drawRect(CGRect) override {
     auto c = UIGraphicsGetCurrentContext();
     if (!c || !color) return;
-    const CGRect b = bounds();
-    CGContextSetStrokeColorWithColor(c, color);
-    CGContextSetLineWidth(c, 2.5);
-    CGContextSetLineCap(c, kCGLineCapRound);
-    CGContextSetLineJoin(c, kCGLineJoinRound);
-    const double w = b.size.width, h = b.size.height;
-    CGContextBeginPath(c);
-    CGContextMoveToPoint(c, b.origin.x + w * 0.1, b.origin.y + h * 0.55);
-    CGContextAddLineToPoint(c, b.origin.x + w * 0.38, b.origin.y + h * 0.85);
-    CGContextAddLineToPoint(c, b.origin.x + w * 0.9, b.origin.y + h * 0.12);
-    CGContextStrokePath(c);
+    UITableViewCellAccessoryView::strokeCheckmark(c, bounds(), color);
   }
 };
 

@@ -46,26 +46,28 @@ void UITableViewCellAccessoryView::setHighlighted(bool on) {
   setNeedsDisplay();
 }
 
+void UITableViewCellAccessoryView::strokeCheckmark(CGContextRef c, CGRect b, const UIColor::Ptr& color) {
+  CGContextSetStrokeColorWithColor(c, color);
+  CGContextSetLineWidth(c, 2.5);
+  CGContextSetLineCap(c, kCGLineCapRound);
+  CGContextSetLineJoin(c, kCGLineJoinRound);
+  const double w = b.size.width, h = b.size.height;
+  CGContextBeginPath(c);
+  CGContextMoveToPoint(c, b.origin.x + w * 0.1, b.origin.y + h * 0.55);
+  CGContextAddLineToPoint(c, b.origin.x + w * 0.38, b.origin.y + h * 0.85);
+  CGContextAddLineToPoint(c, b.origin.x + w * 0.9, b.origin.y + h * 0.12);
+  CGContextStrokePath(c);
+}
+
 void UITableViewCellAccessoryView::drawRect(CGRect) {
   auto c = UIGraphicsGetCurrentContext();
   if (!c) return;
   const CGRect b = bounds();
   const auto white = UIColor::whiteColor();
   switch (type_) {
-    case UITableViewCellAccessoryCheckmark: {
-      // A tick: a short stroke down to the heel, a long one up to the right.
-      CGContextSetStrokeColorWithColor(c, highlighted_ ? white : UIColor::colorWithRGBA(0.2, 0.31, 0.52, 1));
-      CGContextSetLineWidth(c, 2.5);
-      CGContextSetLineCap(c, kCGLineCapRound);
-      CGContextSetLineJoin(c, kCGLineJoinRound);
-      const double w = b.size.width, h = b.size.height;
-      CGContextBeginPath(c);
-      CGContextMoveToPoint(c, b.origin.x + w * 0.1, b.origin.y + h * 0.55);
-      CGContextAddLineToPoint(c, b.origin.x + w * 0.38, b.origin.y + h * 0.85);
-      CGContextAddLineToPoint(c, b.origin.x + w * 0.9, b.origin.y + h * 0.12);
-      CGContextStrokePath(c);
+    case UITableViewCellAccessoryCheckmark:
+      strokeCheckmark(c, b, highlighted_ ? white : UIColor::colorWithRGBA(0.2, 0.31, 0.52, 1));
       break;
-    }
     case UITableViewCellAccessoryDisclosureIndicator:
       CGContextSetStrokeColorWithColor(c, highlighted_ ? white : UIColor::colorWithWhite(0.5, 1));
       strokeChevron(c, CGRectInset(b, 2, 2), 2.5);

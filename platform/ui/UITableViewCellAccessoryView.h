@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "graphics/CGContext.h"
 #include "ui/UITableViewCell.h"
 
 class UITableViewCellAccessoryView : public UIView {
@@ -16,6 +17,9 @@ class UITableViewCellAccessoryView : public UIView {
 
   // The size the accessory type takes (zero for none).
   static CGSize sizeForType(UITableViewCellAccessoryType type);
+  // Strokes the checkmark's tick in `bounds` with `color`: a short stroke
+  // down to the heel, a long one up to the right.
+  static void strokeCheckmark(CGContextRef context, CGRect bounds, const UIColor::Ptr& color);
 
   UITableViewCellAccessoryType type() const { return type_; }
   void setType(UITableViewCellAccessoryType type);
