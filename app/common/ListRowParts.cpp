@@ -32,6 +32,15 @@ std::shared_ptr<UITableViewCell> dequeueLayoutCell(UITableView& tableView, const
   return cell;
 }
 
+void fadeIn(UIView& view) {
+  auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+  fade->setFromValue(0.3);
+  fade->setToValue(1.0);
+  fade->setDuration(0.6);
+  fade->setRemovedOnCompletion(true);
+  view.layer()->addAnimation(fade, "opacityAnimation");
+}
+
 void loadCover(const std::shared_ptr<UIImageView>& cover, const std::string& url) {
   if (!cover) return;
   cover->setImage(ThemeManager::sharedInstance().imageNamed(kRowCoverPlaceholder));
@@ -47,12 +56,7 @@ void loadCover(const std::shared_ptr<UIImageView>& cover, const std::string& url
           return;
         }
         if (fromCache) return;
-        auto fade = CABasicAnimation::animationWithKeyPath("opacity");
-        fade->setFromValue(0.3);
-        fade->setToValue(1.0);
-        fade->setDuration(0.6);
-        fade->setRemovedOnCompletion(true);
-        view->layer()->addAnimation(fade, "opacityAnimation");
+        fadeIn(*view);
       },
       [weakCover](const Error&) {
         if (auto view = weakCover.lock()) view->setImage(ThemeManager::sharedInstance().imageNamed(kRowCoverFailed));

@@ -8,6 +8,7 @@
 #include <string>
 
 class UIImageView;
+class UIView;
 class UITableView;
 class UITableViewCell;
 
@@ -25,6 +26,8 @@ std::shared_ptr<UITableViewCell> dequeueLayoutCell(UITableView& tableView, const
 // that did not come from the cache fades in; one without size shows
 // "end_bookBg_failed" and leaves the loader's cache; a failed load shows
 // "end_bookBg_failed".
+// A picture just arrived from the network fades in from 0.3 over 0.6 s.
+void fadeIn(UIView& view);
 void loadCover(const std::shared_ptr<UIImageView>& cover, const std::string& url);
 
 }  // namespace ListRowParts

@@ -1,5 +1,6 @@
 #include "catalogue/store/StoreTileParts.h"
 
+#include "common/ListRowParts.h"
 #include "common/ThemeManager.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
@@ -31,14 +32,7 @@ void applyCaptionBarTheme(UIView& bar) {
   bar.setBackgroundColor(ThemeManager::sharedInstance().bookCoverTitleBgColor()->colorWithAlphaComponent(0.7));
 }
 
-void fadeIn(UIView& view) {
-  auto fade = CABasicAnimation::animationWithKeyPath("opacity");
-  fade->setFromValue(0.3);
-  fade->setToValue(1.0);
-  fade->setDuration(0.6);
-  fade->setRemovedOnCompletion(true);
-  view.layer()->addAnimation(fade, kOpacityAnimationKey);
-}
+void fadeIn(UIView& view) { ListRowParts::fadeIn(view); }
 
 bool hasArea(const std::shared_ptr<UIImage>& image) {
   return image && image->size().width > 0 && image->size().height > 0;

@@ -1,6 +1,7 @@
 #include "library/shelf/BookCoverControl.h"
 
 #include "QuoralSDK/Additions/NSString+HTML.h"
+#include "common/ListRowParts.h"
 #include "common/ThemeManager.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIImage.h"
@@ -169,13 +170,7 @@ void BookCoverControl::displayCover() {
 void BookCoverControl::showLoadedImage(const UIImage::Ptr& image, bool fromCache) {
   coverImgName_.reset();
   coverButton_->setBackgroundImage(image, UIControlStateNormal);
-  if (fromCache) return;
-  auto fade = CABasicAnimation::animationWithKeyPath("opacity");
-  fade->setFromValue(0.3);
-  fade->setToValue(1.0);
-  fade->setDuration(0.6);
-  fade->setRemovedOnCompletion(true);
-  coverButton_->layer()->addAnimation(fade, "opacityAnimation");
+  if (!fromCache) ListRowParts::fadeIn(*coverButton_);
 }
 
 void BookCoverControl::coverLoadFailed(const std::string&) { setCoverPlaceholder(kFailedPlaceholder); }
