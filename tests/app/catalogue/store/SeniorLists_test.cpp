@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SeniorTestSupport.h"
 #include "catalogue/detail/SummaryViewController.h"
 #include "catalogue/store/StoreListParts.h"
@@ -266,9 +268,13 @@ TEST_F(SeniorListsTest, TheCategoryListPagesTenAtATime) {
   ASSERT_TRUE(dragUntil(table, [&] { return screen->isRequesting() || screen->manager()->itemArray().size() > 20; }));
   settleCategory(screen);
   EXPECT_EQ(screen->manager()->itemArray().size(), 25u);
+  // The failed page and its retry both ask at 20. A drag that goes on after
+  // the failure has answered may ask again before the service mends: that
+  // retry asks at 20 too.
   std::vector<int> offsets;
   for (const auto& p : pathsStartingWith("/qz/con/")) offsets.push_back(offsetOf(p, 4));
-  EXPECT_EQ(offsets, (std::vector<int>{20, 20}));
+  EXPECT_GE(offsets.size(), 2u);
+  EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 20), static_cast<long>(offsets.size()));
   // Everything loaded: no more pages.
   clearRequests();
   dragUntil(table, [] { return false; }, 3);
