@@ -12,6 +12,7 @@
 #include "common/ComicCommentRequest.h"
 #include "common/LoginState.h"
 #include "common/Utils.h"
+#include "common/VipTicketNotice.h"
 #include "common/WebViewController.h"
 #include "foundation/NSBundle.h"
 #include "library/shelf/ReadingRecord.h"
@@ -22,7 +23,6 @@
 #include "shell/AppContext.h"
 #include "shell/AppDelegate.h"
 #include "shell/UIBGNavigationController.h"
-#include "ui/UIAlertView.h"
 #include "widgets/BottomStatusBar.h"
 #include "widgets/PopTipView.h"
 
@@ -143,18 +143,12 @@ void EndRecommendViewController::ticket(bool monthly) {
         std::string& saved = monthly ? page->yuePiaoLabel_ : page->gengLabel_;
         saved = Utils::changeArabic(std::to_string(count));
         if (const UILabel::Ptr& label = monthly ? page->myYuePiaoLabel_ : page->myGengLabel_) label->setText(saved);
-      } else if (code == -6 && std::atoi(D::stringValueForKey(reply, "is_vip", "").c_str()) != 0) {
-        BottomStatusBar::shared()->showError(NSLocalizedString(monthly ? "VipMonthVotePrompt" : "VipUrgeUpdataPrompt"),
-                                             kNoticeSeconds);
       } else if (code == -6) {
-        BottomStatusBar::shared()->dismiss();
-        auto alert = UIAlertView::create(NSLocalizedString("Tips"),
-                                         NSLocalizedString(monthly ? "NonVipMonthVotePrompt" : "NonVipUrgeUpdataPrompt"),
-                                         {}, NSLocalizedString("NO"), {NSLocalizedString("YES")});
-        alert->setClickedButtonBlock([weak](UIAlertView& shown, int index) {
-          if (auto page = weak.lock()) page->vipAlertClickedButtonAtIndex(index == shown.cancelButtonIndex() ? 0 : 1);
+        // Any non-zero "is_vip" names a member here.
+        const bool member = std::atoi(D::stringValueForKey(reply, "is_vip", "").c_str()) != 0;
+        VipTicketNotice::show(monthly, member, [weak](bool yes) {
+          if (auto page = weak.lock()) page->vipAlertClickedButtonAtIndex(yes ? 1 : 0);
         });
-        alert->show();
       } else {
         BottomStatusBar::shared()->dismiss();
       }
@@ -169,17 +163,8 @@ void EndRecommendViewController::ticket(bool monthly) {
 
 void EndRecommendViewController::vipAlertClickedButtonAtIndex(int index) {
   if (index == 0) return;
-  const std::string url = moblieUrl_.empty() ? std::string() : Utils::checkIsValidWebUrl(moblieUrl_);
-  std::string scheme = url.substr(0, url.find(':'));
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  // The browser opens only web pages.
-  if (url.empty() || (scheme != "http" && scheme != "https")) {
-    BottomStatusBar::shared()->showError(NSLocalizedString("MessageError"), kNoticeSeconds);
-    return;
-  }
-  auto browser = WebViewController::initWithTitle(NSLocalizedString("VipMember"));
-  browser->openURL(url);
-  presentOnVisibleScreen(UIBGNavigationController::initWithRootViewController(browser), parentController());
+  if (auto browser = VipTicketNotice::membersPage(moblieUrl_))
+    presentOnVisibleScreen(UIBGNavigationController::initWithRootViewController(browser), parentController());
 }
 
 // ---------------------------------------------------------------- quick comment

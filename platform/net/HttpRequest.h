@@ -37,9 +37,15 @@ enum class HttpErrorCode : int {
   BadStatus = 6,       // a download answered with a status outside 2xx
   FileWrite = 7,       // the download could not be written or moved in place
   InvalidRequest = 8,  // unusable URL or request
-  BodyTooLarge = 9,    // the body is longer than the request's maximum body size
+  BodyTooLarge = 9,    // the body is longer than the request's limit (HttpBodyLimit::Fail)
 };
 inline constexpr char HttpRequestErrorDomain[] = "HttpRequest";
+
+// What a body longer than a request's limit does (setMaxBodyBytes).
+enum class HttpBodyLimit {
+  KeepStart,  // the request completes with the body cut at the limit
+  Fail,       // the request fails with BodyTooLarge
+};
 
 // Queue priorities (higher runs first; equal priorities run in start order).
 enum HttpQueuePriority : int {
@@ -125,11 +131,6 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // Redirects are followed (http and https only, at most 10 hops) unless
   // turned off; then a 3xx answer completes the request as it stands, with
   // its Location header, so that the caller can take each hop itself.
-  // Keeps at most `bytes` of a body in memory (0: no limit): the transfer
-  // stops there and completes with the body cut (response().truncated).
-  // Downloads to a file are not limited.
-  void setMaxResponseBytes(std::int64_t bytes) { maxResponseBytes_ = bytes; }
-  std::int64_t maxResponseBytes() const { return maxResponseBytes_; }
   bool followRedirects() const { return followRedirects_; }
   void setFollowRedirects(bool follow) { followRedirects_ = follow; }
   // Account headers: the named headers go only to `hosts` ("name" or
@@ -154,13 +155,24 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // drops the temporary file and asks again from the start.
   bool allowResumeForFileDownloads() const { return allowResume_; }
   void setAllowResumeForFileDownloads(bool value) { allowResume_ = value; }
-  // Most bytes of body accepted (0, the default: no limit). For a resumed
-  // download it bounds the whole file, the kept part included. An announced
-  // length past it fails the request before any byte is stored, and so does
-  // the first byte past it; the request then fails with BodyTooLarge and a
-  // download leaves neither its destination nor its temporary file.
-  std::int64_t maxBodySize() const { return maxBodySize_; }
-  void setMaxBodySize(std::int64_t bytes) { maxBodySize_ = bytes > 0 ? bytes : 0; }
+  // Most bytes of body accepted (0 or less, the default: no limit), and what
+  // a longer body does:
+  // - HttpBodyLimit::KeepStart: the transfer stops at the limit and the
+  //   request completes with the first `bytes` bytes, response().truncated
+  //   set; the rest is never read.
+  // - HttpBodyLimit::Fail: the request fails with BodyTooLarge as soon as
+  //   the body is known to be longer: an announced length past the limit
+  //   fails it before any byte is kept, else the first byte past it does.
+  // A download to a file always fails past the limit, whatever the outcome
+  // asked (a cut file is never stored as a whole one), and leaves neither
+  // its destination nor its temporary file; for a resumed download the
+  // limit bounds the whole file, the kept part included.
+  void setMaxBodyBytes(std::int64_t bytes, HttpBodyLimit outcome) {
+    maxBodyBytes_ = bytes > 0 ? bytes : 0;
+    bodyLimit_ = outcome;
+  }
+  std::int64_t maxBodyBytes() const { return maxBodyBytes_; }
+  HttpBodyLimit bodyLimit() const { return bodyLimit_; }
 
   // --- Handlers (run on the main run loop) ---
   void setCompletionBlock(Block block) { completionBlock_ = std::move(block); }
@@ -219,13 +231,13 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   int priority_ = HttpPriorityNormal;
   bool useCookies_ = true;
   bool followRedirects_ = true;
-  std::int64_t maxResponseBytes_ = 0;
   std::vector<std::string> accountHeaderNames_;
   std::vector<std::string> accountHosts_;
   std::string destinationPath_;
   std::string temporaryPath_;
   bool allowResume_ = false;
-  std::int64_t maxBodySize_ = 0;
+  std::int64_t maxBodyBytes_ = 0;
+  HttpBodyLimit bodyLimit_ = HttpBodyLimit::Fail;
 
   Block completionBlock_;
   Block failedBlock_;

@@ -19,7 +19,7 @@ struct HttpResponse {
   Data body;
   // The URL of the last response (after redirects).
   std::string url;
-  // The body stopped at the request's limit (HttpRequest::setMaxResponseBytes).
+  // The body stopped at the request's limit (HttpBodyLimit::KeepStart).
   bool truncated = false;
 
   // The first header of that name (case-insensitive).

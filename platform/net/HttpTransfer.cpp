@@ -1,5 +1,6 @@
 #include "net/HttpTransfer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -28,10 +29,10 @@ HttpRequestSnapshot HttpRequestSnapshot::of(const HttpRequest& request) {
   s.destinationPath = request.downloadDestinationPath();
   s.temporaryPath = request.temporaryFileDownloadPath();
   s.allowResume = request.allowResumeForFileDownloads();
-  s.maxBodySize = request.maxBodySize();
+  s.maxBodyBytes = request.maxBodyBytes();
+  s.bodyLimit = request.bodyLimit();
   s.useCookies = request.useCookiePersistence();
   s.followRedirects = request.followRedirects();
-  s.maxBodyBytes = request.maxResponseBytes();
   s.accountHeaderNames = request.accountHeaderNames();
   s.accountHosts = request.accountHosts();
   return s;
@@ -206,25 +207,40 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
   return length;
 }
 
-bool HttpTransfer::withinMaxBodySize(std::int64_t bodyBytes) {
-  if (snapshot_.maxBodySize <= 0 || resumedFrom_ + bodyBytes <= snapshot_.maxBodySize) return true;
+void HttpTransfer::failTooLarge() {
   tooLarge_ = true;
   error_ = makeError(HttpErrorCode::BodyTooLarge,
-                     "the body is longer than the limit of " + std::to_string(snapshot_.maxBodySize) + " bytes");
-  return false;
+                     "the body is longer than the limit of " + std::to_string(snapshot_.maxBodyBytes) + " bytes");
+}
+
+std::size_t HttpTransfer::bytesWithinLimit(std::size_t length) {
+  if (snapshot_.maxBodyBytes <= 0) return length;
+  const std::int64_t room = std::max<std::int64_t>(snapshot_.maxBodyBytes - resumedFrom_ - bodyBytes_, 0);
+  if (static_cast<std::int64_t>(length) <= room) return length;
+  if (snapshot_.failsPastLimit()) {
+    failTooLarge();
+    return 0;
+  }
+  truncated_ = true;
+  return static_cast<std::size_t>(room);
 }
 
 bool HttpTransfer::beginBody() {
   bodyStarted_ = true;
   long status = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-  if (snapshot_.maxBodySize > 0) {
-    // The announced length of this answer, plus the part a 206 continues.
+  if (snapshot_.maxBodyBytes > 0 && snapshot_.failsPastLimit()) {
+    // The announced length of this answer, plus the part a 206 continues,
+    // fails the request before any byte is kept. A body cut at the limit
+    // instead reads on up to it.
     curl_off_t announced = -1;
     curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     const bool continues = snapshot_.isDownload() && status == 206 && partialSize_ > 0;
     resumedFrom_ = continues ? partialSize_ : 0;
-    if (announced > 0 && !withinMaxBodySize(static_cast<std::int64_t>(announced))) return false;
+    if (announced > 0 && resumedFrom_ + static_cast<std::int64_t>(announced) > snapshot_.maxBodyBytes) {
+      failTooLarge();
+      return false;
+    }
   }
   if (!snapshot_.isDownload() || status < 200 || status >= 300) return true;  // body kept in memory
 
@@ -259,25 +275,19 @@ std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count
   const std::size_t length = size * count;
   transfer->lastActivity_ = std::chrono::steady_clock::now();
   if (!transfer->bodyStarted_ && !transfer->beginBody()) return 0;  // aborts the transfer
-  if (!transfer->withinMaxBodySize(transfer->bodyBytes_ + static_cast<std::int64_t>(length))) return 0;
+  const std::size_t kept = transfer->bytesWithinLimit(length);
+  if (transfer->tooLarge_) return 0;
   if (transfer->bodyToFile_) {
-    if (std::fwrite(data, 1, length, transfer->file_) != length) {
+    if (std::fwrite(data, 1, kept, transfer->file_) != kept) {
       transfer->writeFailed_ = true;
       return 0;
     }
   } else {
-    auto& body = transfer->response_.body;
-    const auto limit = static_cast<std::size_t>(transfer->snapshot_.maxBodyBytes);
-    if (limit > 0 && body.size() + length > limit) {
-      // Keeps the body up to the limit and stops the transfer there.
-      body.insert(body.end(), data, data + (limit - body.size()));
-      transfer->truncated_ = true;
-      return 0;
-    }
-    body.insert(body.end(), data, data + length);
+    transfer->response_.body.insert(transfer->response_.body.end(), data, data + kept);
   }
-  transfer->bodyBytes_ += static_cast<std::int64_t>(length);
-  return length;
+  transfer->bodyBytes_ += static_cast<std::int64_t>(kept);
+  // A body cut at the limit stops the transfer there.
+  return kept == length ? length : 0;
 }
 
 int HttpTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {

@@ -29,16 +29,18 @@ struct HttpRequestSnapshot {
   std::string destinationPath;
   std::string temporaryPath;
   bool allowResume = false;
-  std::int64_t maxBodySize = 0;  // 0: no limit
+  std::int64_t maxBodyBytes = 0;  // 0: no limit
+  HttpBodyLimit bodyLimit = HttpBodyLimit::Fail;
   bool useCookies = true;
   bool followRedirects = true;
-  std::int64_t maxBodyBytes = 0;
   int redirectsLeft = 10;
   std::vector<std::string> accountHeaderNames;
   std::vector<std::string> accountHosts;
 
   static HttpRequestSnapshot of(const HttpRequest& request);
   bool isDownload() const { return !destinationPath.empty(); }
+  // A body past the limit fails the request (a download always does).
+  bool failsPastLimit() const { return bodyLimit == HttpBodyLimit::Fail || isDownload(); }
 };
 
 class HttpTransfer {
@@ -77,8 +79,11 @@ class HttpTransfer {
   static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
 
   bool beginBody();
-  // False (with the BodyTooLarge error) once the body would pass the limit.
-  bool withinMaxBodySize(std::int64_t bodyBytes);
+  // How many of `length` more body bytes fit within the limit. Past it, a
+  // failing limit sets the BodyTooLarge error (tooLarge_) and a keeping one
+  // marks the body cut (truncated_).
+  std::size_t bytesWithinLimit(std::size_t length);
+  void failTooLarge();
   void closeFile();
   void removeTemporaryIfOurs();
   Status moveIntoPlace();
@@ -96,7 +101,7 @@ class HttpTransfer {
   std::optional<Error> error_;
   std::optional<HttpRequestSnapshot> nextHop_;
   bool timedOut_ = false;
-  bool truncated_ = false;  // the body reached snapshot_.maxBodyBytes
+  bool truncated_ = false;  // the body was cut at snapshot_.maxBodyBytes
 
   // Downloads.
   std::int64_t partialSize_ = 0;   // bytes in the temporary file before we began

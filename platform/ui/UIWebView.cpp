@@ -180,7 +180,7 @@ void UIWebView::fetch(const std::shared_ptr<Load>& load) {
   if (!load->request.HTTPBody().empty()) http->setPostBody(load->request.HTTPBody());
   if (load->request.timeoutInterval() > 0) http->setTimeOutSeconds(load->request.timeoutInterval());
   http->setUseCookiePersistence(load->request.HTTPShouldHandleCookies());
-  http->setMaxResponseBytes(maxPageBytes());
+  http->setMaxBodyBytes(maxPageBytes(), HttpBodyLimit::KeepStart);
 
   std::weak_ptr<UIWebView> weak = weakSelf();
   std::weak_ptr<Load> weakLoad = load;

@@ -90,7 +90,7 @@ void WebResourceLoader::startQueued() {
   for (const auto& [url, sheet] : queued) {
     if (sheet) {
       auto request = HttpRequest::requestWithURL(url);
-      request->setMaxResponseBytes(kMaxStyleSheetBytes);
+      request->setMaxBodyBytes(kMaxStyleSheetBytes, HttpBodyLimit::KeepStart);
       request->setTimeOutSeconds(kStyleSheetTimeout);
       request->setUseCookiePersistence(false);
       const std::string address = url;

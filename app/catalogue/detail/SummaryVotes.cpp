@@ -9,6 +9,7 @@
 #include "catalogue/detail/SummaryActionRequest.h"
 #include "catalogue/detail/SummaryViewController.h"
 #include "common/Utils.h"
+#include "common/VipTicketNotice.h"
 #include "common/WebViewController.h"
 #include "foundation/NSBundle.h"
 #include "graphics/NSStringDrawing.h"
@@ -16,7 +17,6 @@
 #include "services/Analytics.h"
 #include "shell/AppContext.h"
 #include "shell/UIBGNavigationController.h"
-#include "ui/UIAlertView.h"
 #include "ui/UILabel.h"
 #include "widgets/BottomStatusBar.h"
 
@@ -142,18 +142,12 @@ void SummaryViewController::bottomBarVoteById(int tag) {
               }
               resetCountView(count, monthly ? self->voteCountView_ : self->urgeCountView_);
             }
-          } else if (code == -6 && std::atoi(D::stringValueForKey(reply, "is_vip", "").c_str()) == 1) {
-            BottomStatusBar::shared()->showError(NSLocalizedString(monthly ? "VipMonthVotePrompt" : "VipUrgeUpdataPrompt"),
-                                                 kNoticeSeconds);
           } else if (code == -6) {
-            BottomStatusBar::shared()->dismiss();
-            auto alert = UIAlertView::create(NSLocalizedString("Tips"),
-                                             NSLocalizedString(monthly ? "NonVipMonthVotePrompt" : "NonVipUrgeUpdataPrompt"),
-                                             {}, NSLocalizedString("NO"), {NSLocalizedString("YES")});
-            alert->setClickedButtonBlock([weak](UIAlertView& shown, int index) {
-              if (auto page = weak.lock()) page->vipAlertClickedButtonAtIndex(index == shown.cancelButtonIndex() ? 0 : 1);
+            // Only an "is_vip" of 1 names a member here.
+            const bool member = std::atoi(D::stringValueForKey(reply, "is_vip", "").c_str()) == 1;
+            VipTicketNotice::show(monthly, member, [weak](bool yes) {
+              if (auto page = weak.lock()) page->vipAlertClickedButtonAtIndex(yes ? 1 : 0);
             });
-            alert->show();
           } else {
             BottomStatusBar::shared()->dismiss();
           }
@@ -170,22 +164,8 @@ void SummaryViewController::bottomBarVoteById(int tag) {
 
 void SummaryViewController::vipAlertClickedButtonAtIndex(int index) {
   if (index == 0) return;
-  if (moblieUrl_.empty()) {
-    BottomStatusBar::shared()->showError(NSLocalizedString("MessageError"), kNoticeSeconds);
-    return;
-  }
-  const std::string url = Utils::checkIsValidWebUrl(moblieUrl_);
-  // The browser opens only web pages: any other scheme is an error.
-  const std::string scheme = url.substr(0, url.find(':'));
-  std::string lower = scheme;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (lower != "http" && lower != "https") {
-    BottomStatusBar::shared()->showError(NSLocalizedString("MessageError"), kNoticeSeconds);
-    return;
-  }
-  auto browser = WebViewController::initWithTitle(NSLocalizedString("VipMember"));
-  browser->openURL(url);
-  presentOnVisibleScreen(UIBGNavigationController::initWithRootViewController(browser));
+  if (auto browser = VipTicketNotice::membersPage(moblieUrl_))
+    presentOnVisibleScreen(UIBGNavigationController::initWithRootViewController(browser));
 }
 
 // ---------------------------------------------------------------- badges

@@ -210,7 +210,7 @@ void DravoContentImageView::startRequestImage() {
   request->setDownloadDestinationPath(imageFilePath());
   request->setTemporaryFileDownloadPath(imageFilePath() + ".cache");
   request->setQueuePriority(HttpPriorityVeryLow);
-  request->setMaxBodySize(maxPictureBytes());
+  request->setMaxBodyBytes(maxPictureBytes(), HttpBodyLimit::Fail);
   auto weak = weakSelf();
   request->setDownloadProgressBlock([weak](const std::shared_ptr<HttpRequest>& finished, const HttpProgress& progress) {
     auto self = weak.lock();

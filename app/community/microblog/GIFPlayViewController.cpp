@@ -163,7 +163,7 @@ void GIFPlayViewController::getImage() {
   auto request = HttpRequest::requestWithURL(imageURL_);
   Utils::addCommonHeaderWithRequest(*request);
   request->setUseCookiePersistence(false);
-  request->setMaxBodySize(DravoContentImageView::maxPictureBytes());
+  request->setMaxBodyBytes(DravoContentImageView::maxPictureBytes(), HttpBodyLimit::Fail);
   auto weak = weakSelf();
   request->setCompletionBlock([weak](const std::shared_ptr<HttpRequest>& done) {
     auto self = weak.lock();

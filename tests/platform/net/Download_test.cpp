@@ -124,14 +124,21 @@ TEST_F(NetTest, ABodyPastTheMaximumSizeFailsAndLeavesNoFile) {
     std::size_t partial;  // bytes already in the temporary file
     bool toFile;
     bool fails;
+    HttpBodyLimit outcome;
   };
+  using enum HttpBodyLimit;
   const std::vector<Case> cases = {
-      {"announced length past the limit", "size=150000", 0, true, true},
-      {"bytes past the limit, none announced", "size=150000&chunked=1", 0, true, true},
-      {"kept part and the rest past the limit", "size=150000", 60000, true, true},
-      {"a body in memory past the limit", "size=150000&chunked=1", 0, false, true},
-      {"exactly the limit", "size=100000", 0, true, false},
-      {"exactly the limit, resumed", "size=100000&chunked=1", 40000, true, false},
+      {"announced length past the limit", "size=150000", 0, true, true, Fail},
+      {"bytes past the limit, none announced", "size=150000&chunked=1", 0, true, true, Fail},
+      {"kept part and the rest past the limit", "size=150000", 60000, true, true, Fail},
+      {"a body in memory past the limit", "size=150000&chunked=1", 0, false, true, Fail},
+      {"exactly the limit", "size=100000", 0, true, false, Fail},
+      {"exactly the limit, resumed", "size=100000&chunked=1", 40000, true, false, Fail},
+      // A download is never stored cut, even when the start was asked for.
+      {"announced length past the limit, start asked", "size=150000", 0, true, true, KeepStart},
+      {"bytes past the limit, start asked", "size=150000&chunked=1", 0, true, true, KeepStart},
+      {"kept part and the rest past the limit, start asked", "size=150000&chunked=1", 60000, true, true, KeepStart},
+      {"exactly the limit, resumed, start asked", "size=100000", 40000, true, false, KeepStart},
   };
   for (const auto& item : cases) {
     SCOPED_TRACE(item.name);
@@ -141,7 +148,7 @@ TEST_F(NetTest, ABodyPastTheMaximumSizeFailsAndLeavesNoFile) {
     fs::remove(temporary);
     if (item.partial > 0) writeFile(temporary, Data(whole.begin(), whole.begin() + item.partial));
     auto request = HttpRequest::requestWithURL(url("/test/file?" + item.query));
-    request->setMaxBodySize(kLimit);
+    request->setMaxBodyBytes(kLimit, item.outcome);
     if (item.toFile) {
       request->setDownloadDestinationPath(destination.string());
       request->setTemporaryFileDownloadPath(temporary.string());
