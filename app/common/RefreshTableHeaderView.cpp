@@ -40,14 +40,17 @@ RefreshTableHeaderView::Ptr RefreshTableHeaderView::create(CGRect frame, const s
 
 RefreshTableHeaderView::Ptr RefreshTableHeaderView::attachTo(UIScrollView& scrollView, double width,
                                                            const std::shared_ptr<RefreshTableHeaderDelegate>& delegate) {
-  if (auto existing = std::dynamic_pointer_cast<RefreshTableHeaderView>(scrollView.viewWithTag(RefreshTableHeaderViewTag)))
-    return existing;
+  if (auto existing = attachedTo(scrollView)) return existing;
   const double height = scrollView.bounds().size.height;
   auto header = create(CGRectMake(0, -height, width, height));
   header->setTag(RefreshTableHeaderViewTag);
   header->setDelegate(delegate);
   scrollView.addSubview(header);
   return header;
+}
+
+RefreshTableHeaderView::Ptr RefreshTableHeaderView::attachedTo(UIScrollView& scrollView) {
+  return std::dynamic_pointer_cast<RefreshTableHeaderView>(scrollView.viewWithTag(RefreshTableHeaderViewTag));
 }
 
 RefreshTableHeaderView::RefreshTableHeaderView(CGRect frame) : UIView(frame) {}

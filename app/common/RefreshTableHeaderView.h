@@ -54,6 +54,8 @@ class RefreshTableHeaderView : public UIView {
   // content, tagged and telling `delegate` of pulls, unless the view has one
   // already; answers the view's header.
   static Ptr attachTo(UIScrollView& scrollView, double width, const std::shared_ptr<RefreshTableHeaderDelegate>& delegate);
+  // The header attached to `scrollView`, if any.
+  static Ptr attachedTo(UIScrollView& scrollView);
   explicit RefreshTableHeaderView(CGRect frame);
 
   std::shared_ptr<RefreshTableHeaderDelegate> delegate() const { return delegate_.lock(); }

@@ -5,21 +5,12 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "catalogue/search/SearchResultRequest.h"
 #include "common/PagedJsonRequest.h"
+#include "common/ScreenParts.h"
 #include "common/ThemeImageView.h"
-#include "common/ThemeManager.h"
-#include "common/Utils.h"
 #include "foundation/NSBundle.h"
-#include "graphics/UIColor.h"
 #include "net/HttpRequest.h"
 #include "shell/AppContext.h"
-#include "ui/UIBarButtonItem.h"
-#include "ui/UINavigationController.h"
-#include "ui/UINavigationItem.h"
 #include "widgets/BottomStatusBar.h"
-
-namespace {
-constexpr double kBackButtonShift = -4;
-}
 
 PlazaSearchResultController::PlazaSearchResultController(std::string nibName, std::string searchResultStr)
     : StatisticsViewController(std::move(nibName)),
@@ -47,44 +38,27 @@ std::map<std::string, LayoutOwner::OutletSetter> PlazaSearchResultController::ou
 }
 
 std::map<std::string, LayoutOwner::ActionCallback> PlazaSearchResultController::actionBindings() {
-  auto weak = weakSelf();
-  return {{"backBtnEvent:", [weak](const std::shared_ptr<UIView>&, const std::shared_ptr<UIEvent>&) {
-             if (auto self = weak.lock()) self->backBtnEvent();
-           }}};
-}
-
-RefreshTableHeaderView::Ptr PlazaSearchResultController::refreshHeader() const {
-  if (!tableView_) return nullptr;
-  return std::dynamic_pointer_cast<RefreshTableHeaderView>(tableView_->viewWithTag(RefreshTableHeaderViewTag));
+  return {{"backBtnEvent:", ScreenParts::action(weakSelf(), &PlazaSearchResultController::backBtnEvent)}};
 }
 
 void PlazaSearchResultController::viewDidLoad() {
   StatisticsViewController::viewDidLoad();
   auto weak = weakSelf();
-  themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
-    if (auto self = weak.lock()) self->setThemeInfo();
-  });
-  if (backBtn_) {
-    navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backBtn_));
-    backBtn_->layer()->setAffineTransform(CGAffineTransformMakeTranslation(kBackButtonShift, 0));
-  }
+  themeObserver_ = ScreenParts::observeTheme(weak, &PlazaSearchResultController::setThemeInfo);
+  ScreenParts::setListBackButton(*this, backBtn_);
   paging().attachList(weak.lock(), tableView_, view()->bounds().size.width);
   requestSearchResultData(true);
   setThemeInfo();
 }
 
 void PlazaSearchResultController::setThemeInfo() {
-  auto& theme = ThemeManager::sharedInstance();
-  navigationItem()->setTitleView(theme.navigationTitleLabel(NSLocalizedString("SearchResult")));
-  if (backBtn_) backBtn_->setImage(theme.imageNamed("navitem_back_btn_icon"), UIControlStateNormal);
-  view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
+  ScreenParts::applyListBarTheme(*this, NSLocalizedString("SearchResult"), backBtn_);
   if (tableView_) tableView_->reloadData();
 }
 
 void PlazaSearchResultController::backBtnEvent() {
   if (searchResultDelegate_) searchResultDelegate_();
-  if (auto nav = navigationController()) nav->dismissModalViewControllerAnimated(true);
-  else if (auto presenter = presentingViewController()) presenter->dismissModalViewControllerAnimated(true);
+  ScreenParts::closeModalScreen(*this);
 }
 
 // ---- Requests ----
@@ -104,9 +78,6 @@ PagedJsonRequest& PlazaSearchResultController::paging() {
       SearchResultRequest::kPageSize);
   return *paging_;
 }
-
-int PlazaSearchResultController::pageOffset() const { return paging_ ? paging_->pageOffset() : 0; }
-bool PlazaSearchResultController::isRequesting() const { return paging_ && paging_->isLoading(); }
 
 void PlazaSearchResultController::requestSearchResultData(bool firstPage) {
   paging().requestPage(firstPage, SearchResultRequest::kPageSize);
@@ -180,16 +151,4 @@ void PlazaSearchResultController::scrollViewDidScroll(UIScrollView& scrollView) 
                              AppContext::sharedContext()->isNetAvailable()))
     requestSearchResultData(false);
   if (auto header = refreshHeader()) header->notifyScrollViewDidScroll(scrollView);
-}
-
-void PlazaSearchResultController::scrollViewDidEndDragging(UIScrollView& scrollView, bool) {
-  if (auto header = refreshHeader()) header->notifyScrollViewDidEndDragging(scrollView);
-}
-
-void PlazaSearchResultController::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView&) {
-  requestSearchResultData(true);
-}
-
-bool PlazaSearchResultController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) {
-  return isRequesting();
 }

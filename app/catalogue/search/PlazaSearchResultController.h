@@ -16,18 +16,12 @@
 #include <string>
 
 #include "catalogue/search/SearchResult.h"
-#include "common/RefreshTableHeaderView.h"
+#include "common/PagedListScreen.h"
 #include "common/StatisticsViewController.h"
 #include "foundation/NSNotificationCenter.h"
 #include "ui/UIButton.h"
-#include "ui/UITableView.h"
 
-class PagedJsonRequest;
-
-class PlazaSearchResultController : public StatisticsViewController,
-                                    public UITableViewDataSource,
-                                    public UITableViewDelegate,
-                                    public RefreshTableHeaderDelegate {
+class PlazaSearchResultController : public StatisticsViewController, public PagedListScreen {
  public:
   using Ptr = std::shared_ptr<PlazaSearchResultController>;
   using BackBlock = std::function<void()>;
@@ -72,24 +66,16 @@ class PlazaSearchResultController : public StatisticsViewController,
   CGFloat heightForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
   void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
   void scrollViewDidScroll(UIScrollView& scrollView) override;
-  void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
-
-  // ---- Pull-to-refresh ----
-  void refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView& header) override;
-  bool refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView& header) override;
 
   std::map<std::string, OutletSetter> outletBindings() override;
   std::map<std::string, ActionCallback> actionBindings() override;
 
   // ---- Inspection ----
   const std::string& searchResultStr() const { return searchResultStr_; }
-  int pageOffset() const;
   const std::shared_ptr<SearchResult>& manager() const { return manager_; }
   int rowCount() const { return rowCount_; }
-  bool isRequesting() const;
-  const UITableView::Ptr& tableView() const { return tableView_; }
+  const UITableView::Ptr& tableView() const override { return tableView_; }
   const UIButton::Ptr& backBtn() const { return backBtn_; }
-  RefreshTableHeaderView::Ptr refreshHeader() const;
 
   // Fills a row's views from an item (the labels of tags 101 and 102 made
   // anew, the keyword coloured).
@@ -97,6 +83,7 @@ class PlazaSearchResultController : public StatisticsViewController,
 
  private:
   std::weak_ptr<PlazaSearchResultController> weakSelf();
+  void requestFirstPage() override { requestSearchResultData(true); }
   void firstPageAnswered(const Json& reply);
   void nextPageAnswered(const Json& reply);
   void requestFailed();
@@ -110,6 +97,5 @@ class PlazaSearchResultController : public StatisticsViewController,
   BackBlock searchResultDelegate_;
   UITableView::Ptr tableView_;
   UIButton::Ptr backBtn_;
-  std::shared_ptr<PagedJsonRequest> paging_;
   ObserverToken themeObserver_;
 };

@@ -4,6 +4,7 @@
 #include "catalogue/store/SeniorListRequest.h"
 #include "catalogue/store/StoreListParts.h"
 #include "common/PagedJsonRequest.h"
+#include "common/ScreenParts.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
@@ -37,11 +38,6 @@ std::map<std::string, LayoutOwner::OutletSetter> BookStoreContentController::out
   auto bindings = UIViewController::outletBindings();
   bindings["tableView"] = bind(tableView_);
   return bindings;
-}
-
-RefreshTableHeaderView::Ptr BookStoreContentController::refreshHeader() const {
-  if (!tableView_) return nullptr;
-  return std::dynamic_pointer_cast<RefreshTableHeaderView>(tableView_->viewWithTag(RefreshTableHeaderViewTag));
 }
 
 void BookStoreContentController::resetRecords() {
@@ -87,9 +83,7 @@ void BookStoreContentController::writeToCache(const std::string& reply) { L::wri
 void BookStoreContentController::viewDidLoad() {
   UIViewController::viewDidLoad();
   auto weak = weakSelf();
-  themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
-    if (auto self = weak.lock()) self->setThemeInfo();
-  });
+  themeObserver_ = ScreenParts::observeTheme(weak, &BookStoreContentController::setThemeInfo);
   view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
   paging().attachList(weak.lock(), tableView_, tableView_ ? tableView_->bounds().size.width : 0);
   std::string cached;
@@ -152,9 +146,6 @@ PagedJsonRequest& BookStoreContentController::paging() {
       pageSize());
   return *paging_;
 }
-
-int BookStoreContentController::pageOffset() const { return paging_ ? paging_->pageOffset() : 0; }
-bool BookStoreContentController::isRequesting() const { return paging_ && paging_->isLoading(); }
 
 void BookStoreContentController::requestRankingData(bool firstPage) {
   if (isRequesting()) return;

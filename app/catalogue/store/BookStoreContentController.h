@@ -22,18 +22,13 @@
 #include "catalogue/store/BookStoreSeniorCustomItem.h"
 #include "catalogue/store/BookStoreSeniorRankingItem.h"
 #include "catalogue/store/BookStoreSeniorSortItem.h"
-#include "common/RefreshTableHeaderView.h"
-#include "ui/UIViewController.h"
+#include "common/PagedListScreen.h"
 #include "foundation/NSNotificationCenter.h"
-#include "ui/UITableView.h"
+#include "ui/UIViewController.h"
 
-class PagedJsonRequest;
 class BookStoreSeniorViewController;
 
-class BookStoreContentController : public UIViewController,
-                                   public UITableViewDataSource,
-                                   public UITableViewDelegate,
-                                   public RefreshTableHeaderDelegate {
+class BookStoreContentController : public UIViewController, public PagedListScreen {
  public:
   using Ptr = std::shared_ptr<BookStoreContentController>;
   enum ContentType : int { SortType = 0, RankingType = 1, OtherType = 2 };
@@ -83,18 +78,15 @@ class BookStoreContentController : public UIViewController,
 
   bool isNeedRefresh() const { return isNeedRefresh_; }
   void setIsNeedRefresh(bool stale) { isNeedRefresh_ = stale; }
-  bool isRequesting() const;
   const std::string& cateId() const { return cateId_; }
   int contentType() const { return contentType_; }
-  int pageOffset() const;
   bool isInfo() const { return isInfo_; }
   bool isFrist() const { return isFrist_; }
   std::size_t itemCount() const;
   const std::shared_ptr<BookStoreSeniorSortItem>& sortMgr() const { return sortMgr_; }
   const std::shared_ptr<BookStoreSeniorRankingItem>& rankingMgr() const { return rankingMgr_; }
   const std::shared_ptr<BookStoreSeniorCustomItem>& customMgr() const { return customMgr_; }
-  const UITableView::Ptr& tableView() const { return tableView_; }
-  RefreshTableHeaderView::Ptr refreshHeader() const;
+  const UITableView::Ptr& tableView() const override { return tableView_; }
 
   // ---- Table ----
   long numberOfRowsInSection(UITableView& tableView, long section) override;
@@ -107,14 +99,11 @@ class BookStoreContentController : public UIViewController,
   void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
   void scrollViewDidEndDecelerating(UIScrollView& scrollView) override;
 
-  // ---- Pull-to-refresh ----
-  void refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView& header) override;
-  bool refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView& header) override;
-
   std::map<std::string, OutletSetter> outletBindings() override;
 
  private:
   std::weak_ptr<BookStoreContentController> weakSelf();
+  void requestFirstPage() override { requestTagData(true); }
   void resetRecords();
   int pageSize() const;
   int total() const;
@@ -137,7 +126,6 @@ class BookStoreContentController : public UIViewController,
   bool isInfo_ = true;
   bool isNeedRefresh_ = false;
   bool isFrist_ = true;
-  std::shared_ptr<PagedJsonRequest> paging_;
   UITableView::Ptr tableView_;
   ObserverToken themeObserver_;
 };

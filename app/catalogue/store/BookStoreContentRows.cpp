@@ -160,17 +160,9 @@ void BookStoreContentController::scrollViewDidScroll(UIScrollView& scrollView) {
 
 void BookStoreContentController::scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) {
   if (!willDecelerate) checkTableViewCellToShowTextView(kScrollCaptionSeconds);
-  if (auto header = refreshHeader()) header->notifyScrollViewDidEndDragging(scrollView);
+  PagedListScreen::scrollViewDidEndDragging(scrollView, willDecelerate);
 }
 
 void BookStoreContentController::scrollViewDidEndDecelerating(UIScrollView&) {
   checkTableViewCellToShowTextView(kScrollCaptionSeconds);
-}
-
-// ---- Pull-to-refresh ----
-
-void BookStoreContentController::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView&) { requestTagData(true); }
-
-bool BookStoreContentController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) {
-  return isRequesting();
 }

@@ -1,18 +1,9 @@
 #include "catalogue/store/BookStoreCustomColumnController.h"
 
 #include "catalogue/store/StoreItemDispatch.h"
-#include "common/ThemeManager.h"
-#include "common/Utils.h"
+#include "common/ScreenParts.h"
 #include "foundation/NSBundle.h"
-#include "graphics/UIColor.h"
 #include "shell/AppDelegate.h"
-#include "ui/UIBarButtonItem.h"
-#include "ui/UILabel.h"
-#include "ui/UINavigationItem.h"
-
-namespace {
-constexpr double kColumnBackButtonShift = -4;
-}
 
 BookStoreCustomColumnController::BookStoreCustomColumnController(const std::string& title, const std::string& cateId)
     : StoreColumnPage("BookStoreCustomColumnController", cateId), cateName_(title) {}
@@ -31,28 +22,19 @@ std::map<std::string, LayoutOwner::OutletSetter> BookStoreCustomColumnController
 std::map<std::string, LayoutOwner::ActionCallback> BookStoreCustomColumnController::actionBindings() {
   std::weak_ptr<BookStoreCustomColumnController> weak =
       std::static_pointer_cast<BookStoreCustomColumnController>(sharedController());
-  return {{"backBtnEvent:", [weak](const std::shared_ptr<UIView>&, const std::shared_ptr<UIEvent>&) {
-             if (auto self = weak.lock()) self->backBtnEvent();
-           }}};
+  return {{"backBtnEvent:", ScreenParts::action(weak, &BookStoreCustomColumnController::backBtnEvent)}};
 }
 
 void BookStoreCustomColumnController::viewDidLoad() {
   StoreColumnPage::viewDidLoad();
-  if (backBtn_) {
-    navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backBtn_));
-    backBtn_->layer()->setAffineTransform(CGAffineTransformMakeTranslation(kColumnBackButtonShift, 0));
-  }
+  ScreenParts::setListBackButton(*this, backBtn_);
   setUpTable();
   setThemeInfo();
   requestData(true);
 }
 
 void BookStoreCustomColumnController::setThemeInfo() {
-  auto& theme = ThemeManager::sharedInstance();
-  auto label = ThemeManager::sharedInstance().navigationTitleLabel(NSLocalizedString(cateName_));
-  navigationItem()->setTitleView(label);
-  if (backBtn_) backBtn_->setImage(theme.imageNamed("navitem_back_btn_icon"), UIControlStateNormal);
-  view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
+  ScreenParts::applyListBarTheme(*this, NSLocalizedString(cateName_), backBtn_);
 }
 
 void BookStoreCustomColumnController::backBtnEvent() {

@@ -6,11 +6,11 @@
 #include "catalogue/store/SeniorListRequest.h"
 #include "catalogue/store/StoreListParts.h"
 #include "common/PagedJsonRequest.h"
+#include "common/ScreenParts.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
-#include "graphics/UIColor.h"
 #include "net/HttpRequest.h"
 #include "shell/AppContext.h"
 #include "shell/AppDelegate.h"
@@ -18,14 +18,11 @@
 #include "ui/LayoutLoader.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
-#include "ui/UIBarButtonItem.h"
 #include "ui/UINavigationController.h"
-#include "ui/UINavigationItem.h"
 
 namespace L = StoreListParts;
 
 namespace {
-constexpr double kBackButtonShift = -4;
 constexpr int kPageSize = SeniorListRequest::kSortOfTwoPageSize;
 }  // namespace
 
@@ -56,44 +53,25 @@ std::map<std::string, LayoutOwner::OutletSetter> BookStoreSeniorSortOfTwoControl
 }
 
 std::map<std::string, LayoutOwner::ActionCallback> BookStoreSeniorSortOfTwoController::actionBindings() {
-  auto weak = weakSelf();
-  return {{"backBtnEvent:", [weak](const std::shared_ptr<UIView>&, const std::shared_ptr<UIEvent>&) {
-             if (auto self = weak.lock()) self->backBtnEvent();
-           }}};
-}
-
-RefreshTableHeaderView::Ptr BookStoreSeniorSortOfTwoController::refreshHeader() const {
-  if (!tableView_) return nullptr;
-  return std::dynamic_pointer_cast<RefreshTableHeaderView>(tableView_->viewWithTag(RefreshTableHeaderViewTag));
+  return {{"backBtnEvent:", ScreenParts::action(weakSelf(), &BookStoreSeniorSortOfTwoController::backBtnEvent)}};
 }
 
 void BookStoreSeniorSortOfTwoController::viewDidLoad() {
   StatisticsViewController::viewDidLoad();
   auto weak = weakSelf();
-  themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
-    if (auto self = weak.lock()) self->themeChanged();
-  });
-  if (backButton_) {
-    navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backButton_));
-    backButton_->layer()->setAffineTransform(CGAffineTransformMakeTranslation(kBackButtonShift, 0));
-  }
+  themeObserver_ = ScreenParts::observeTheme(weak, &BookStoreSeniorSortOfTwoController::themeChanged);
+  ScreenParts::setListBackButton(*this, backButton_);
   paging().attachList(weak.lock(), tableView_, view()->bounds().size.width);
   requestSortOfTwoData(true);
   themeChanged();
 }
 
 void BookStoreSeniorSortOfTwoController::themeChanged() {
-  auto& theme = ThemeManager::sharedInstance();
-  navigationItem()->setTitleView(theme.navigationTitleLabel(NSLocalizedString(cateName_)));
-  if (backButton_) backButton_->setImage(theme.imageNamed("navitem_back_btn_icon"), UIControlStateNormal);
-  view()->setBackgroundColor(UIColor::colorWithPatternImage(Utils::backgroundImage()));
+  ScreenParts::applyListBarTheme(*this, NSLocalizedString(cateName_), backButton_);
   if (tableView_) tableView_->reloadData();
 }
 
-void BookStoreSeniorSortOfTwoController::backBtnEvent() {
-  if (auto nav = navigationController()) nav->dismissModalViewControllerAnimated(true);
-  else if (auto presenter = presentingViewController()) presenter->dismissModalViewControllerAnimated(true);
-}
+void BookStoreSeniorSortOfTwoController::backBtnEvent() { ScreenParts::closeModalScreen(*this); }
 
 // ---- Requests ----
 
@@ -112,9 +90,6 @@ PagedJsonRequest& BookStoreSeniorSortOfTwoController::paging() {
       kPageSize);
   return *paging_;
 }
-
-int BookStoreSeniorSortOfTwoController::pageOffset() const { return paging_ ? paging_->pageOffset() : 0; }
-bool BookStoreSeniorSortOfTwoController::isRequesting() const { return paging_ && paging_->isLoading(); }
 
 void BookStoreSeniorSortOfTwoController::requestSortOfTwoData(bool firstPage) {
   paging().requestPage(firstPage, kPageSize);
@@ -219,16 +194,4 @@ void BookStoreSeniorSortOfTwoController::scrollViewDidScroll(UIScrollView& scrol
                              AppContext::sharedContext()->isNetAvailable()))
     requestSortOfTwoData(false);
   if (auto header = refreshHeader()) header->notifyScrollViewDidScroll(scrollView);
-}
-
-void BookStoreSeniorSortOfTwoController::scrollViewDidEndDragging(UIScrollView& scrollView, bool) {
-  if (auto header = refreshHeader()) header->notifyScrollViewDidEndDragging(scrollView);
-}
-
-void BookStoreSeniorSortOfTwoController::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView&) {
-  requestSortOfTwoData(true);
-}
-
-bool BookStoreSeniorSortOfTwoController::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) {
-  return isRequesting();
 }

@@ -16,18 +16,12 @@
 #include <string>
 
 #include "catalogue/store/BookStoreSeniorSortOfTwoItem.h"
-#include "common/RefreshTableHeaderView.h"
+#include "common/PagedListScreen.h"
 #include "common/StatisticsViewController.h"
 #include "foundation/NSNotificationCenter.h"
 #include "ui/UIButton.h"
-#include "ui/UITableView.h"
 
-class PagedJsonRequest;
-
-class BookStoreSeniorSortOfTwoController : public StatisticsViewController,
-                                           public UITableViewDataSource,
-                                           public UITableViewDelegate,
-                                           public RefreshTableHeaderDelegate {
+class BookStoreSeniorSortOfTwoController : public StatisticsViewController, public PagedListScreen {
  public:
   using Ptr = std::shared_ptr<BookStoreSeniorSortOfTwoController>;
   static constexpr double kRowHeight = 107;
@@ -65,11 +59,8 @@ class BookStoreSeniorSortOfTwoController : public StatisticsViewController,
   const std::string& cateId() const { return cateId_; }
   const std::string& cateName() const { return cateName_; }
   const std::shared_ptr<BookStoreSeniorSortOfTwoItem>& manager() const { return manager_; }
-  int pageOffset() const;
-  bool isRequesting() const;
-  const UITableView::Ptr& tableView() const { return tableView_; }
+  const UITableView::Ptr& tableView() const override { return tableView_; }
   const UIButton::Ptr& backButton() const { return backButton_; }
-  RefreshTableHeaderView::Ptr refreshHeader() const;
 
   // ---- Table ----
   long numberOfRowsInSection(UITableView& tableView, long section) override;
@@ -77,17 +68,13 @@ class BookStoreSeniorSortOfTwoController : public StatisticsViewController,
   CGFloat heightForRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
   void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
   void scrollViewDidScroll(UIScrollView& scrollView) override;
-  void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
-
-  // ---- Pull-to-refresh ----
-  void refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView& header) override;
-  bool refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView& header) override;
 
   std::map<std::string, OutletSetter> outletBindings() override;
   std::map<std::string, ActionCallback> actionBindings() override;
 
  private:
   std::weak_ptr<BookStoreSeniorSortOfTwoController> weakSelf();
+  void requestFirstPage() override { requestSortOfTwoData(true); }
   void firstPageAnswered(const Json& reply);
   void nextPageAnswered(const Json& reply);
   void requestFailed();
@@ -99,7 +86,6 @@ class BookStoreSeniorSortOfTwoController : public StatisticsViewController,
   std::string cateName_;
   std::shared_ptr<BookStoreSeniorSortOfTwoItem> manager_;
   double statusLabelWidth_ = 0;  // the status label's width in the layout
-  std::shared_ptr<PagedJsonRequest> paging_;
   UITableView::Ptr tableView_;
   UIButton::Ptr backButton_;
   ObserverToken themeObserver_;

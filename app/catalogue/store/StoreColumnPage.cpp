@@ -10,6 +10,7 @@
 #include "catalogue/store/ColumnPageRequest.h"
 #include "catalogue/store/StoreListParts.h"
 #include "common/PagedJsonRequest.h"
+#include "common/ScreenParts.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
@@ -43,11 +44,6 @@ std::map<std::string, LayoutOwner::OutletSetter> StoreColumnPage::outletBindings
   return bindings;
 }
 
-RefreshTableHeaderView::Ptr StoreColumnPage::refreshHeader() const {
-  if (!tableView_) return nullptr;
-  return std::dynamic_pointer_cast<RefreshTableHeaderView>(tableView_->viewWithTag(RefreshTableHeaderViewTag));
-}
-
 int StoreColumnPage::rowsFor(std::size_t items, int imageType) {
   const std::size_t perRow = imageType == 1 ? 2 : 3;
   return static_cast<int>((items + perRow - 1) / perRow);
@@ -55,9 +51,7 @@ int StoreColumnPage::rowsFor(std::size_t items, int imageType) {
 
 void StoreColumnPage::setUpTable() {
   auto weak = weakPage();
-  themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
-    if (auto self = weak.lock()) self->themeChanged();
-  });
+  themeObserver_ = ScreenParts::observeTheme(weak, &StoreColumnPage::themeChanged);
   paging().attachList(weak.lock(), tableView_, view()->bounds().size.width);
 }
 
@@ -87,9 +81,6 @@ PagedJsonRequest& StoreColumnPage::paging() {
       &StoreColumnPage::refreshAnswered, &StoreColumnPage::nextPageAnswered, &StoreColumnPage::requestFailed);
   return *paging_;
 }
-
-int StoreColumnPage::pageOffset() const { return paging_ ? paging_->pageOffset() : 0; }
-bool StoreColumnPage::isRequesting() const { return paging_ && paging_->isLoading(); }
 
 void StoreColumnPage::requestData(bool refresh) {
   if (isRequesting()) return;
@@ -271,9 +262,8 @@ void StoreColumnPage::scrollViewDidScroll(UIScrollView& scrollView) {
 }
 
 void StoreColumnPage::scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) {
-  (void)willDecelerate;
   checkTableViewCellToShowTextView(kScrollCaptionSeconds);
-  if (auto header = refreshHeader()) header->notifyScrollViewDidEndDragging(scrollView);
+  PagedListScreen::scrollViewDidEndDragging(scrollView, willDecelerate);
 }
 
 void StoreColumnPage::scrollViewDidEndDecelerating(UIScrollView&) {
@@ -282,7 +272,7 @@ void StoreColumnPage::scrollViewDidEndDecelerating(UIScrollView&) {
 
 // ---- Pull-to-refresh ----
 
-void StoreColumnPage::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView& header) {
+void StoreColumnPage::requestFirstPage() {
   if (!waitsForColumnList() || ColumnManager::sharedManager()->isRequestSuccess()) {
     requestData(true);
     return;
@@ -290,7 +280,6 @@ void StoreColumnPage::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView
   // Without a column list the page waits for one: ask for it again; its
   // arrival reloads the page shown.
   ColumnManager::sharedManager()->requestColumnUnlessAnswered();
-  if (tableView_) header.notifyDataSourceDidFinishedLoading(*tableView_);
+  if (auto header = refreshHeader()) header->notifyDataSourceDidFinishedLoading(*tableView_);
 }
 
-bool StoreColumnPage::refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) { return isRequesting(); }

@@ -24,21 +24,16 @@
 
 #include "catalogue/store/BookStoreTileDelegates.h"
 #include "catalogue/store/CustomColumnItem.h"
-#include "common/RefreshTableHeaderView.h"
+#include "common/PagedListScreen.h"
 #include "common/StatisticsViewController.h"
 #include "foundation/NSNotificationCenter.h"
 #include "shell/ReaderServices.h"
-#include "ui/UITableView.h"
-
-class PagedJsonRequest;
 
 inline constexpr int StoreErrorBackgroundTag = 10001;
 inline constexpr int StoreEmptyBackgroundTag = 10002;
 
 class StoreColumnPage : public StatisticsViewController,
-                        public UITableViewDataSource,
-                        public UITableViewDelegate,
-                        public RefreshTableHeaderDelegate,
+                        public PagedListScreen,
                         public BookStoreSliderViewDelegate,
                         public BookStoreCustomPreviewDelegate,
                         public BookStoreVerticalPreviewDelegate,
@@ -79,10 +74,6 @@ class StoreColumnPage : public StatisticsViewController,
   void scrollViewDidEndDragging(UIScrollView& scrollView, bool willDecelerate) override;
   void scrollViewDidEndDecelerating(UIScrollView& scrollView) override;
 
-  // ---- Pull-to-refresh ----
-  void refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView& header) override;
-  bool refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView& header) override;
-
   bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation o) override {
     return o == UIInterfaceOrientationPortrait;
   }
@@ -94,12 +85,9 @@ class StoreColumnPage : public StatisticsViewController,
   const std::shared_ptr<CustomColumnItem>& manager() const { return manager_; }
   // The banner on show: the slider items of the last refreshed first page.
   const std::vector<std::shared_ptr<PageData>>& sliderItems() const { return sliderItems_; }
-  int pageOffset() const;
   int rowCount() const { return rowCount_; }
   bool isFrist() const { return isFrist_; }
-  bool isRequesting() const;
-  const UITableView::Ptr& tableView() const { return tableView_; }
-  RefreshTableHeaderView::Ptr refreshHeader() const;
+  const UITableView::Ptr& tableView() const override { return tableView_; }
 
   std::map<std::string, OutletSetter> outletBindings() override;
 
@@ -130,6 +118,9 @@ class StoreColumnPage : public StatisticsViewController,
 
  private:
   std::weak_ptr<StoreColumnPage> weakPage();
+  // A released pull: the first page, or, while the page waits for a column
+  // list that failed, that list again.
+  void requestFirstPage() override;
   PagedJsonRequest& paging();
   void refreshAnswered(const std::string& reply);
   void nextPageAnswered(const std::string& reply);
@@ -143,7 +134,6 @@ class StoreColumnPage : public StatisticsViewController,
   std::vector<std::shared_ptr<PageData>> sliderItems_;
   int rowCount_ = 0;
   bool isFrist_ = true;
-  std::shared_ptr<PagedJsonRequest> paging_;
   UITableView::Ptr tableView_;
   ObserverToken themeObserver_;
 };

@@ -87,11 +87,7 @@ std::map<std::string, LayoutOwner::ActionCallback> CommentViewController::action
 }
 
 RefreshTableHeaderView::Ptr CommentViewController::refreshHeader() const {
-  if (!commentListView_) return nullptr;
-  for (const auto& sub : commentListView_->subviews()) {
-    if (sub->tag() == RefreshTableHeaderViewTag) return std::dynamic_pointer_cast<RefreshTableHeaderView>(sub);
-  }
-  return nullptr;
+  return commentListView_ ? RefreshTableHeaderView::attachedTo(*commentListView_) : nullptr;
 }
 
 // ---------------------------------------------------------------- loading

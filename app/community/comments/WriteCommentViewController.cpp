@@ -3,10 +3,11 @@
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "common/ComicCommentRequest.h"
 #include "common/CoreTextLabel.h"
+#include "common/ScreenParts.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
+#include "common/WriterParts.h"
 #include "foundation/NSBundle.h"
-#include "foundation/TextEncoding.h"
 #include "library/shelf/ReadingRecord.h"
 #include "net/HttpRequest.h"
 #include "services/Analytics.h"
@@ -24,27 +25,6 @@
 #include <cmath>
 
 namespace {
-
-// White space and line breaks, the Unicode ones included.
-bool isSpaceCodePoint(char32_t c) {
-  return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// True when the text holds nothing but white space and line breaks.
-bool isBlank(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (i + length > text.size()) return false;
-    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    if (!isSpaceCodePoint(c)) return false;
-    i += length;
-  }
-  return true;
-}
 
 UIInterfaceOrientation statusBarOrientation() {
   auto app = UIApplication::sharedApplication();
@@ -105,17 +85,13 @@ std::map<std::string, LayoutOwner::OutletSetter> WriteCommentViewController::out
 }
 
 std::map<std::string, LayoutOwner::ActionCallback> WriteCommentViewController::actionBindings() {
-  auto weak = weakWriter();
-  auto action = [weak](void (WriteCommentViewController::*method)()) {
-    return [weak, method](const std::shared_ptr<UIView>&, const std::shared_ptr<UIEvent>&) {
-      if (auto self = weak.lock()) (self.get()->*method)();
-    };
-  };
+  using ScreenParts::action;
+  const auto weak = weakWriter();
   return {
-      {"onCancelButtonTap:", action(&WriteCommentViewController::onCancelButtonTap)},
-      {"onSendCommentButtonTap:", action(&WriteCommentViewController::onSendCommentButtonTap)},
-      {"onSendDravoButtonTap:", action(&WriteCommentViewController::onSendDravoButtonTap)},
-      {"onSendAtButtonTap:", action(&WriteCommentViewController::onSendAtButtonTap)},
+      {"onCancelButtonTap:", action(weak, &WriteCommentViewController::onCancelButtonTap)},
+      {"onSendCommentButtonTap:", action(weak, &WriteCommentViewController::onSendCommentButtonTap)},
+      {"onSendDravoButtonTap:", action(weak, &WriteCommentViewController::onSendDravoButtonTap)},
+      {"onSendAtButtonTap:", action(weak, &WriteCommentViewController::onSendAtButtonTap)},
   };
 }
 
@@ -124,9 +100,7 @@ std::map<std::string, LayoutOwner::ActionCallback> WriteCommentViewController::a
 void WriteCommentViewController::viewDidLoad() {
   StatisticsViewController::viewDidLoad();
   auto weak = weakWriter();
-  themeObserver_ = NSNotificationCenter::defaultCenter().addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
-    if (auto self = weak.lock()) self->setThemeInfo();
-  });
+  themeObserver_ = ScreenParts::observeTheme(weak, &WriteCommentViewController::setThemeInfo);
   currnetOrientation_ = statusBarOrientation();
   auto captionTap = [this, weak](const UILabel::Ptr& label, void (WriteCommentViewController::*method)()) {
     if (!label) return;
@@ -173,13 +147,7 @@ void WriteCommentViewController::setThemeInfo() {
     theme.setShadowInfo(*caption);
   }
   if (contentTextView_) contentTextView_->setTextColor(theme.titleColor());
-  if (cancelButton_) cancelButton_->setImage(theme.imageNamed("share_cacel"), UIControlStateNormal);
-  if (sendCommentButton_) sendCommentButton_->setImage(theme.imageNamed("share_ok"), UIControlStateNormal);
-  for (const auto& box : {sendDravoButton_, sendAtButton_}) {
-    if (!box) continue;
-    box->setImage(theme.imageNamed("comment_write_unchecked"), UIControlStateNormal);
-    box->setImage(theme.imageNamed("comment_write_checked"), UIControlStateSelected);
-  }
+  WriterParts::setButtonImages(cancelButton_, sendCommentButton_, {sendDravoButton_, sendAtButton_});
   refreshTitle();
 }
 
@@ -241,11 +209,11 @@ void WriteCommentViewController::onCancelButtonTap() { hideVC(); }
 // ---------------------------------------------------------------- count
 
 bool WriteCommentViewController::isSendable(const std::string& text) {
-  return !isBlank(text) && TextEncoding::utf16Length(text) <= static_cast<std::size_t>(kMaxLength);
+  return WriterParts::isSendable(text, kMaxLength);
 }
 
 std::string WriteCommentViewController::titleText() const {
-  const std::size_t n = contentTextView_ ? TextEncoding::utf16Length(contentTextView_->text()) : 0;
+  const std::size_t n = contentTextView_ ? WriterParts::textLength(contentTextView_->text()) : 0;
   return std::string(isReplyAComment_ ? "回复书评(" : "写书评(") + std::to_string(n) + "/" +
          std::to_string(kMaxLength) + ")";
 }
@@ -254,7 +222,7 @@ void WriteCommentViewController::refreshTitle() {
   const std::string text = contentTextView_ ? contentTextView_->text() : "";
   if (sendCommentButton_) sendCommentButton_->setEnabled(isSendable(text));
   if (!titleLabel_) return;
-  const std::size_t n = TextEncoding::utf16Length(text);
+  const std::size_t n = WriterParts::textLength(text);
   const NSRange digits{isReplyAComment_ ? 5u : 4u, std::to_string(n).size()};
   const UIColor::Ptr colour = countInRange(n) ? ThemeManager::sharedInstance().labelColor() : UIColor::redColor();
   titleLabel_->setText(titleText());
@@ -282,14 +250,13 @@ void WriteCommentViewController::onSendDravoButtonTap() {
 // ---------------------------------------------------------------- keyboard and orientation
 
 void WriteCommentViewController::keyboardWillShow(const NSNotification& notification) {
-  if (UIDevice::currentDevice().userInterfaceIdiom() != UIUserInterfaceIdiomPhone || !parentView_) return;
-  auto end = UIKeyboard::frameFromUserInfo(notification.userInfo, UIKeyboardFrameEndUserInfoKey);
-  if (!end) return;
-  const double duration =
-      notification.userInfo.value(UIKeyboardAnimationDurationUserInfoKey, UIKeyboard::kAnimationDuration);
+  const auto move = WriterParts::keyboardMove(notification);
+  if (!move || !move->end || !parentView_) return;
+  const CGRect end = *move->end;
+  const double duration = move->duration;
   const bool landscape = UIInterfaceOrientationIsLandscape(statusBarOrientation());
   const CGRect app = UIScreen::mainScreen().applicationFrame();
-  const double keyboardTop = landscape ? app.size.width - end->size.width : app.size.height - end->size.height;
+  const double keyboardTop = landscape ? app.size.width - end.size.width : app.size.height - end.size.height;
   parentView_->setAlpha(0);
   auto weak = weakWriter();
   UIView::animateWithDuration(duration, [weak, landscape, app, keyboardTop] {
@@ -306,9 +273,9 @@ void WriteCommentViewController::keyboardWillShow(const NSNotification& notifica
 }
 
 void WriteCommentViewController::keyboardWillHide(const NSNotification& notification) {
-  if (UIDevice::currentDevice().userInterfaceIdiom() != UIUserInterfaceIdiomPhone || !parentView_) return;
-  const double duration =
-      notification.userInfo.value(UIKeyboardAnimationDurationUserInfoKey, UIKeyboard::kAnimationDuration);
+  const auto move = WriterParts::keyboardMove(notification);
+  if (!move || !parentView_) return;
+  const double duration = move->duration;
   parentView_->setAlpha(1);
   auto weak = weakWriter();
   UIView::animateWithDuration(duration, [weak] {
@@ -357,7 +324,7 @@ void WriteCommentViewController::layoutPanel() {
 
 void WriteCommentViewController::onSendCommentButtonTap() {
   const std::string text = contentTextView_ ? contentTextView_->text() : "";
-  if (isBlank(text)) return;
+  if (WriterParts::isBlank(text)) return;
   auto weak = weakWriter();
   AppContext::sharedContext()->userLoginWithBlock([weak, text](bool loggedIn) {
     auto self = weak.lock();

@@ -95,11 +95,7 @@ std::map<std::string, LayoutOwner::ActionCallback> DravoBoutiqueViewController::
 }
 
 RefreshTableHeaderView::Ptr DravoBoutiqueViewController::refreshHeader() const {
-  if (!tableView_) return nullptr;
-  for (const auto& sub : tableView_->subviews()) {
-    if (sub->tag() == RefreshTableHeaderViewTag) return std::dynamic_pointer_cast<RefreshTableHeaderView>(sub);
-  }
-  return nullptr;
+  return tableView_ ? RefreshTableHeaderView::attachedTo(*tableView_) : nullptr;
 }
 
 UIView::Ptr DravoBoutiqueViewController::badge() const {

@@ -83,11 +83,7 @@ std::shared_ptr<UIImageView> DravoCommentViewController::emptyPicture() const {
 }
 
 RefreshTableHeaderView::Ptr DravoCommentViewController::refreshHeader() const {
-  if (!commentListView_) return nullptr;
-  for (const auto& sub : commentListView_->subviews()) {
-    if (sub->tag() == RefreshTableHeaderViewTag) return std::dynamic_pointer_cast<RefreshTableHeaderView>(sub);
-  }
-  return nullptr;
+  return commentListView_ ? RefreshTableHeaderView::attachedTo(*commentListView_) : nullptr;
 }
 
 // ---------------------------------------------------------------- loading

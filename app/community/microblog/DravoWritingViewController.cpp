@@ -2,15 +2,15 @@
 
 #include <set>
 
+#include "common/ScreenParts.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
+#include "common/WriterParts.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/NSBundle.h"
-#include "foundation/TextEncoding.h"
 #include "shell/AppContext.h"
 #include "shell/KoluDravo.h"
 #include "ui/UIBarButtonItem.h"
-#include "ui/UIDevice.h"
 #include "ui/UINavigationController.h"
 #include "ui/UINavigationItem.h"
 #include "ui/UITextInput.h"
@@ -20,27 +20,6 @@ namespace {
 
 bool textEndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// White space and line breaks, the Unicode ones included.
-bool isSpaceCodePoint(char32_t c) {
-  return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// True when the text holds nothing but white space and line breaks.
-bool isBlank(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (i + length > text.size()) return false;
-    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    if (!isSpaceCodePoint(c)) return false;
-    i += length;
-  }
-  return true;
 }
 
 // The parsed body of an answer, else the result the request parsed.
@@ -154,7 +133,7 @@ std::weak_ptr<DravoWritingViewController> DravoWritingViewController::weakWriter
 }
 
 int DravoWritingViewController::textLength(const std::string& text) {
-  return static_cast<int>(TextEncoding::utf16Length(text));
+  return static_cast<int>(WriterParts::textLength(text));
 }
 
 bool DravoWritingViewController::isClosePending() const { return DelayedPerform::hasPending(this, kClosePerformName); }
@@ -170,16 +149,12 @@ std::map<std::string, LayoutOwner::OutletSetter> DravoWritingViewController::out
 }
 
 std::map<std::string, LayoutOwner::ActionCallback> DravoWritingViewController::actionBindings() {
-  auto weak = weakWriter();
-  auto action = [weak](void (DravoWritingViewController::*method)()) {
-    return [weak, method](const std::shared_ptr<UIView>&, const std::shared_ptr<UIEvent>&) {
-      if (auto self = weak.lock()) ((*self).*method)();
-    };
-  };
+  using ScreenParts::action;
+  const auto weak = weakWriter();
   return {
-      {"selectBtnEvent:", action(&DravoWritingViewController::selectBtnEvent)},
-      {"backeBtnEvent:", action(&DravoWritingViewController::backeBtnEvent)},
-      {"sendBtnEvent:", action(&DravoWritingViewController::sendBtnEvent)},
+      {"selectBtnEvent:", action(weak, &DravoWritingViewController::selectBtnEvent)},
+      {"backeBtnEvent:", action(weak, &DravoWritingViewController::backeBtnEvent)},
+      {"sendBtnEvent:", action(weak, &DravoWritingViewController::sendBtnEvent)},
   };
 }
 
@@ -189,9 +164,7 @@ void DravoWritingViewController::viewDidLoad() {
   StatisticsViewController::viewDidLoad();
   auto weak = weakWriter();
   auto& center = NSNotificationCenter::defaultCenter();
-  themeObserver_ = center.addObserver(ThemeChangedEventKey, [weak](const NSNotification&) {
-    if (auto self = weak.lock()) self->setThemeInfo();
-  });
+  themeObserver_ = ScreenParts::observeTheme(weak, &DravoWritingViewController::setThemeInfo);
   if (backButton_) navigationItem()->setLeftBarButtonItem(UIBarButtonItem::createWithCustomView(backButton_));
   if (sendButton_) navigationItem()->setRightBarButtonItem(UIBarButtonItem::createWithCustomView(sendButton_));
   keyboardObserver_ = center.addObserver(UIKeyboardWillShowNotification, [weak](const NSNotification& note) {
@@ -216,11 +189,8 @@ void DravoWritingViewController::viewDidAppear(bool animated) {
 void DravoWritingViewController::setThemeInfo() {
   auto& theme = ThemeManager::sharedInstance();
   navigationItem()->setTitleView(theme.navigationTitleLabel(NSLocalizedString(titleKey())));
-  if (backButton_) backButton_->setImage(theme.imageNamed("share_cacel"), UIControlStateNormal);
-  if (sendButton_) sendButton_->setImage(theme.imageNamed("share_ok"), UIControlStateNormal);
+  WriterParts::setButtonImages(backButton_, sendButton_, {selectBtn_});
   if (selectBtn_) {
-    selectBtn_->setImage(theme.imageNamed("comment_write_unchecked"), UIControlStateNormal);
-    selectBtn_->setImage(theme.imageNamed("comment_write_checked.png"), UIControlStateSelected);
     selectBtn_->setTitleColor(theme.buttonColor(), UIControlStateNormal);
     if (auto box = selectBtn_->superview()) {
       box->setBackgroundColor(theme.isDayTheme() ? UIColor::colorWithRGBA(216 / 255.0, 216 / 255.0, 216 / 255.0, 1)
@@ -233,16 +203,13 @@ void DravoWritingViewController::setThemeInfo() {
 }
 
 void DravoWritingViewController::keyboardWillShow(const NSNotification& notification) {
-  if (UIDevice::currentDevice().userInterfaceIdiom() != UIUserInterfaceIdiomPhone) return;
-  auto bar = view()->viewWithTag(kKeyboardBarTag);
-  auto end = UIKeyboard::frameFromUserInfo(notification.userInfo, UIKeyboardFrameEndUserInfoKey);
-  if (!bar || !end) return;
-  const double duration = notification.userInfo.value(UIKeyboardAnimationDurationUserInfoKey, UIKeyboard::kAnimationDuration);
-  const int curve = notification.userInfo.value(UIKeyboardAnimationCurveUserInfoKey, 0);
+  const auto move = WriterParts::keyboardMove(notification);
+  auto bar = move && move->end ? view()->viewWithTag(kKeyboardBarTag) : nullptr;
+  if (!bar) return;
   CGRect frame = bar->frame();
-  frame.origin.y = view()->bounds().size.height - end->size.height - frame.size.height;
+  frame.origin.y = view()->bounds().size.height - move->end->size.height - frame.size.height;
   std::weak_ptr<UIView> weakBar = bar;
-  UIView::animateWithDuration(duration, 0, static_cast<unsigned>(curve) << 16, [weakBar, frame] {
+  UIView::animateWithDuration(move->duration, 0, move->curveOptions, [weakBar, frame] {
     if (auto b = weakBar.lock()) b->setFrame(frame);
   }, nullptr);
 }
@@ -251,9 +218,8 @@ void DravoWritingViewController::keyboardWillShow(const NSNotification& notifica
 
 void DravoWritingViewController::updateCounter() {
   const std::string text = textView_ ? textView_->text() : "";
-  const int length = textLength(text);
-  if (countBtn_) countBtn_->setTitle(std::to_string(kMaxLength - length), UIControlStateNormal);
-  if (sendButton_) sendButton_->setEnabled(!isBlank(text) && length <= kMaxLength);
+  if (countBtn_) countBtn_->setTitle(std::to_string(kMaxLength - textLength(text)), UIControlStateNormal);
+  if (sendButton_) sendButton_->setEnabled(WriterParts::isSendable(text, kMaxLength));
 }
 
 void DravoWritingViewController::textViewDidChange(UITextView&) { updateCounter(); }

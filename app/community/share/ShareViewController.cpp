@@ -9,6 +9,7 @@
 #include "common/StatusBarNotificationManager.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
+#include "common/WriterParts.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/NSBundle.h"
 #include "foundation/TextEncoding.h"
@@ -23,20 +24,6 @@
 #include "widgets/PopTipView.h"
 
 namespace {
-
-// White space and line breaks, the Unicode ones included.
-bool isSpaceCodePoint(char32_t c) {
-  return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// True when the text is empty or holds nothing but white space and line breaks.
-bool isBlank(const std::string& text) {
-  for (char32_t c : UnicodeText::decode(text)) {
-    if (!isSpaceCodePoint(c)) return false;
-  }
-  return true;
-}
 
 int textLength(const std::string& text) { return static_cast<int>(TextEncoding::utf16Length(text)); }
 
@@ -234,7 +221,7 @@ void ShareViewController::showEmptyTip() {
 
 void ShareViewController::myShareBtnPress() {
   if (!textView_ || isSending()) return;
-  if (isBlank(textView_->text())) {
+  if (WriterParts::isBlank(textView_->text())) {
     showEmptyTip();
     return;
   }

@@ -114,11 +114,7 @@ void RecentlyReadViewController::viewDidAppear(bool animated) {
 }
 
 RefreshTableHeaderView::Ptr RecentlyReadViewController::refreshHeader() const {
-  if (!tableView_) return nullptr;
-  for (const auto& sub : tableView_->subviews()) {
-    if (sub->tag() == RefreshTableHeaderViewTag) return std::dynamic_pointer_cast<RefreshTableHeaderView>(sub);
-  }
-  return nullptr;
+  return tableView_ ? RefreshTableHeaderView::attachedTo(*tableView_) : nullptr;
 }
 
 const Json& RecentlyReadViewController::lists() const {

@@ -135,6 +135,26 @@ TEST_F(SearchResultsTest, AsksPagesOfTenWhileScrollingUntilTheTotalIsLoaded) {
   setSwitch("search_repeat", "");
 }
 
+// A pull released at the top of a scrolled list starts over from the
+// first page, and the list holds that page alone.
+TEST_F(SearchResultsTest, APullStartsOverFromTheFirstPage) {
+  setSwitch("search_repeat", "5");
+  open("林晓");
+  scrollUp();
+  scrollUp();
+  ASSERT_EQ(rows(), 20);
+  clearRequests();
+  auto table = screen->tableView();
+  table->setContentOffset(CGPointMake(0, 0), false);
+  UIDriver::drag(table, {CGPointMake(160, 60)}, {CGPointMake(160, 220)}, 10, 0.3, 0.1);
+  UIDriver::wait(0.3);
+  settle();
+  EXPECT_EQ(offsets(), std::vector<int>({0}));
+  EXPECT_EQ(screen->pageOffset(), 0);
+  EXPECT_EQ(rows(), 10);
+  setSwitch("search_repeat", "");
+}
+
 TEST_F(SearchResultsTest, AFailedNextPageIsAskedAgainAtTheSameOffset) {
   setSwitch("search_repeat", "5");
   open("林晓");
