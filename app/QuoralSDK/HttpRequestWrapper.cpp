@@ -1,6 +1,7 @@
 #include "QuoralSDK/HttpRequestWrapper.h"
 
 #include "QuoralSDK/Additions/UIDevice+IdentifierAddition.h"
+#include "common/RequestFailureLog.h"
 #include "net/NetworkMonitor.h"
 
 namespace {
@@ -68,11 +69,14 @@ void HttpRequestWrapper::requestFinished() {
   }
   // The client counts any answer as finished; a status the layer does not
   // take gets an error of its own so the error path always has one.
+  RequestFailureLog::line(RequestFailureLog::nameOf(*request_), request_->requestMethod(), request_->url(),
+                          "HTTP status " + std::to_string(status));
   receiveError(request_->error().value_or(Error::make(HttpRequestErrorDomain, static_cast<int>(HttpErrorCode::BadStatus),
                                                       "HTTP status " + std::to_string(status))));
 }
 
 void HttpRequestWrapper::requestFailed() {
+  RequestFailureLog::failed(*request_);
   receiveError(request_->error().value_or(
       Error::make(HttpRequestErrorDomain, static_cast<int>(HttpErrorCode::ConnectionFailure), "request failed")));
 }

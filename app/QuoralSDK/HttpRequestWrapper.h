@@ -4,6 +4,8 @@
 // sender through actions: the text, the JSON read from it, or an error.
 //
 // Only 200 and 400 replies count as replies; any other status is an error.
+// A failed request and such a status are logged once (RequestFailureLog),
+// under the name given to the request.
 // The sender is not retained: while it is gone, nothing is sent to it. An
 // action that is not set is simply not sent ("the sender does not answer
 // it"). The wrapper cancels its request when it goes away, so no reply can

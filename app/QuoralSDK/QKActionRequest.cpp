@@ -5,6 +5,7 @@
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "QuoralSDK/QKConfig.h"
 #include "QuoralSDK/URLHelper.h"
+#include "common/RequestFailureLog.h"
 #include "foundation/Dispatch.h"
 #include "net/HttpClient.h"
 #include "ui/UIWindow.h"
@@ -80,6 +81,7 @@ void QKActionRequest::unlist(const QKActionRequest* request) {
 
 HttpRequestWrapper::Ptr QKActionRequest::makeConnection(const std::string& url) {
   auto connection = HttpRequestWrapper::createWithURL(url);
+  RequestFailureLog::nameRequest(*connection->request(), requestName_);
   connection_ = connection;
   onConnectionCreated(connection);
   std::weak_ptr<QKActionRequest> weak = weak_from_this();
@@ -105,6 +107,7 @@ void QKActionRequest::execute(bool busy) {
   if (!domain_) {
     // A request string alone is no URL: nothing goes out, the caller hears why.
     std::weak_ptr<QKActionRequest> weak = weak_from_this();
+    RequestFailureLog::line(requestName_, buffer_.empty() ? "GET" : "POST", reqParam_, "no \"Domain\" is configured");
     Dispatch::asyncMain([weak] {
       if (auto self = weak.lock())
         self->actionError(Error::make(HttpRequestErrorDomain, static_cast<int>(HttpErrorCode::InvalidRequest),
@@ -160,7 +163,12 @@ void QKActionRequest::actionString(const std::string& text) {
   auto keep = shared_from_this();  // a report may drop the caller's last reference
   stopBusyHUD();
   if (!isCancel_) {
-    auto parser = parseResult(text);
+    auto parser = baseParse_;
+    if (parser && !parser->parse(text) && connection_) {
+      const HttpRequest& request = *connection_->request();
+      RequestFailureLog::line(RequestFailureLog::nameOf(request), request.requestMethod(), request.url(),
+                              "the reply parser did not take the reply");
+    }
     if (auto sender = sender_.lock(); sender && onCompleteSelector_) onCompleteSelector_(parser);
     if (onCompleteBlock_) onCompleteBlock_(parser);
   }

@@ -60,6 +60,9 @@ class QKActionRequest : public std::enable_shared_from_this<QKActionRequest>, pu
   void setOnErrorSelector(ErrorSelector action) { onErrorSelector_ = std::move(action); }
   void setOnCompleteBlock(CompleteBlock block) { onCompleteBlock_ = std::move(block); }
   void setOnErrorBlock(ErrorBlock block) { onErrorBlock_ = std::move(block); }
+  // What a failure line calls the request ("action request" unless set).
+  const std::string& requestName() const { return requestName_; }
+  void setRequestName(std::string name) { requestName_ = std::move(name); }
   bool isAutoCancelOtherNonBusyRequest() const { return autoCancelOthers_; }
   void setIsAutoCancelOtherNonBusyRequest(bool on) { autoCancelOthers_ = on; }
   bool isCancel() const { return isCancel_; }
@@ -121,4 +124,5 @@ class QKActionRequest : public std::enable_shared_from_this<QKActionRequest>, pu
   CompleteSelector onCompleteSelector_;
   ErrorSelector onErrorSelector_;
   bool autoCancelOthers_ = true;
+  std::string requestName_ = "action request";
 };

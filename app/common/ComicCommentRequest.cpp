@@ -2,6 +2,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "net/HttpRequest.h"
@@ -31,8 +32,10 @@ ComicCommentRequest::Fields ComicCommentRequest::replyFields(const Reply& reply)
           {"token", LoginState::userToken()}};
 }
 
-std::shared_ptr<HttpRequest> ComicCommentRequest::formPost(const std::string& path, const Fields& fields) {
+std::shared_ptr<HttpRequest> ComicCommentRequest::formPost(const std::string& path, const Fields& fields,
+                                                           const std::string& logName) {
   auto request = HttpRequest::requestWithURL("http://" + apiHost() + path);
+  RequestFailureLog::nameRequest(*request, logName);
   request->setRequestMethod("POST");
   for (const auto& [name, value] : fields) request->addPostValue(name, value);
   Utils::addCommonHeaderWithRequest(*request);
@@ -46,14 +49,13 @@ std::shared_ptr<HttpRequest> ComicCommentRequest::sendCommentRequest(const NewCo
 }
 
 std::shared_ptr<HttpRequest> ComicCommentRequest::sendReplyRequest(const Reply& reply) {
-  return formPost("/qz/sendReply", replyFields(reply));
+  return formPost("/qz/sendReply", replyFields(reply), "comment reply");
 }
 
 ComicCommentRequest::Answer ComicCommentRequest::readAnswer(const HttpRequest& finished) {
-  const int status = finished.responseStatusCode();
-  if (status < 200 || status >= 300) return {};
-  Json body = Json::parse(finished.responseString(), nullptr, false);
-  if (!body.is_object()) return {};
+  auto answer = RequestFailureLog::answerObject(finished);
+  if (!answer) return {};
+  Json body = std::move(*answer);
   const bool sent = NSDictionaryAdditions::intValueForKeyPath(body, "result.code", 1) == 1;
   return {sent ? Outcome::Sent : Outcome::Refused, std::move(body)};
 }

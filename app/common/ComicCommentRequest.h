@@ -13,7 +13,8 @@
 // host). The text is sent as typed, only as an encoded form field.
 //
 // An answer counts only when it came with a 2xx status and its body is a
-// JSON object; anything else is a failed request, never a send. Within an
+// JSON object; anything else is a failed request, never a send, and is
+// logged as one (RequestFailureLog) under the request's name. Within an
 // object, "result.code" (default 1) tells sent (1) from refused.
 
 #include <memory>
@@ -47,8 +48,9 @@ class ComicCommentRequest {
   static Fields newCommentFields(const NewComment& comment);
   static Fields replyFields(const Reply& reply);
   // A post of `fields` in their order to "http://<API host><path>", then the
-  // conventions above.
-  static std::shared_ptr<HttpRequest> formPost(const std::string& path, const Fields& fields);
+  // conventions above; `logName` names it in a failure line.
+  static std::shared_ptr<HttpRequest> formPost(const std::string& path, const Fields& fields,
+                                               const std::string& logName = "comment");
   static std::shared_ptr<HttpRequest> sendCommentRequest(const NewComment& comment);
   static std::shared_ptr<HttpRequest> sendReplyRequest(const Reply& reply);
 

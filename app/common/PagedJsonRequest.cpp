@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "common/RefreshTableHeaderView.h"
+#include "common/RequestFailureLog.h"
 #include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"
-#include "foundation/Log.h"
 #include "net/HttpRequest.h"
 #include "ui/UITableView.h"
 #include "ui/UIViewController.h"
@@ -68,11 +68,13 @@ bool PagedJsonRequest::requestPage(bool firstPage, int size) {
     UIViewControllerDataRequesting::displayBannerInTableViewFooter(screen_.lock(), table);
   }
   request_ = makeRequest_(pageOffset_, size);
+  RequestFailureLog::nameRequest(*request_, logName_);
   std::weak_ptr<PagedJsonRequest> weak = weak_from_this();
   request_->setCompletionBlock([weak, firstPage](const std::shared_ptr<HttpRequest>& done) {
     if (auto self = weak.lock()) self->answered(done, firstPage);
   });
-  request_->setFailedBlock([weak, firstPage](const std::shared_ptr<HttpRequest>&) {
+  request_->setFailedBlock([weak, firstPage](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     if (auto self = weak.lock()) self->failed(firstPage);
   });
   request_->startAsynchronous();
@@ -84,7 +86,7 @@ void PagedJsonRequest::answered(const std::shared_ptr<HttpRequest>& done, bool f
   const std::string reply = done->responseString();
   const Json object = Json::parse(reply, nullptr, false);
   if (!object.is_object()) {
-    Log::warn() << logName_ << ": the reply is not a JSON object (status " << done->responseStatusCode() << ")";
+    RequestFailureLog::unusable(*done, RequestFailureLog::kNotAJsonObject);
     return failed(firstPage);
   }
   loading_ = false;

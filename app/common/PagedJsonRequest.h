@@ -40,7 +40,7 @@ class PagedJsonRequest : public std::enable_shared_from_this<PagedJsonRequest> {
   using Failed = std::function<void(bool firstPage)>;
   static constexpr double kPagingReach = 1.25;
 
-  // `logName` heads the warning of a reply that is not a JSON object.
+  // `logName` names the request in its failure line (RequestFailureLog).
   static Ptr create(std::string logName, MakeRequest makeRequest, Answered answered, Failed failed,
                     int firstStep = 0);
   // The same, calling back `screen` while it lives: `first` or `next` with

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/StatusBarNotificationManager.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
@@ -36,6 +37,7 @@ void CartoonPlayView::sendChapEndTipRequest() {
   if (chapEndTipReq_) chapEndTipReq_->cancel();
   auto request =
       HttpRequest::requestWithURL("http://" + NSBundle::mainBundle().buildSetting("KLApiHost") + "/qz/lastpagealert");
+  RequestFailureLog::nameRequest(*request, "chapter end tip");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   Utils::addDefalutPostDataRequest(*request);
@@ -46,12 +48,12 @@ void CartoonPlayView::sendChapEndTipRequest() {
     auto self = weakSelf.lock();
     if (!self) return;
     self->chapEndTipReq_.reset();
-    const int status = done->responseStatusCode();
     // An error answer is a failed request: the tip shows.
-    const bool ok = status >= 200 && status < 300;
+    const bool ok = RequestFailureLog::statusOk(*done);
     self->needEndChapTips_ = !ok || integerOf(parsed(done->responseData()), "status", 1) != 0;
   });
-  request->setFailedBlock([weakSelf](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([weakSelf](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     auto self = weakSelf.lock();
     if (!self) return;
     self->chapEndTipReq_.reset();
@@ -65,6 +67,7 @@ void CartoonPlayView::sendCompleReadChapReq() {
   if (readType_ != ReadTypeDownloaded && readType_ != ReadTypeOnline) return;
   auto request = HttpRequest::requestWithURL("http://" + NSBundle::mainBundle().buildSetting("KLStatisticsHost") +
                                              "/phclient/chapterend");
+  RequestFailureLog::nameRequest(*request, "chapter end report");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   const std::string uid = LoginState::userID();
@@ -82,7 +85,8 @@ void CartoonPlayView::sendCompleReadChapReq() {
     if (!StatusBarNotificationManager::readValueWithKey(StatusBarNotificationIntegralKey)) return;
     BottomStatusBar::shared()->showSuccess(kPointsText + std::to_string(integerOf(reply, "score", 0)), 1.5);
   });
-  request->setFailedBlock([weakSelf](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([weakSelf](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     if (auto self = weakSelf.lock()) self->compleReadReq_.reset();
   });
   compleReadReq_ = request;

@@ -3,6 +3,7 @@
 #include "QuoralSDK/Additions/NSString+HTML.h"
 #include "catalogue/detail/SummaryCache.h"
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "library/download/ChapterDownloadItem.h"
@@ -51,6 +52,7 @@ void CartoonPlayView::sendSummaryReq() {
   if (summaryReq_) return;
   auto request =
       HttpRequest::requestWithURL("http://" + NSBundle::mainBundle().buildSetting("KLApiHost") + "/qz/comic");
+  RequestFailureLog::nameRequest(*request, "chapter list");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   request->addRequestHeader("referer", NSBundle::mainBundle().buildSetting("KLApiHost"));
@@ -80,13 +82,19 @@ void CartoonPlayView::sendSummaryReq() {
     const Data& body = done->responseData();
     const Json reply = Json::parse(body.begin(), body.end(), nullptr, false);
     // A reply that is no JSON object is a failed request.
-    if (!reply.is_object()) return failed();
+    if (!reply.is_object()) {
+      RequestFailureLog::unusable(*done, RequestFailureLog::kNotAJsonObject);
+      return failed();
+    }
     self->summaryReq_.reset();
     self->removeWaitingView();
     // An answer without chapters asks nothing more by itself.
     if (self->appendChapters(reply) > 0) self->continueChapterChange();
   });
-  request->setFailedBlock([failed](const std::shared_ptr<HttpRequest>&) { failed(); });
+  request->setFailedBlock([failed](const std::shared_ptr<HttpRequest>& lost) {
+    RequestFailureLog::failed(*lost);
+    failed();
+  });
   summaryReq_ = request;
   request->startAsynchronous();
 }

@@ -6,6 +6,7 @@
 
 #include "QuoralSDK/Additions/NSString+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/Dispatch.h"
@@ -23,8 +24,6 @@
 namespace {
 
 std::string localized(const std::string& key) { return NSBundle::mainBundle().localizedString(key); }
-
-bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
 
 // An id that may not become part of a file name counts as missing.
 std::string pathSafeId(const std::string& id) {
@@ -120,6 +119,7 @@ void CartoonPlayView::clampStartPage() {
 
 void CartoonPlayView::sendDataRequest(const std::string& url) {
   auto request = HttpRequest::requestWithURL(url);
+  RequestFailureLog::nameRequest(*request, "chapter description");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   request->addRequestHeader("referer", NSBundle::mainBundle().buildSetting("KLApiHost"));
@@ -130,7 +130,9 @@ void CartoonPlayView::sendDataRequest(const std::string& url) {
     if (!self) return;
     self->descriptionReq_.reset();
     // An error answer is no description, whatever its body holds.
-    if (!isSuccessStatus(done->responseStatusCode()) || !self->parseJsoinProcess(done->responseData())) {
+    if (!RequestFailureLog::statusOk(*done)) return self->descriptionFailed();
+    if (!self->parseJsoinProcess(done->responseData())) {
+      RequestFailureLog::unusable(*done, "the reply is not a chapter description");
       self->descriptionFailed();
       return;
     }
@@ -151,7 +153,8 @@ void CartoonPlayView::sendDataRequest(const std::string& url) {
     }
     self->sendDownLoadImageRequest(*pageUrl);
   });
-  request->setFailedBlock([weakSelf](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([weakSelf](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     if (auto self = weakSelf.lock()) {
       self->descriptionReq_.reset();
       self->descriptionFailed();
@@ -184,6 +187,7 @@ void CartoonPlayView::sendDownLoadImageRequest(const std::string& url) {
   }
   if (url.empty()) return;
   auto request = HttpRequest::requestWithURL(url);
+  RequestFailureLog::nameRequest(*request, "page image");
   // Account headers go only to the comic service's own hosts.
   Utils::addCommonHeaderWithRequest(*request);
   request->setTag(kPageImageRequestTag);
@@ -192,13 +196,14 @@ void CartoonPlayView::sendDownLoadImageRequest(const std::string& url) {
     auto self = weakSelf.lock();
     if (!self) return;
     // An error page is no page image: it is a failure and never cached.
-    if (isSuccessStatus(done->responseStatusCode())) {
+    if (RequestFailureLog::statusOk(*done)) {
       self->pageImageArrived(done);
     } else {
       self->pageImageFailed(done);
     }
   });
   request->setFailedBlock([weakSelf](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     if (auto self = weakSelf.lock()) self->pageImageFailed(failed);
   });
   imageDLoadReq_ = request;

@@ -9,6 +9,7 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
@@ -92,6 +93,7 @@ void CartoonPlayView::getTCRequest() {
   if (!page) return;
   const std::string apiHost = NSBundle::mainBundle().buildSetting("KLApiHost");
   auto request = HttpRequest::requestWithURL("http://" + apiHost + "/qz/get_tc");
+  RequestFailureLog::nameRequest(*request, "roast comments");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   request->addRequestHeader("referer", apiHost);
@@ -106,9 +108,11 @@ void CartoonPlayView::getTCRequest() {
     if (!self || self->tcReq_ != done) return;
     self->tcReq_.reset();
     // An error answer is no list of comments: dropped like a failure.
-    const int status = done->responseStatusCode();
-    if (status < 200 || status >= 300) return;
+    if (!RequestFailureLog::statusOk(*done)) return;
     if (done->responseString() == "noData") return;
+    // Anything else that is no object still goes to the parser, which
+    // finds no comments in it.
+    RequestFailureLog::replyIsJsonObject(*done);
     self->parseTCData(done->responseData());
     if (!self->showTC_) return;
     self->tcViewCount_ = 0;
@@ -121,6 +125,7 @@ void CartoonPlayView::getTCRequest() {
     }
   });
   request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     auto self = weak.lock();
     if (self && self->tcReq_ == failed) self->tcReq_.reset();
   });

@@ -3,6 +3,7 @@
 // forwarded to the comic service with a snapshot of the page and a
 // thumbnail cut around the bubble ("/qz/share_tc").
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/Crypto.h"
 #include "foundation/NSBundle.h"
@@ -22,6 +23,8 @@ constexpr char kForwardingText[] = "正在转发吐槽...";
 constexpr char kForwardedText[] = "吐槽转发成功";
 constexpr char kForwardFailedText[] = "吐槽转发失败";
 constexpr int kShareThumbImageTag = 10;
+// Why an answer other than "success" is logged.
+constexpr char kRoastAnswerNotSuccess[] = "the reply is not \"success\"";
 
 std::string accountUid() {
   auto context = AppContext::sharedContext();
@@ -29,9 +32,10 @@ std::string accountUid() {
   return uid.empty() ? "0" : uid;
 }
 
-std::shared_ptr<HttpRequest> roastPost(const std::string& path) {
+std::shared_ptr<HttpRequest> roastPost(const std::string& path, const std::string& name) {
   const std::string apiHost = NSBundle::mainBundle().buildSetting("KLApiHost");
   auto request = HttpRequest::requestWithURL("http://" + apiHost + path);
+  RequestFailureLog::nameRequest(*request, name);
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   request->addRequestHeader("referer", apiHost);
@@ -56,7 +60,7 @@ void CartoonPlayView::removeSelectTC() {
 
 void CartoonPlayView::sendDeleteTCRequest(const TCView::Ptr& bubble) {
   BottomStatusBar::shared()->showProgress(kDeletingText);
-  auto request = roastPost("/qz/delete_tc");
+  auto request = roastPost("/qz/delete_tc", "roast comment delete");
   request->addPostValue("itemId", bubble->myItem() ? bubble->myItem()->itmeId : "");
   request->addPostValue("uid", accountUid());
   auto weak = weakPlayView();
@@ -66,6 +70,7 @@ void CartoonPlayView::sendDeleteTCRequest(const TCView::Ptr& bubble) {
     if (!self) return;
     if (self->tcDeleteReq_ == done) self->tcDeleteReq_.reset();
     if (done->responseString() != "success") {
+      RequestFailureLog::unusable(*done, kRoastAnswerNotSuccess);
       BottomStatusBar::shared()->showError(kDeleteFailedText, 1.5);
       return;
     }
@@ -79,6 +84,7 @@ void CartoonPlayView::sendDeleteTCRequest(const TCView::Ptr& bubble) {
     if (auto target = self->delegate()) target->setTCLabel(self->totalTcCount_);
   });
   request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     auto self = weak.lock();
     if (self && self->tcDeleteReq_ == failed) self->tcDeleteReq_.reset();
     BottomStatusBar::shared()->dismiss();
@@ -141,7 +147,7 @@ void CartoonPlayView::sendForwardTCRequest() {
   const std::string thumbnail = getTCImageBase64String(forwarded);
   const TCItem& item = *forwarded->myItem();
   auto context = AppContext::sharedContext();
-  auto request = roastPost("/qz/share_tc");
+  auto request = roastPost("/qz/share_tc", "roast comment share");
   request->addPostValue("uid", accountUid());
   request->addPostValue("txtStr", item.textStr);
   request->addPostValue("imgId", item.imgId);
@@ -158,11 +164,13 @@ void CartoonPlayView::sendForwardTCRequest() {
     if (done->responseString() == "success") {
       BottomStatusBar::shared()->showSuccess(kForwardedText, 1.5);
     } else {
+      RequestFailureLog::unusable(*done, kRoastAnswerNotSuccess);
       BottomStatusBar::shared()->showError(kForwardFailedText, 1.5);
     }
     self->showAllTCView();
   });
   request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     auto self = weak.lock();
     if (!self) return;
     if (self->tcForwardReq_ == failed) self->tcForwardReq_.reset();

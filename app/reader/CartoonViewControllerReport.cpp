@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "library/shelf/BookshelfManager.h"
@@ -49,6 +50,7 @@ void CartoonViewController::sendRecentReadReq() {
   const std::string uid = LoginState::userID();
   auto request = HttpRequest::requestWithURL("http://" + NSBundle::mainBundle().buildSetting("KLStatisticsHost") +
                                              "/index.php/phclient/index");
+  RequestFailureLog::nameRequest(*request, "reading report");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   request->addRequestHeader("referer", NSBundle::mainBundle().buildSetting("KLApiHost"));
@@ -72,8 +74,7 @@ void CartoonViewController::sendRecentReadReq() {
   request->setCompletionBlock([keep, comicId, loggedOut](const std::shared_ptr<HttpRequest>& done) {
     // An error status is a report the server did not take: kept for the
     // batch like a failed one.
-    const int status = done->responseStatusCode();
-    if (status < 200 || status >= 300) {
+    if (!RequestFailureLog::statusOk(*done)) {
       keep();
       return;
     }
@@ -82,6 +83,9 @@ void CartoonViewController::sendRecentReadReq() {
     if (loggedOut) keep();
     NSNotificationCenter::defaultCenter().postNotificationName(NotifyViewRefresh, nullptr, Json{{"bookId", comicId}});
   });
-  request->setFailedBlock([keep](const std::shared_ptr<HttpRequest>&) { keep(); });
+  request->setFailedBlock([keep](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
+    keep();
+  });
   request->startAsynchronous();
 }

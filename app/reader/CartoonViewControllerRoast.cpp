@@ -8,6 +8,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
@@ -343,6 +344,7 @@ void CartoonViewController::sendTCReq(const TCView::Ptr& bubble) {
   const TCPoint point = cartoonPlayView_->caculateTCPosition(item.xPercent, item.yPercent);
   const std::string apiHost = NSBundle::mainBundle().buildSetting("KLApiHost");
   auto request = HttpRequest::requestWithURL("http://" + apiHost + "/qz/post_tc");
+  RequestFailureLog::nameRequest(*request, "roast comment");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   request->addRequestHeader("referer", apiHost);
@@ -361,14 +363,13 @@ void CartoonViewController::sendTCReq(const TCView::Ptr& bubble) {
     auto self = weak.lock();
     if (!self) return;
     if (self->tcPostReq_ == done) self->tcPostReq_.reset();
-    const std::string text = done->responseString();
-    const int status = done->responseStatusCode();
-    const Json reply = Json::parse(text, nullptr, false);
-    if (status < 200 || status >= 300 || text.empty() || text == "fail" || !reply.is_object()) {
+    // "fail" and an empty answer are no JSON object either.
+    const auto reply = RequestFailureLog::answerObject(*done);
+    if (!reply) {
       BottomStatusBar::shared()->showError(kSendFailedText, 1.5);
     } else {
       Analytics::sharedInstance().event("TC_Successed");
-      bubble->myItem()->itmeId = NSDictionaryAdditions::stringValueForKey(reply, "itemId", "");
+      bubble->myItem()->itmeId = NSDictionaryAdditions::stringValueForKey(*reply, "itemId", "");
       BottomStatusBar::shared()->showSuccess(kSentText, 1.5);
       if (auto page = self->cartoonPlayView_) {
         page->appendTCItem(bubble->myItem());
@@ -384,6 +385,7 @@ void CartoonViewController::sendTCReq(const TCView::Ptr& bubble) {
     self->restartPausedAutoPlay();
   });
   request->setFailedBlock([weak, bubble](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     auto self = weak.lock();
     if (!self) return;
     if (self->tcPostReq_ == failed) self->tcPostReq_.reset();

@@ -11,6 +11,7 @@
 #include "catalogue/detail/SummaryViewController.h"
 #include "common/ComicCommentRequest.h"
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "common/VipTicketNotice.h"
 #include "common/WebViewController.h"
@@ -109,7 +110,10 @@ void EndRecommendViewController::vote(bool red) {
                                                                  Json{{"bookId", reader->bookId()}});
       }
     });
-    request->setFailedBlock([](const std::shared_ptr<HttpRequest>&) { Utils::notifyNetworkConnectFailed(); });
+    request->setFailedBlock([](const std::shared_ptr<HttpRequest>& failed) {
+      RequestFailureLog::failed(*failed);
+      Utils::notifyNetworkConnectFailed();
+    });
     request->startAsynchronous();
   });
 }
@@ -153,7 +157,8 @@ void EndRecommendViewController::ticket(bool monthly) {
         BottomStatusBar::shared()->dismiss();
       }
     });
-    request->setFailedBlock([](const std::shared_ptr<HttpRequest>&) {
+    request->setFailedBlock([](const std::shared_ptr<HttpRequest>& failed) {
+      RequestFailureLog::failed(*failed);
       BottomStatusBar::shared()->dismiss();
       Utils::notifyNetworkConnectFailed();
     });
@@ -257,7 +262,8 @@ void EndRecommendViewController::sendComment() {
     }
     if (auto placeholder = page->viewInShownLayout(kPlaceholderTag)) placeholder->setHidden(false);
   });
-  request->setFailedBlock([](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     BottomStatusBar::shared()->dismiss();
     Utils::notifyNetworkConnectFailed();
   });

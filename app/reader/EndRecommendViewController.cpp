@@ -9,6 +9,7 @@
 #include "QuoralSDK/URLHelper.h"
 #include "catalogue/detail/CommunityScreens.h"
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
@@ -168,6 +169,7 @@ void EndRecommendViewController::sendRecommendRequest() {
   auto reader = parentController();
   const std::string apiHost = NSBundle::mainBundle().buildSetting("KLApiHost");
   auto request = HttpRequest::requestWithURL("http://" + apiHost + "/qz/beginAndEnd");
+  RequestFailureLog::nameRequest(*request, "end page");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   Utils::addDefalutPostDataRequest(*request);
@@ -188,7 +190,8 @@ void EndRecommendViewController::sendRecommendRequest() {
     }
     if (page->myTableView_) page->myTableView_->reloadData();
   });
-  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     if (auto page = weak.lock()) page->recommendRequest_.reset();
   });
   recommendRequest_ = request;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "common/JsonNumbers.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSNotificationCenter.h"
@@ -23,13 +24,12 @@ void AppContext::updateCommentCountByComicId(const std::string& comicId, int def
                           segment(comicId) + "/" + segment(uid.empty() ? "0" : uid) + "/" +
                           segment(Utils::getIphoneUDID()) + "/" + segment(PostSourceTag);
   auto request = HttpRequest::requestWithURL(url);
+  RequestFailureLog::nameRequest(*request, "comment count");
   Utils::addCommonHeaderWithRequest(*request);
   request->setCompletionBlock([comicId](const std::shared_ptr<HttpRequest>& done) {
-    const int status = done->responseStatusCode();
-    if (status < 200 || status >= 300) return;
-    const Data& body = done->responseData();
-    const Json reply = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (!reply.is_object()) return;
+    const auto answer = RequestFailureLog::answerObject(*done);
+    if (!answer) return;
+    const Json& reply = *answer;
     long long count = 0;
     if (auto it = reply.find("count"); it != reply.end()) {
       // A fraction or a number out of range counts as missing.
@@ -39,5 +39,6 @@ void AppContext::updateCommentCountByComicId(const std::string& comicId, int def
     NSNotificationCenter::defaultCenter().postNotificationName(NotifyUpdateCommentCountKey, nullptr,
                                                                Json{{"bookId", comicId}, {"newCount", count}});
   });
+  request->setFailedBlock([](const std::shared_ptr<HttpRequest>& failed) { RequestFailureLog::failed(*failed); });
   request->startAsynchronous();
 }

@@ -9,6 +9,7 @@
 
 #include "QuoralSDK/QKConfig.h"
 #include "common/JsonNumbers.h"
+#include "common/RequestFailureLog.h"
 #include "common/StatusBarNotificationManager.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
@@ -242,15 +243,15 @@ void AppContext::post(const std::string& url, bool referer,
   request->setCompletionBlock([weak, answer, failed, forget](const std::shared_ptr<HttpRequest>& done) {
     forget(done);
     if (!weak.lock()) return;
-    const int status = done->responseStatusCode();
-    Json reply = Json::parse(done->responseString(), nullptr, false);
-    if (status < 200 || status > 299 || !reply.is_object()) {
+    auto reply = RequestFailureLog::answerObject(*done);
+    if (!reply) {
       if (failed) failed();
       return;
     }
-    if (answer) answer(reply);
+    if (answer) answer(*reply);
   });
   request->setFailedBlock([weak, failed, forget](const std::shared_ptr<HttpRequest>& done) {
+    RequestFailureLog::failed(*done);
     forget(done);
     if (weak.lock() && failed) failed();
   });

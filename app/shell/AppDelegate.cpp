@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/JsonNumbers.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "common/WebViewController.h"
@@ -390,15 +391,14 @@ void AppDelegate::post(const std::string& path, const std::vector<std::pair<std:
   // A reply counts only when it is a 2xx answer holding a JSON object.
   request->setCompletionBlock([forget, answer, failed](const std::shared_ptr<HttpRequest>& done) {
     forget(done);
-    const int status = done->responseStatusCode();
-    const Json reply = Json::parse(done->responseString(), nullptr, false);
-    if (status >= 200 && status <= 299 && reply.is_object()) {
-      if (answer) answer(reply);
+    if (const auto reply = RequestFailureLog::answerObject(*done)) {
+      if (answer) answer(*reply);
     } else if (failed) {
       failed();
     }
   });
   request->setFailedBlock([forget, failed](const std::shared_ptr<HttpRequest>& done) {
+    RequestFailureLog::failed(*done);
     forget(done);
     if (failed) failed();
   });

@@ -56,6 +56,20 @@ Json errorInfoFrom(const std::function<std::optional<std::string>(const char*)>&
   return info;
 }
 
+// What a failure line calls an open-API request: the routes the screens
+// use by name, any other by its path.
+std::string openApiRequestName(const std::string& path) {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"comments/show.json", "Dravo comments"},
+      {"comments/create.json", "Dravo comment"},
+      {"statuses/repost.json", "Dravo repost"},
+  };
+  for (const auto& [route, name] : kNames) {
+    if (path == route) return name;
+  }
+  return "Dravo " + path.substr(0, path.find_first_of("?#"));
+}
+
 }  // namespace
 
 KoluDravo::KoluDravo(std::string appKey, std::string appSecret, std::string appRedirectURI,
@@ -203,6 +217,7 @@ void KoluDravo::requestAccessTokenWithAuthorizationCode(const std::string& code)
                          {"code", code}};
   cancelTokenRequest();
   request_ = KoluDravoRequest::requestWithURL(accessTokenURL(), "POST", std::move(params), weak_from_this());
+  request_->setName("Dravo login");
   request_->connect();
 }
 
@@ -340,6 +355,7 @@ std::shared_ptr<KoluDravoRequest> KoluDravo::requestWithURL(const std::string& p
   }
   values.setString(*accessToken_, "access_token");
   auto request = KoluDravoRequest::requestWithURL(apiBaseURL_ + path, httpMethod, std::move(values), delegate);
+  request->setName(openApiRequestName(path));
   request->setKoludravo(weak_from_this());
   requests_.insert(request);
   request->connect();

@@ -1,5 +1,6 @@
 #include "shell/KoluDravoRequest.h"
 
+#include "common/RequestFailureLog.h"
 #include "foundation/Log.h"
 #include "foundation/NSURL.h"
 #include "graphics/UIImage.h"
@@ -127,6 +128,7 @@ void KoluDravoRequest::disconnect() {
 
 void KoluDravoRequest::connectionDidReceiveResponse(NSURLConnection&, const NSHTTPURLResponse& response) {
   responseData_.clear();
+  statusCode_ = response.statusCode;
   if (auto delegate = delegate_.lock()) delegate->requestDidReceiveResponse(shared_from_this(), response);
 }
 
@@ -143,6 +145,7 @@ void KoluDravoRequest::connectionDidFinishLoading(NSURLConnection&) {
 
 void KoluDravoRequest::connectionDidFailWithError(NSURLConnection&, const Error& error) {
   auto self = shared_from_this();
+  logFailure(error.message.empty() ? std::string("no answer") : error.message);
   failedWithError(KoluDravoError::fromError(error));
   finishExchange();
 }
@@ -158,12 +161,28 @@ void KoluDravoRequest::handleResponseData(const Data& data) {
   if (auto delegate = delegate_.lock()) delegate->requestDidReceiveRawData(self, data);
   Json result = Json::parse(data.begin(), data.end(), nullptr, false);
   if (result.is_discarded()) {
+    logFailure("the reply is not JSON, status " + std::to_string(statusCode_));
     failedWithError(KoluDravoError::make(KoluDravoErrorCodeParseError, "Data parse error",
                                          Json{{"error", "the reply is not JSON"}}));
     return;
   }
+  if (!result.is_object()) {
+    logFailure(std::string(RequestFailureLog::kNotAJsonObject) + ", status " + std::to_string(statusCode_));
+  } else if (result.contains("error") || result.contains("error_code")) {
+    // The open API's error reply; the receiver reads it, the log says it once.
+    const auto text = [&result](const char* key) {
+      const auto it = result.find(key);
+      if (it == result.end()) return std::string("?");
+      return it->is_string() ? it->get<std::string>() : it->dump();
+    };
+    logFailure("error reply " + text("error_code") + " " + text("error") + ", status " + std::to_string(statusCode_));
+  } else if (statusCode_ != 0 && (statusCode_ < 200 || statusCode_ >= 300)) {
+    logFailure("HTTP status " + std::to_string(statusCode_));
+  }
   if (auto delegate = delegate_.lock()) delegate->requestDidFinishLoadingWithResult(self, result);
 }
+
+void KoluDravoRequest::logFailure(const std::string& why) const { RequestFailureLog::line(name_, httpMethod_, url_, why); }
 
 void KoluDravoRequest::failedWithError(const KoluDravoError& error) {
   if (auto delegate = delegate_.lock()) delegate->requestDidFailWithError(shared_from_this(), error);

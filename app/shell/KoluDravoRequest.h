@@ -3,7 +3,10 @@
 // (for POST too), a POST carries a multipart body, the exchange runs on a
 // URL connection on the main run loop, and the reply, parsed as JSON, goes to
 // the delegate. Neither the HTTP status nor an "error_code" in the reply is
-// examined: the receiver tests the parsed reply itself.
+// examined: the receiver tests the parsed reply itself. A failed exchange,
+// a body that is not JSON, an error reply of the open API and any other
+// status outside 2xx are logged once, under the request's name
+// (RequestFailureLog), without the parameters (the token travels there).
 //
 // Requests live in shared_ptr; whoever starts one keeps it until it ends
 // (the client keeps open-API requests in its set). The delegate and the
@@ -78,6 +81,9 @@ class KoluDravoRequest : public NSURLConnectionDelegate, public std::enable_shar
   static Data postBodyHasRawData(const KoluDravoParams& params, bool& hasRawData);
 
   const std::string& url() const { return url_; }
+  // What the failure line calls the request ("Dravo request" unless set).
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
   const std::string& httpMethod() const { return httpMethod_; }
   const KoluDravoParams& params() const { return params_; }
   std::shared_ptr<KoluDravoRequestDelegate> delegate() const { return delegate_.lock(); }
@@ -102,6 +108,7 @@ class KoluDravoRequest : public NSURLConnectionDelegate, public std::enable_shar
   KoluDravoRequest(std::string url, std::string httpMethod, KoluDravoParams params,
                    std::weak_ptr<KoluDravoRequestDelegate> delegate);
   void handleResponseData(const Data& data);
+  void logFailure(const std::string& why) const;
   void failedWithError(const KoluDravoError& error);
   // Ends the exchange: drops the buffer and the connection, tells the client.
   void finishExchange();
@@ -112,5 +119,7 @@ class KoluDravoRequest : public NSURLConnectionDelegate, public std::enable_shar
   KoluDravoParams params_;
   std::shared_ptr<NSURLConnection> connection_;
   Data responseData_;
+  int statusCode_ = 0;
+  std::string name_ = "Dravo request";
   std::weak_ptr<KoluDravoRequestDelegate> delegate_;
 };

@@ -1,6 +1,7 @@
 #include "catalogue/detail/SummaryActionRequest.h"
 
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
@@ -15,8 +16,9 @@ std::string userIdOrZero() {
   return uid.empty() ? "0" : uid;
 }
 
-std::shared_ptr<HttpRequest> formPost(const std::string& path) {
+std::shared_ptr<HttpRequest> formPost(const std::string& path, const std::string& name) {
   auto request = HttpRequest::requestWithURL("http://" + apiHost() + path);
+  RequestFailureLog::nameRequest(*request, name);
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   Utils::addPostDataByPhoneKeyForRequest(*request);
@@ -30,14 +32,14 @@ std::string segment(const std::string& text) { return NSURL::percentEscape(text,
 }  // namespace
 
 std::shared_ptr<HttpRequest> SummaryActionRequest::voteRequest(const std::string& comicId, bool red) {
-  auto request = formPost("/qz/setout");
+  auto request = formPost("/qz/setout", "vote");
   request->addPostValue("id", comicId);
   request->addPostValue("type", red ? "red" : "black");
   return request;
 }
 
 std::shared_ptr<HttpRequest> SummaryActionRequest::ticketRequest(const std::string& comicId, int types) {
-  auto request = formPost("/qz/add_ticket");
+  auto request = formPost("/qz/add_ticket", "ticket");
   request->addPostValue("comic_id", comicId);
   request->addPostValue("types", std::to_string(types));
   request->addPostValue("ticket_count", "1");
@@ -48,12 +50,16 @@ std::shared_ptr<HttpRequest> SummaryActionRequest::shelfAddRequest(const std::st
   const std::string url = "http://" + apiHost() + "/qz/bookshelf_action/" + segment(userIdOrZero()) + "/" +
                           segment(comicId) + "/0/" + segment(PostSourceTag) + "/" + segment(Utils::getIphoneUDID());
   auto request = HttpRequest::requestWithURL(url);
+  RequestFailureLog::nameRequest(*request, "shelf add");
   Utils::addCommonHeaderWithRequest(*request);
   return request;
 }
 
 std::optional<Json> SummaryActionRequest::replyObject(const HttpRequest& request) {
   Json reply = Json::parse(request.responseString(), nullptr, false);
-  if (!reply.is_object()) return std::nullopt;
+  if (!reply.is_object()) {
+    RequestFailureLog::unusable(request, RequestFailureLog::kNotAJsonObject);
+    return std::nullopt;
+  }
   return reply;
 }

@@ -7,7 +7,8 @@
 //                                 2 urge update), "ticket_count" (1)
 //   shelf   GET  /qz/bookshelf_action/<uid>/<comic id>/0/appiphone/<device mark>
 //
-// All carry the common headers; the two posts also "referer" (the API host).
+// Each is named for its failure line ("vote", "ticket", "shelf add"). All
+// carry the common headers; the two posts also "referer" (the API host).
 // The shelf path's segments are each percent-escaped, so an id holding "/"
 // or "?" stays inside its own segment.
 
@@ -24,6 +25,7 @@ class SummaryActionRequest {
   static std::shared_ptr<HttpRequest> voteRequest(const std::string& comicId, bool red);
   static std::shared_ptr<HttpRequest> ticketRequest(const std::string& comicId, int types);
   static std::shared_ptr<HttpRequest> shelfAddRequest(const std::string& comicId);
-  // The reply's JSON object, or nullopt when the body is none.
+  // The reply's JSON object, or nullopt (and the failure logged under the
+  // request's name) when the body is none.
   static std::optional<Json> replyObject(const HttpRequest& request);
 };

@@ -10,6 +10,7 @@
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "catalogue/detail/SummaryActionRequest.h"
 #include "catalogue/detail/SummaryViewController.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
@@ -71,7 +72,10 @@ void SummaryViewController::sendShelfAdd(std::function<void(const Json& reply)> 
   request->setCompletionBlock([answer](const std::shared_ptr<HttpRequest>& done) {
     answer(SummaryActionRequest::replyObject(*done).value_or(Json::object()));
   });
-  request->setFailedBlock([failed](const std::shared_ptr<HttpRequest>&) { failed(); });
+  request->setFailedBlock([failed](const std::shared_ptr<HttpRequest>& lost) {
+    RequestFailureLog::failed(*lost);
+    failed();
+  });
   request->startAsynchronous();
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/detail/SummaryItem.h"
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "net/HttpRequest.h"
@@ -9,6 +10,7 @@
 std::shared_ptr<HttpRequest> SummaryRequest::requestWithComicId(const std::string& comicId) {
   const std::string host = NSBundle::mainBundle().buildSetting("KLApiHost");
   auto request = HttpRequest::requestWithURL("http://" + host + "/qz/comic");
+  RequestFailureLog::nameRequest(*request, "comic detail " + comicId);
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   Utils::addPostDataByPhoneKeyForRequest(*request);
@@ -27,11 +29,15 @@ std::shared_ptr<HttpRequest> SummaryRequest::start(const std::string& comicId, R
     const Data& body = done->responseData();
     if (SummaryItem::isSummaryReply(body)) {
       if (onReply) onReply(body);
-    } else if (onFailure) {
+      return;
+    }
+    RequestFailureLog::unusable(*done, SummaryRequest::kNoComicReason);
+    if (onFailure) {
       onFailure(Error::make(SummaryRequestErrorDomain, SummaryRequestNotAReply, "the reply is not a JSON object"));
     }
   });
   request->setFailedBlock([onFailure](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     if (!onFailure) return;
     onFailure(failed->error().value_or(Error::make(SummaryRequestErrorDomain, 0, "request failed")));
   });

@@ -8,7 +8,7 @@
 // SummaryItem and may keep in the comic's cache file. A body that is not a
 // JSON object is a failure like a network error: it would otherwise be
 // shown as an empty comic and cached over a good reply. The HTTP status is
-// not examined.
+// not examined. Failures are logged (RequestFailureLog) as "comic detail <id>".
 
 #include <functional>
 #include <memory>
@@ -24,6 +24,8 @@ inline constexpr int SummaryRequestNotAReply = 1;
 
 class SummaryRequest {
  public:
+  // Why a body that is no reply is logged as a failed request.
+  static constexpr char kNoComicReason[] = "the reply carries no comic";
   using ReplyBlock = std::function<void(const Data& body)>;
   using FailureBlock = std::function<void(const Error& error)>;
 

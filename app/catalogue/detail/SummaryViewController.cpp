@@ -13,9 +13,9 @@
 #include "catalogue/detail/SummaryCache.h"
 #include "catalogue/detail/SummaryRequest.h"
 #include "catalogue/detail/SurfaceViewController.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
-#include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSTimer.h"
 #include "graphics/NSStringDrawing.h"
@@ -233,8 +233,7 @@ void SummaryViewController::requestSummarytData(bool showHeader, bool userVisibl
     if (SummaryItem::isSummaryReply(body)) {
       self->fetchFinished(body, userVisible);
     } else {
-      Log::warn() << "comic detail " << self->bookId_ << ": the reply carries no comic (status "
-                  << done->responseStatusCode() << ", " << body.size() << " bytes)";
+      RequestFailureLog::unusable(*done, SummaryRequest::kNoComicReason);
       self->fetchFailed(userVisible);
     }
   });
@@ -242,8 +241,7 @@ void SummaryViewController::requestSummarytData(bool showHeader, bool userVisibl
     forget();
     auto self = weak.lock();
     if (!self) return;
-    Log::warn() << "comic detail " << self->bookId_ << ": the request failed ("
-                << (failed->error() ? failed->error()->message : std::string("no answer")) << ")";
+    RequestFailureLog::failed(*failed);
     self->fetchFailed(userVisible);
   });
   requests_.push_back(request);

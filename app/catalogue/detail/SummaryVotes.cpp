@@ -8,6 +8,7 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "catalogue/detail/SummaryActionRequest.h"
 #include "catalogue/detail/SummaryViewController.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "common/VipTicketNotice.h"
 #include "common/WebViewController.h"
@@ -37,7 +38,10 @@ void start(const std::shared_ptr<HttpRequest>& request, std::function<void(const
       answer(Json::object());
     }
   });
-  request->setFailedBlock([failed](const std::shared_ptr<HttpRequest>&) { failed(); });
+  request->setFailedBlock([failed](const std::shared_ptr<HttpRequest>& lost) {
+    RequestFailureLog::failed(*lost);
+    failed();
+  });
   request->startAsynchronous();
 }
 

@@ -2,9 +2,9 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "catalogue/search/SearchManager.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
-#include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "net/HttpRequest.h"
 
@@ -30,6 +30,7 @@ void SearchManager::innerRequestHotKeys() {
 
   auto request =
       HttpRequest::requestWithURL("http://" + NSBundle::mainBundle().buildSetting("KLApiHost") + "/qz/getSearchHot");
+  RequestFailureLog::nameRequest(*request, "hot words");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   Utils::addDefalutPostDataRequest(*request);
@@ -37,7 +38,8 @@ void SearchManager::innerRequestHotKeys() {
   request->setCompletionBlock([weak](const std::shared_ptr<HttpRequest>& done) {
     if (auto self = weak.lock()) self->handleHotKeyAnswer(done);
   });
-  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     if (auto self = weak.lock()) self->handleHotKeyFailure();
   });
   req_ = request;
@@ -49,7 +51,7 @@ void SearchManager::handleHotKeyAnswer(const std::shared_ptr<HttpRequest>& reque
   const Json reply = Json::parse(request->responseString(), nullptr, false);
   if (!reply.is_object()) {
     // An error page or a cut-off body would otherwise wipe the words.
-    Log::warn() << "hot words: the reply is not a JSON object (status " << request->responseStatusCode() << ")";
+    RequestFailureLog::unusable(*request, RequestFailureLog::kNotAJsonObject);
     handleHotKeyFailure();
     return;
   }

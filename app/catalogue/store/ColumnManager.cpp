@@ -1,8 +1,8 @@
 #include "catalogue/store/ColumnManager.h"
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
-#include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "net/HttpRequest.h"
@@ -64,6 +64,7 @@ void ColumnManager::networkAvailable(const NSNotification&) {
 void ColumnManager::requestColumn() {
   const std::string text = "http://" + NSBundle::mainBundle().buildSetting("KLApiHost") + "/qz/get_title";
   auto request = HttpRequest::requestWithURL(NSURL::percentEscape(text));
+  RequestFailureLog::nameRequest(*request, "column list");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   Utils::addDefalutPostDataRequest(*request);
@@ -73,7 +74,7 @@ void ColumnManager::requestColumn() {
     if (!self) return;
     --self->runningRequests_;
     if (!self->parseColumnReply(done->responseString())) {
-      Log::warn() << "column list: the reply is not a column list (status " << done->responseStatusCode() << ")";
+      RequestFailureLog::unusable(*done, "the reply is not a column list");
       self->requestFailed();
     }
   });
@@ -81,8 +82,7 @@ void ColumnManager::requestColumn() {
     auto self = weak.lock();
     if (!self) return;
     --self->runningRequests_;
-    Log::warn() << "column list: the request failed ("
-                << (failed->error() ? failed->error()->message : std::string("no answer")) << ")";
+    RequestFailureLog::failed(*failed);
     self->requestFailed();
   });
   std::erase_if(requests_, [](const std::weak_ptr<HttpRequest>& old) { return old.expired(); });

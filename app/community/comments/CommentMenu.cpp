@@ -3,6 +3,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "community/comments/CommentRequests.h"
 #include "community/comments/CommentViewController.h"
@@ -159,7 +160,8 @@ void CommentViewController::sendDelete(const std::string& commentId, bool isRepl
     self->deletingCommentId_.reset();
     self->requestCommentsData(true);
   });
-  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     BottomStatusBar::shared()->dismiss();
     Utils::notifyNetworkConnectFailed();
     if (auto self = weak.lock()) self->deletingCommentId_.reset();

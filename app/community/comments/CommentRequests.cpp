@@ -2,6 +2,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
@@ -27,12 +28,14 @@ std::string CommentRequests::pageURL(const std::string& comicId, int page) {
 
 std::shared_ptr<HttpRequest> CommentRequests::pageRequest(const std::string& comicId, int page) {
   auto request = HttpRequest::requestWithURL(pageURL(comicId, page));
+  RequestFailureLog::nameRequest(*request, "comic comments");
   Utils::addCommonHeaderWithRequest(*request);
   return request;
 }
 
 std::shared_ptr<HttpRequest> CommentRequests::deleteRequest(const std::string& commentId) {
   auto request = HttpRequest::requestWithURL("http://" + apiHost() + "/qz/deleteComment");
+  RequestFailureLog::nameRequest(*request, "comment delete");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   Utils::addPostDataByPhoneKeyForRequest(*request);
@@ -44,11 +47,7 @@ std::shared_ptr<HttpRequest> CommentRequests::deleteRequest(const std::string& c
 }
 
 std::optional<Json> CommentRequests::answerObject(const HttpRequest& finished) {
-  const int status = finished.responseStatusCode();
-  if (status < 200 || status >= 300) return std::nullopt;
-  Json body = Json::parse(finished.responseString(), nullptr, false);
-  if (!body.is_object()) return std::nullopt;
-  return body;
+  return RequestFailureLog::answerObject(finished);
 }
 
 std::optional<CommentRequests::Page> CommentRequests::readPage(const HttpRequest& finished) {

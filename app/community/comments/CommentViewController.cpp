@@ -9,6 +9,7 @@
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"
@@ -180,7 +181,8 @@ void CommentViewController::requestCommentsData(bool refresh) {
   listRequest_->setCompletionBlock([weak, refresh, previousOffset](const std::shared_ptr<HttpRequest>& done) {
     if (auto self = weak.lock()) self->pageArrived(refresh, previousOffset, done);
   });
-  listRequest_->setFailedBlock([weak, refresh, previousOffset](const std::shared_ptr<HttpRequest>&) {
+  listRequest_->setFailedBlock([weak, refresh, previousOffset](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     if (auto self = weak.lock()) self->pageFailed(refresh, previousOffset);
   });
   listRequest_->startAsynchronous();

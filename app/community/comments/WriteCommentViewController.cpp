@@ -3,6 +3,7 @@
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "common/ComicCommentRequest.h"
 #include "common/CoreTextLabel.h"
+#include "common/RequestFailureLog.h"
 #include "common/ScreenParts.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
@@ -341,7 +342,8 @@ void WriteCommentViewController::onSendCommentButtonTap() {
     // with it) may be closed before it comes.
     const SendAnswer sent{weak, self->prevVC_, reply, dravo, at, bookId};
     request->setCompletionBlock([sent](const std::shared_ptr<HttpRequest>& done) { sendAnswered(sent, done); });
-    request->setFailedBlock([](const std::shared_ptr<HttpRequest>&) {
+    request->setFailedBlock([](const std::shared_ptr<HttpRequest>& failed) {
+      RequestFailureLog::failed(*failed);
       BottomStatusBar::shared()->dismiss();
       Utils::notifyNetworkConnectFailed();
     });

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/UIViewController+DataRequesting.h"
@@ -16,7 +17,6 @@
 #include "community/share/SharePlatformListViewController.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/Dispatch.h"
-#include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "net/HttpRequest.h"
@@ -201,6 +201,7 @@ void DravoBoutiqueViewController::requestBoutiqueData(bool refresh) {
     ++pageOffset_;
   }
   auto request = HttpRequest::requestWithURL(feedURL(refresh));
+  RequestFailureLog::nameRequest(*request, "boutique feed");
   Utils::addCommonHeaderWithRequest(*request);
   // The request holds the screen until it answers.
   auto self = std::static_pointer_cast<DravoBoutiqueViewController>(sharedController());
@@ -208,19 +209,14 @@ void DravoBoutiqueViewController::requestBoutiqueData(bool refresh) {
     self->feedAnswered(done, refresh);
   });
   request->setFailedBlock([self, refresh](const std::shared_ptr<HttpRequest>& failed) {
-    Log::warn() << "boutique feed: the request failed ("
-                << (failed->error() ? failed->error()->message : std::string("no answer")) << ")";
+    RequestFailureLog::failed(*failed);
     self->feedFailed(refresh);
   });
   request->startAsynchronous();
 }
 
 void DravoBoutiqueViewController::feedAnswered(const std::shared_ptr<HttpRequest>& request, bool refresh) {
-  const int status = request->responseStatusCode();
-  if (status < 200 || status > 299) {
-    Log::warn() << "boutique feed: status " << status;
-    return feedFailed(refresh);
-  }
+  if (!RequestFailureLog::statusOk(*request)) return feedFailed(refresh);
   handleFeedAnswer(request->responseString(), refresh);
 }
 
@@ -326,6 +322,7 @@ void DravoBoutiqueViewController::requestNewDataOfBoutique() {
   const std::string firstId = items_.empty() ? "" : itemId(*items_.front());
   if (firstId.empty()) return startRequestNewData();
   auto request = HttpRequest::requestWithURL("http://" + apiHost() + "/qz/is_mind_new");
+  RequestFailureLog::nameRequest(*request, "boutique news check");
   Utils::addCommonHeaderWithRequest(*request);
   request->addRequestHeader("referer", apiHost());
   Utils::addDefalutPostDataRequest(*request);
@@ -335,6 +332,7 @@ void DravoBoutiqueViewController::requestNewDataOfBoutique() {
     if (auto self = weak.lock()) self->newDataAnswered(done, true);
   });
   request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     if (auto self = weak.lock()) self->newDataAnswered(failed, false);
   });
   dravoDataRequest_ = request;

@@ -8,6 +8,7 @@
 
 #include "QuoralSDK/Additions/NSString+Additions.h"
 #include "QuoralSDK/QKFileIO.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/Clock.h"
@@ -202,6 +203,7 @@ void DravoContentImageView::startRequestImage() {
   updateImageProgress();
 
   auto request = HttpRequest::requestWithURL(imageUrl_);
+  RequestFailureLog::nameRequest(*request, "post picture");
   // The common headers; the account headers go only to the comic service's
   // hosts, and picture hosts get none of its cookies either.
   Utils::addCommonHeaderWithRequest(*request);
@@ -226,6 +228,7 @@ void DravoContentImageView::startRequestImage() {
     self->notifyGetImageCompleted(false);
   });
   request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     auto self = weak.lock();
     if (!self || self->imageRequest_ != failed) return;
     self->imageRequest_.reset();

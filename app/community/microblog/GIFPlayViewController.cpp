@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "community/microblog/DravoContentImageView.h"
@@ -161,6 +162,7 @@ void GIFPlayViewController::layoutLoadingViews() {
 void GIFPlayViewController::getImage() {
   if (request_) request_->clearDelegatesAndCancel();
   auto request = HttpRequest::requestWithURL(imageURL_);
+  RequestFailureLog::nameRequest(*request, "GIF picture");
   Utils::addCommonHeaderWithRequest(*request);
   request->setUseCookiePersistence(false);
   request->setMaxBodyBytes(DravoContentImageView::maxPictureBytes(), HttpBodyLimit::Fail);
@@ -169,8 +171,7 @@ void GIFPlayViewController::getImage() {
     auto self = weak.lock();
     if (!self || self->request_ != done) return;
     self->request_.reset();
-    const int status = done->responseStatusCode();
-    if (status < 200 || status >= 300) {
+    if (!RequestFailureLog::statusOk(*done)) {
       // An error page is no picture, and not to be saved as one.
       self->imageLoadingError();
       Utils::notifyNetworkConnectFailed();
@@ -180,6 +181,7 @@ void GIFPlayViewController::getImage() {
     self->showDownloadedImage();
   });
   request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     auto self = weak.lock();
     if (!self || self->request_ != failed) return;
     self->request_.reset();

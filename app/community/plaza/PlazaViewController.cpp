@@ -9,12 +9,12 @@
 #include "catalogue/search/HotWordsView.h"
 #include "catalogue/search/SearchManager.h"
 #include "common/NetworkFailedNotice.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "community/plaza/PlazaInteractiveItemView.h"
 #include "community/plaza/PlazaInteractiveManager.h"
-#include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "net/HttpRequest.h"
@@ -157,14 +157,14 @@ void PlazaViewController::requestInteractive() {
   const std::string url = "http://" + NSBundle::mainBundle().buildSetting("KLApiHost") + "/qz/type_square/" +
                           segment(uid) + "/" + segment(Utils::getIphoneUDID()) + "/" + segment(PostSourceTag);
   auto request = HttpRequest::requestWithURL(url);
+  RequestFailureLog::nameRequest(*request, "plaza items");
   Utils::addCommonHeaderWithRequest(*request);
   auto weak = weakSelf();
   request->setCompletionBlock([weak](const std::shared_ptr<HttpRequest>& done) {
     if (auto self = weak.lock()) self->interactiveAnswered(done);
   });
   request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
-    Log::warn() << "plaza items: the request failed ("
-                << (failed->error() ? failed->error()->message : std::string("no answer")) << ")";
+    RequestFailureLog::failed(*failed);
     if (auto self = weak.lock()) self->interactiveFailed();
   });
   req_ = request;
@@ -175,13 +175,8 @@ void PlazaViewController::requestInteractive() {
 void PlazaViewController::interactiveAnswered(const std::shared_ptr<HttpRequest>& request) {
   // A status that is not 2xx, or a body that is not a JSON object, is a
   // failed request: the items already shown stay.
-  const int status = request->responseStatusCode();
+  if (!RequestFailureLog::answerObject(*request)) return interactiveFailed();
   const std::string body = request->responseString();
-  const Json answer = Json::parse(body, nullptr, false);
-  if (status < 200 || status > 299 || !answer.is_object()) {
-    Log::warn() << "plaza items: not an item answer (status " << status << ", " << body.size() << " bytes)";
-    return interactiveFailed();
-  }
   plazaIsRequesting_ = false;
   if (PlazaInteractiveManager::sharedManager().parseInteractiveData(body)) {
     hiddenLoadErrBgView(plazaTableView_);

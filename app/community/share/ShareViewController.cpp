@@ -6,6 +6,7 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "QuoralSDK/Additions/UnicodeText.h"
+#include "common/RequestFailureLog.h"
 #include "common/StatusBarNotificationManager.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
@@ -246,6 +247,7 @@ void ShareViewController::sendShare() {
   auto context = AppContext::sharedContext();
   const std::string host = NSBundle::mainBundle().buildSetting("KLApiHost");
   auto request = HttpRequest::requestWithURL("http://" + host + kSharePath);
+  RequestFailureLog::nameRequest(*request, "share");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   Utils::addPostDataByPhoneKeyForRequest(*request);
@@ -264,12 +266,14 @@ void ShareViewController::sendShare() {
 
   auto weak = weakScreen();
   request->setCompletionBlock([weak](const std::shared_ptr<HttpRequest>& done) {
+    RequestFailureLog::replyIsJsonObject(*done);
     auto self = weak.lock();
     if (!self) return;
     self->request_.reset();
     self->requestFinished(done->responseData());
   });
-  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     auto self = weak.lock();
     if (!self) return;
     self->request_.reset();

@@ -8,6 +8,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
@@ -108,6 +109,7 @@ void BookshelfManager::uploadRecentReadInfos() {
 
   auto request = HttpRequest::requestWithURL("http://" + NSBundle::mainBundle().buildSetting("KLStatisticsHost") +
                                              "/index.php/phclient/setOfflineData");
+  RequestFailureLog::nameRequest(*request, "reading reports upload");
   Utils::addCommonHeaderWithRequest(*request);
   request->addPostValue("read_datas", batch.dump());
   Utils::addPostDataByPhoneKeyForRequest(*request);
@@ -117,10 +119,9 @@ void BookshelfManager::uploadRecentReadInfos() {
     auto self = weak.lock();
     if (!self) return;
     self->uploadInFlight_ = false;
-    const int status = done->responseStatusCode();
-    // Only a 2xx answer means the statistics host took the batch.
-    if (status < 200 || status >= 300) {
-      Log::warn() << "reading reports upload answered " << status << "; kept for the next one";
+    // Only a 2xx answer means the statistics host took the batch; the
+    // reports are kept for the next one.
+    if (!RequestFailureLog::statusOk(*done)) {
       self->uploadAgainIfAsked();
       return;
     }
@@ -136,7 +137,8 @@ void BookshelfManager::uploadRecentReadInfos() {
     }
     self->uploadAgainIfAsked();
   });
-  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     auto self = weak.lock();
     if (!self) return;
     self->uploadInFlight_ = false;

@@ -9,6 +9,7 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/Log.h"
@@ -77,12 +78,14 @@ void BookshelfManager::requestRemoteData() {
 
   auto request = HttpRequest::requestWithURL(apiBase() + "/qz/bookshelf/" + segment(userIdOrZero()) + "/" +
                                              segment(Utils::getIphoneUDID()) + "/" + segment(PostSourceTag));
+  RequestFailureLog::nameRequest(*request, "shelf sync");
   Utils::addCommonHeaderWithRequest(*request);
   std::weak_ptr<BookshelfManager> weak = weak_from_this();
   request->setCompletionBlock([weak](const std::shared_ptr<HttpRequest>& done) {
     if (auto self = weak.lock()) self->handleSyncAnswer(done);
   });
-  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     if (auto self = weak.lock()) self->finishSync(false);
   });
   currentRequest_ = request;
@@ -96,7 +99,7 @@ void BookshelfManager::handleSyncAnswer(const std::shared_ptr<HttpRequest>& requ
   const Json reply = Json::parse(request->responseString(), nullptr, false);
   const Json* lists = reply.is_object() ? NSDictionaryAdditions::arrayValueForKey(reply, "lists") : nullptr;
   if (!isSuccessStatus(request->responseStatusCode()) || !lists) {
-    Log::warn() << "shelf sync: unusable answer (status " << request->responseStatusCode() << ")";
+    RequestFailureLog::unusable(*request, "the reply is not a shelf list");
     finishSync(false);
     return;
   }
@@ -336,7 +339,10 @@ void BookshelfManager::deleteItemAndNotifyServerByComicId(const std::string& com
                                 Json{{"comicId", comicId}, {"isRemoveSuccessed", true}});
     center.postNotificationName(NotifyDeleteSummaryCacheKey);
   });
-  request->setFailedBlock([refused](const std::shared_ptr<HttpRequest>&) { refused(); });
+  request->setFailedBlock([refused](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
+    refused();
+  });
   request->startAsynchronous();
 }
 

@@ -5,6 +5,7 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/StatusBarNotificationManager.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
@@ -330,7 +331,10 @@ void MyBookshelfViewController::bookshelfViewOnBookshelfItemDeleted(BookshelfVie
     shelf->deleteItemByComicId(comicId, shelf->mainThreadMOC());
     if (auto bar = notices()) bar->showSuccess(NSLocalizedString("BookDeleteSucessed"), kNoticeSeconds);
   });
-  request->setFailedBlock([refused](const std::shared_ptr<HttpRequest>&) { refused(); });
+  request->setFailedBlock([refused](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
+    refused();
+  });
   request->startAsynchronous();
 }
 

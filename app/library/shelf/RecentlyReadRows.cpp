@@ -5,6 +5,7 @@
 #include "QuoralSDK/Additions/NSDate+Additions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
 #include "common/ListRowParts.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
@@ -185,6 +186,7 @@ void RecentlyReadViewController::deleteEntry(const Json& entry) {
                                                                                         : Json("")})}};
   const std::string host = NSBundle::mainBundle().buildSetting("KLApiHost");
   auto request = HttpRequest::requestWithURL("http://" + host + "/qz/del_history");
+  RequestFailureLog::nameRequest(*request, "history delete");
   request->setRequestMethod("POST");
   Utils::addCommonHeaderWithRequest(*request);
   request->addRequestHeader("referer", host);
@@ -199,7 +201,8 @@ void RecentlyReadViewController::deleteEntry(const Json& entry) {
       showDeleteNotice(isDeleteAnswer(done->responseString()));
     }
   });
-  request->setFailedBlock([](const std::shared_ptr<HttpRequest>&) {
+  request->setFailedBlock([](const std::shared_ptr<HttpRequest>& failed) {
+    RequestFailureLog::failed(*failed);
     BottomStatusBar::shared()->dismiss();
     Utils::notifyNetworkConnectFailed();
   });

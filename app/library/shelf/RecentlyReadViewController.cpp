@@ -6,11 +6,11 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "common/LoginState.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
-#include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "library/shelf/BookshelfViewController.h"
@@ -213,21 +213,22 @@ void RecentlyReadViewController::requestRecentlyReadData(bool fromFirstPage) {
                           std::to_string(pageIndex * kPageSize) + "/" + recentSegment(Utils::getIphoneUDID()) + "/" +
                           recentSegment(PostSourceTag);
   auto request = HttpRequest::requestWithURL(url);
+  RequestFailureLog::nameRequest(*request, "reading history");
   Utils::addCommonHeaderWithRequest(*request);
   auto weak = weakSelf();
   request->setCompletionBlock([weak](const std::shared_ptr<HttpRequest>& done) {
-    if (auto self = weak.lock()) self->historyAnswered(done->responseString());
+    if (auto self = weak.lock()) self->historyAnswered(*done);
   });
   request->setFailedBlock([weak](const std::shared_ptr<HttpRequest>& failed) {
-    Log::warn() << "reading history: the request failed ("
-                << (failed->error() ? failed->error()->message : std::string("no answer")) << ")";
+    RequestFailureLog::failed(*failed);
     if (auto self = weak.lock()) self->historyFailed();
   });
   historyDataReq_ = request;
   request->startAsynchronous();
 }
 
-void RecentlyReadViewController::historyAnswered(const std::string& body) {
+void RecentlyReadViewController::historyAnswered(const HttpRequest& done) {
+  const std::string body = done.responseString();
   historyDataReq_.reset();
   if (isNeedDismissBar_) {
     BottomStatusBar::shared()->dismiss();
@@ -236,7 +237,7 @@ void RecentlyReadViewController::historyAnswered(const std::string& body) {
   const Json answer = Json::parse(body, nullptr, false);
   const bool isObject = answer.is_object();
   if (!isObject || !NSDictionaryAdditions::arrayValueForKey(answer, "lists"))
-    Log::warn() << "reading history: the reply is not a history list (" << body.size() << " bytes)";
+    RequestFailureLog::unusable(done, "the reply is not a history list");
   long earlier = 0;
   long added = 0;
   if (isRefresh_) {

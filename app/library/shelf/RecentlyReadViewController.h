@@ -128,7 +128,7 @@ class RecentlyReadViewController : public StatisticsViewController,
   std::weak_ptr<RecentlyReadViewController> weakSelf();
   std::shared_ptr<UITableViewCell> makeCell();
   void fillCell(const std::shared_ptr<UITableViewCell>& cell, const Json& entry);
-  void historyAnswered(const std::string& body);
+  void historyAnswered(const HttpRequest& done);
   void historyFailed();
   void parseRecentlyReadDataWithOrgSize(long earlier, long added);
   void showEmptyHint(const std::string& imageName);

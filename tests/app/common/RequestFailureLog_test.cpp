@@ -1,0 +1,60 @@
+// The failure line of a request: its name, method and address without
+// query, fragment or user information, and why; headers and bodies never.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestEnvironment.h"
+#include "common/RequestFailureLog.h"
+#include "foundation/Log.h"
+#include "net/HttpRequest.h"
+
+namespace {
+
+class RequestFailureLogTest : public KLTest {
+ protected:
+  void SetUp() override {
+    KLTest::SetUp();
+    Log::setSink([this](LogLevel, std::string_view line) { lines.emplace_back(line); });
+  }
+  void TearDown() override {
+    Log::setSink({});
+    KLTest::TearDown();
+  }
+  std::vector<std::string> lines;
+};
+
+TEST_F(RequestFailureLogTest, TheLineShowsTheAddressWithoutSecrets) {
+  struct Case {
+    const char* url;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:9/qz/share?token=s3cret#frag", "share: POST http://127.0.0.1:9/qz/share failed (no answer)"},
+      {"https://someone:pw0rd@api.example/a/b", "share: POST https://api.example/a/b failed (no answer)"},
+      {"http://api.example/a#s3cret", "share: POST http://api.example/a failed (no answer)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    lines.clear();
+    auto request = HttpRequest::requestWithURL(c.url);
+    request->addRequestHeader("app-devicetoken", "devtok-s3cret");
+    request->addPostValue("token", "s3cret");
+    RequestFailureLog::nameRequest(*request, "share");
+    RequestFailureLog::failed(*request);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], c.expected);
+    for (const char* secret : {"s3cret", "pw0rd", "someone"}) EXPECT_EQ(lines[0].find(secret), std::string::npos);
+  }
+}
+
+TEST_F(RequestFailureLogTest, AnUnnamedRequestAndAnUnusableAnswerSayWhatTheyCan) {
+  auto request = HttpRequest::requestWithURL("http://api.example/qz/comic");
+  RequestFailureLog::unusable(*request, RequestFailureLog::kNotAJsonObject);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "request: GET http://api.example/qz/comic failed (the reply is not a JSON object, status 0)");
+}
+
+}  // namespace
