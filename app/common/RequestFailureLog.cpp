@@ -34,6 +34,15 @@ std::string nameOf(const HttpRequest& request) {
   return "request";
 }
 
+std::string replyValue(const Json& value) {
+  std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (text.size() <= kMaxReplyValueBytes) return text;
+  std::size_t cut = kMaxReplyValueBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text + "…";
+}
+
 void line(std::string_view name, std::string_view method, const std::string& url, std::string_view why) {
   Log::warn() << name << ": " << method << " " << addressForLog(url) << " failed (" << why << ")";
 }

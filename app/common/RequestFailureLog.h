@@ -45,6 +45,12 @@ std::optional<Json> answerObject(const HttpRequest& finished);
 // Whether the body is a JSON object, whatever the status; logs when not.
 bool replyIsJsonObject(const HttpRequest& finished);
 
+// A value from a reply as the line quotes it: JSON text (control characters
+// escaped, invalid UTF-8 replaced, so one line stays one line), cut after
+// kMaxReplyValueBytes at a character's start with "…".
+inline constexpr std::size_t kMaxReplyValueBytes = 200;
+std::string replyValue(const Json& value);
+
 // The line for a request of another transport (the Dravo connection).
 void line(std::string_view name, std::string_view method, const std::string& url, std::string_view why);
 

@@ -172,8 +172,7 @@ void KoluDravoRequest::handleResponseData(const Data& data) {
     // The open API's error reply; the receiver reads it, the log says it once.
     const auto text = [&result](const char* key) {
       const auto it = result.find(key);
-      if (it == result.end()) return std::string("?");
-      return it->is_string() ? it->get<std::string>() : it->dump();
+      return it == result.end() ? std::string("?") : RequestFailureLog::replyValue(*it);
     };
     logFailure("error reply " + text("error_code") + " " + text("error") + ", status " + std::to_string(statusCode_));
   } else if (statusCode_ != 0 && (statusCode_ < 200 || statusCode_ >= 300)) {

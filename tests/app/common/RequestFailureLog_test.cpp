@@ -57,4 +57,29 @@ TEST_F(RequestFailureLogTest, AnUnnamedRequestAndAnUnusableAnswerSayWhatTheyCan)
   EXPECT_EQ(lines[0], "request: GET http://api.example/qz/comic failed (the reply is not a JSON object, status 0)");
 }
 
+// A reply's own text keeps the line one line, valid and short: a value that
+// is not valid UTF-8 used to throw out of the answer's handler.
+TEST(RequestFailureLogReplyValue, QuotesReplyTextOnOneValidShortLine) {
+  struct Case {
+    Json value;
+    std::string expected;
+  };
+  const std::string longWord(1 << 20, 'x');
+  const std::string chinese = "拒";  // three bytes: the cut falls inside one
+  std::string manyChinese;
+  for (int i = 0; i < 100; ++i) manyChinese += chinese;
+  const Case cases[] = {
+      {Json(20019), "20019"},
+      {Json("repeat content!"), "\"repeat content!\""},
+      {Json("two\nlines"), "\"two\\nlines\""},
+      {Json(std::string("bad \xff byte")), "\"bad \xEF\xBF\xBD byte\""},
+      {Json(longWord), "\"" + std::string(RequestFailureLog::kMaxReplyValueBytes - 1, 'x') + "…"},
+      {Json(manyChinese), "\"" + manyChinese.substr(0, 198) + "…"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected.substr(0, 40));
+    EXPECT_EQ(RequestFailureLog::replyValue(c.value), c.expected);
+  }
+}
+
 }  // namespace
