@@ -259,7 +259,6 @@ void UIWebView::commit(const std::shared_ptr<Load>& load, const std::string& fin
     if (weakLoad.expired()) return;  // stopped, replaced or the web view gone
     auto page = std::make_shared<WebPage>(html, finalURL, *snapshot);
     page->layout(width, height);
-    page->handOver();
     Dispatch::asyncMain([weak, weakLoad, snapshot, page, finalURL, width] {
       auto self = weak.lock();
       auto l = weakLoad.lock();
@@ -323,7 +322,6 @@ void UIWebView::rebuildPage() {
     auto page = std::make_shared<WebPage>(html, url, *snapshot);
     page->restoreInput(input);
     page->layout(width, height);
-    page->handOver();
     Dispatch::asyncMain([weak, snapshot, page, generation, width] {
       if (auto self = weak.lock()) self->rebuilt(page, *snapshot, generation, width);
     });
