@@ -5,14 +5,17 @@
 // Goal: the whole first draw under 30 ms.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "foundation/Dispatch.h"
 #include "foundation/NSRunLoop.h"
 #include "graphics/CGContext.h"
 #include "ui/UIWebView.h"
@@ -149,7 +152,7 @@ void BM_OpenLongestMainStretch(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const std::string html = inlinePage(std::size_t(state.range(0)) * 1024);
   const auto context = CGContext::createImageContext(CGSizeMake(320, 480), true, 2);
-  std::vector<double> longests, draws;
+  std::vector<double> longests, draws, closes;
   for (auto _ : state) {
     double longest = 0;
     state.PauseTiming();
@@ -175,8 +178,11 @@ void BM_OpenLongestMainStretch(benchmark::State& state) {
     draws.push_back(longest > turns ? longest : 0);
     state.PauseTiming();
     longests.push_back(longest);
+    const auto closing = Clock::now();
     webView.reset();
+    closes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - closing).count());
     NSRunLoop::main().drain();
+    Dispatch::waitGlobalIdle();
     state.ResumeTiming();
   }
   // The median run's longest stretch (the first run also loads fonts).
@@ -184,10 +190,17 @@ void BM_OpenLongestMainStretch(benchmark::State& state) {
   state.counters["longest_main_ms"] = longests.empty() ? 0 : longests[longests.size() / 2];
   std::sort(draws.begin(), draws.end());
   state.counters["draw_if_longest_ms"] = draws.empty() ? 0 : draws[draws.size() / 2];
+  // Closing the web view on the main thread (its page is freed), and the
+  // process's peak resident memory so far.
+  std::sort(closes.begin(), closes.end());
+  state.counters["close_main_ms"] = closes.empty() ? 0 : closes[closes.size() / 2];
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
 }
 
-// The first draw on the main thread of a page laid out on another thread
-// (its words shaped anew there).
+// The first draw of a page parsed and laid out on another thread, as the
+// web view hands a long page from a worker to the main thread.
 void BM_HandedOverFirstDraw(benchmark::State& state) {
   const std::string html = inlinePage(std::size_t(state.range(0)) * 1024);
   Resources resources;
@@ -195,9 +208,10 @@ void BM_HandedOverFirstDraw(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     webPage.reset();
-    webPage = std::make_unique<WebPage>(html, kBase, resources);
-    webPage->layout(320, 480);
-    webPage->handOver();
+    std::thread([&] {
+      webPage = std::make_unique<WebPage>(html, kBase, resources);
+      webPage->layout(320, 480);
+    }).join();
     state.ResumeTiming();
     draw(*webPage);
   }

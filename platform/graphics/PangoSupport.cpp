@@ -6,20 +6,21 @@
 
 namespace PangoSupport {
 
+GPtr<PangoContext> createMeasuringContext(PangoFontMap* map) {
+  GPtr<PangoContext> ctx(pango_font_map_create_context(map));
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(ctx.get(), options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(ctx.get(), FALSE);
+  pango_context_set_language(ctx.get(), pango_language_from_string("zh-cn"));
+  return ctx;
+}
+
 PangoContext* measuringContext() {
-  thread_local GPtr<PangoContext> context = [] {
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    GPtr<PangoContext> ctx(pango_font_map_create_context(map));
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(ctx.get(), options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(ctx.get(), FALSE);
-    pango_context_set_language(ctx.get(), pango_language_from_string("zh-cn"));
-    return ctx;
-  }();
+  thread_local GPtr<PangoContext> context = createMeasuringContext(pango_cairo_font_map_get_default());
   return context.get();
 }
 

@@ -33,6 +33,9 @@ struct FontDescriptionFree {
 using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescriptionFree>;
 
 PangoContext* measuringContext();
+// A context measuring as measuringContext() does, on the given font map (a
+// map owned by one user, which may move between threads with it).
+GPtr<PangoContext> createMeasuringContext(PangoFontMap* map);
 GPtr<PangoLayout> createLayout();
 FontDescriptionPtr fontDescription(const UIFont& font);
 // The CJK family in every font's family list; it has Latin letters and

@@ -58,6 +58,14 @@ std::string trimScript(const std::string& script) {
   return out;
 }
 
+// Drops the web view's hold on a page. A long page's elements take longer
+// to free than a frame lasts: such a page is let go on a worker (whose
+// allocator pool then serves the next page made there).
+void releaseWebPage(std::shared_ptr<WebPage> page) {
+  if (!page || page->html().size() <= UIWebView::kMainThreadPageBytes) return;
+  Dispatch::asyncGlobal([page = std::move(page)]() mutable { page.reset(); });
+}
+
 }  // namespace
 
 UIWebView::UIWebView(CGRect frame) : UIView(frame), resources_(std::make_unique<WebResourceLoader>()) {}
@@ -67,6 +75,7 @@ UIWebView::~UIWebView() {
   if (loading_ && loading_->http) loading_->http->cancel();
   // The page uses this view's resources: the page view may live on.
   if (pageView_) pageView_->setPage(nullptr);
+  releaseWebPage(std::move(page_));
 }
 
 std::int64_t UIWebView::maxPageBytes() {
@@ -259,7 +268,6 @@ void UIWebView::commit(const std::shared_ptr<Load>& load, const std::string& fin
     if (weakLoad.expired()) return;  // stopped, replaced or the web view gone
     auto page = std::make_shared<WebPage>(html, finalURL, *snapshot);
     page->layout(width, height);
-    page->handOver();
     Dispatch::asyncMain([weak, weakLoad, snapshot, page, finalURL, width] {
       auto self = weak.lock();
       auto l = weakLoad.lock();
@@ -293,7 +301,7 @@ void UIWebView::present(const std::shared_ptr<Load>& load, const std::string& fi
   ++pageGeneration_;
   rebuilding_ = rebuildAgain_ = false;
   page->useResources(*resources_);
-  page_ = page;
+  releaseWebPage(std::exchange(page_, page));
   for (const auto& [url, sheet] : snapshot.wanted) resources_->want(url, sheet);
   laidOutWidth_ = width;
   showDocument();
@@ -323,7 +331,6 @@ void UIWebView::rebuildPage() {
     auto page = std::make_shared<WebPage>(html, url, *snapshot);
     page->restoreInput(input);
     page->layout(width, height);
-    page->handOver();
     Dispatch::asyncMain([weak, snapshot, page, generation, width] {
       if (auto self = weak.lock()) self->rebuilt(page, *snapshot, generation, width);
     });
@@ -338,8 +345,9 @@ void UIWebView::rebuilt(const std::shared_ptr<WebPage>& page, const WebResourceS
   for (const auto& [url, sheet] : snapshot.wanted) resources_->want(url, sheet);
   // Typed while the page was being made: the keys are carried over too.
   if (page->restoreInput(page_->input())) page->relayout();
-  page_ = page;
+  auto replaced = std::exchange(page_, page);
   pageView_->replacePage(page_);
+  releaseWebPage(std::move(replaced));
   laidOutWidth_ = width;
   layoutSubviews();
   if (rebuildAgain_) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <string_view>
 
 #include "ui/WebPageLimits.h"
 #include "ui/WebDefaultStyle.h"
@@ -66,6 +67,27 @@ class TextCollector {
   bool pendingSpace_ = false;
 };
 
+bool isTableInside(litehtml::style_display display) {
+  return display == litehtml::display_table_row || display == litehtml::display_table_row_group ||
+         display == litehtml::display_table_header_group || display == litehtml::display_table_footer_group ||
+         display == litehtml::display_table_cell || display == litehtml::display_table_caption ||
+         display == litehtml::display_table_column || display == litehtml::display_table_column_group;
+}
+
+bool isTable(litehtml::style_display display) {
+  return display == litehtml::display_table || display == litehtml::display_inline_table;
+}
+
+// Whether the layout engine draws the element's children one by one, each
+// only when visible: boxes do; inline elements place their backgrounds from
+// all their children, and tables draw their cells from their grid.
+bool drawsChildrenAsBoxes(litehtml::style_display display) {
+  return display != litehtml::display_inline && display != litehtml::display_inline_text && !isTable(display) &&
+         display != litehtml::display_table_row && display != litehtml::display_table_row_group &&
+         display != litehtml::display_table_header_group && display != litehtml::display_table_footer_group &&
+         display != litehtml::display_table_column && display != litehtml::display_table_column_group;
+}
+
 CGRect frameOfElement(const litehtml::element::ptr& e) {
   const litehtml::position content = e->get_placement();
   const double left = e->padding_left() + e->border_left();
@@ -97,6 +119,7 @@ WebPage::~WebPage() {
 }
 
 void WebPage::parse() {
+  forgetExtents();
   focused_ = nullptr;
   form_.attach(nullptr);
   document_.reset();
@@ -145,10 +168,6 @@ void WebPage::boundBoxes() {
   walk(document_->root(), 0);
 }
 
-void WebPage::handOver() {
-  if (container_) container_->forgetShapes();
-}
-
 void WebPage::useResources(WebPageResources& resources) {
   resources_ = &resources;
   if (container_) container_->setResources(resources);
@@ -170,6 +189,7 @@ bool WebPage::restoreInput(const Input& input) {
   for (std::size_t i = 0; i < controls.size(); ++i) {
     if (controls[i].value == input.values[i]) continue;
     controls[i].value = input.values[i];
+    forgetExtents();  // the field's text element is made anew
     form_.show(controls[i]);
     changed = true;
   }
@@ -196,9 +216,63 @@ int WebPage::layout(int width, int viewportHeight) {
   viewportHeight_ = std::max(1, viewportHeight);
   if (!document_) return 0;
   container_->setViewport(width_, viewportHeight_);
+  forgetExtents();
   document_->media_changed();
   document_->render(width_);
+  measureExtents();
   return height();
+}
+
+// Each element is drawn at its position plus its parent's drawing origin
+// (the table's for rows, row groups and cells, which the table draws from
+// its grid). What it draws stays within its box widened by its padding and
+// borders, and for text two font sizes up and down (accents, underlines,
+// list markers); a list marker picture may be any size, so such an item is
+// never left out.
+void WebPage::measureExtents() {
+  extents_.clear();
+  if (!document_ || !document_->root()) return;
+  struct Span {
+    int top, bottom;
+  };
+  constexpr int kUnbounded = 1 << 29;
+  std::function<Span(const litehtml::element::ptr&, int, int, int, bool)> add =
+      [&](const litehtml::element::ptr& e, int originY, int tableY, int fontSize, bool skippable) -> Span {
+    const std::size_t index = extents_.size();
+    extents_.push_back(Extent{e.get(), 0, 0, 0, skippable});
+    const litehtml::style_display display = e->get_display();
+    const litehtml::position& pos = e->get_position();
+    const int y = originY + pos.y;
+    if (const int size = e->get_font_size(); size > 0) fontSize = size;
+    const int ink = 8 + 2 * fontSize;
+    Span span{y - e->padding_top() - e->border_top() - ink,
+              y + pos.height + e->padding_bottom() + e->border_bottom() + ink};
+    if (display == litehtml::display_list_item) {
+      const char* image = e->get_style_property("list-style-image", true, nullptr);
+      if (image && *image && std::string_view(image) != "none") span = Span{-kUnbounded, kUnbounded};
+    }
+    const bool table = isTable(display);
+    const int childTableY = table ? y : tableY;
+    const bool boxes = drawsChildrenAsBoxes(display);
+    const std::size_t count = e->get_children_count();
+    for (std::size_t i = 0; i < count; ++i) {
+      const litehtml::element::ptr child = e->get_child(int(i));
+      const bool inTable = (table || isTableInside(display)) && isTableInside(child->get_display());
+      const Span inner = add(child, inTable ? childTableY : y, childTableY, fontSize, boxes);
+      span.top = std::min(span.top, inner.top);
+      span.bottom = std::max(span.bottom, inner.bottom);
+    }
+    if (display == litehtml::display_inline) {
+      // Its background and borders wrap its children's boxes.
+      span.top -= e->padding_top() + e->border_top();
+      span.bottom += e->padding_bottom() + e->border_bottom();
+    }
+    extents_[index].top = span.top;
+    extents_[index].bottom = span.bottom;
+    extents_[index].end = extents_.size();
+    return span;
+  };
+  add(document_->root(), 0, 0, 16, false);
 }
 
 int WebPage::height() const { return document_ ? document_->height() : 0; }
@@ -206,7 +280,24 @@ int WebPage::contentWidth() const { return document_ ? document_->width() : 0; }
 
 void WebPage::draw(const CGContextRef& context, CGRect clip) {
   if (!document_) return;
+  // Subtrees outside the clip are marked skipped for this draw only, as
+  // the layout engine marks what it leaves out (it then walks past them).
+  const int top = int(std::floor(clip.origin.y)) - 1, bottom = int(std::ceil(CGRectGetMaxY(clip))) + 1;
+  std::vector<litehtml::element*> hidden;
+  for (std::size_t i = 0; i < extents_.size();) {
+    const Extent& extent = extents_[i];
+    if (!extent.skippable || (extent.bottom >= top && extent.top <= bottom)) {
+      ++i;
+      continue;
+    }
+    if (!extent.element->skip()) {
+      extent.element->skip(true);
+      hidden.push_back(extent.element);
+    }
+    i = extent.end;
+  }
   container_->draw(*document_, context, clip);
+  for (litehtml::element* element : hidden) element->skip(false);
   if (const auto caret = caretRect(); caret && CGRectIntersectsRect(*caret, clip)) {
     CGContextSaveGState(context);
     CGContextSetFillColorWithColor(context, UIColor::colorWithRGBA(0.26, 0.42, 0.95, 1));

@@ -62,9 +62,9 @@ class WebPage {
 
   // ---- Threads ----
   // A page is made and used on one thread at a time. One made on a worker
-  // (with a snapshot of its resources) is handed to the main thread with
-  // handOver() on the worker, then useResources() on the main thread.
-  void handOver();
+  // (with a snapshot of its resources) is handed to the main thread, which
+  // then calls useResources(); the text it shaped there stays good (its
+  // container shapes in a font map of its own).
   void useResources(WebPageResources& resources);
   // What was typed into the fields, and which is focused: carried over to
   // the same page parsed again (when it has the same fields).
@@ -85,6 +85,8 @@ class WebPage {
   int height() const;
   int contentWidth() const;
 
+  // Draws what lies inside `clip`: subtrees wholly above or below it are
+  // left out of the layout engine's walk.
   void draw(const CGContextRef& context, CGRect clip);
   // The colour of the page's canvas (the root's or the body's background),
   // nullptr when the page sets none.
@@ -126,6 +128,9 @@ class WebPage {
   void summarize();
   void restyle();
   void boundBoxes();
+  // Notes the extents after a layout; forgets them when the tree changes.
+  void measureExtents();
+  void forgetExtents() { extents_.clear(); }
 
   std::string html_;
   std::string url_;
@@ -139,4 +144,15 @@ class WebPage {
   Limited limited_;
   int width_ = 320;
   int viewportHeight_ = 480;
+  // The elements in document order, each with how far up and down it and
+  // its subtree draw (page coordinates, with room for glyphs and markers
+  // past their boxes) and where its subtree ends; empty when unknown.
+  struct Extent {
+    litehtml::element* element = nullptr;
+    int top = 0;
+    int bottom = 0;
+    std::size_t end = 0;
+    bool skippable = false;  // a box's child: leaving it out skips its subtree
+  };
+  std::vector<Extent> extents_;
 };

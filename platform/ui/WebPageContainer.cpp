@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "graphics/PangoSupport.h"
 #include "graphics/UIFont.h"
@@ -75,6 +77,44 @@ std::string pangoFamilies(const char* faceName) {
   return out + UIFont::systemFamily();
 }
 
+// Pango's font maps (and the fonts and shapes made in them) must not be used
+// by two threads at once, and the default one is per thread. Each page
+// shapes its text in a font map of its own, taken from this pool and given
+// back when the page goes: a page laid out on a worker keeps its shapes when
+// it is drawn on the main thread, and the next page finds the fonts loaded.
+class WebShapingPool {
+ public:
+  static PangoSupport::GPtr<PangoContext> take() {
+    {
+      std::lock_guard<std::mutex> lock(mutex());
+      if (!idle().empty()) {
+        PangoSupport::GPtr<PangoContext> context(idle().back());
+        idle().pop_back();
+        return context;
+      }
+    }
+    PangoSupport::GPtr<PangoFontMap> map(pango_cairo_font_map_new());
+    return PangoSupport::createMeasuringContext(map.get());
+  }
+  static void giveBack(PangoSupport::GPtr<PangoContext> context) {
+    if (!context) return;
+    std::lock_guard<std::mutex> lock(mutex());
+    if (idle().size() < kMaxIdle) idle().push_back(context.release());
+  }
+
+ private:
+  // Contexts kept for later pages (each holds its loaded fonts).
+  static constexpr std::size_t kMaxIdle = 4;
+  static std::mutex& mutex() {
+    static std::mutex* made = new std::mutex;
+    return *made;
+  }
+  static std::vector<PangoContext*>& idle() {
+    static auto* made = new std::vector<PangoContext*>;
+    return *made;
+  }
+};
+
 }  // namespace
 
 struct WebPageContainer::Font {
@@ -86,10 +126,12 @@ struct WebPageContainer::Font {
 };
 
 WebPageContainer::WebPageContainer(WebPageResources& resources, std::string baseURL)
-    : resources_(&resources), baseURL_(std::move(baseURL)) {}
+    : resources_(&resources), baseURL_(std::move(baseURL)), shaping_(WebShapingPool::take()) {}
 
 WebPageContainer::~WebPageContainer() {
   for (Font* font : fonts_) delete font;  // handles litehtml holds as integers
+  shaped_.clear();
+  WebShapingPool::giveBack(std::move(shaping_));
 }
 
 std::string WebPageContainer::resolve(const std::string& reference) const {
@@ -122,7 +164,7 @@ litehtml::uint_ptr WebPageContainer::create_font(const char* faceName, int size,
   font->decoration = decoration;
   font->size = size;
   PangoFontMetrics* metrics =
-      pango_context_get_metrics(PangoSupport::measuringContext(), font->description.get(), nullptr);
+      pango_context_get_metrics(shaping_.get(), font->description.get(), nullptr);
   font->ascent = int(std::ceil(PangoSupport::fromPango(pango_font_metrics_get_ascent(metrics))));
   font->descent = int(std::ceil(PangoSupport::fromPango(pango_font_metrics_get_descent(metrics))));
   pango_font_metrics_unref(metrics);
@@ -157,7 +199,7 @@ WebPageContainer::Shaped* WebPageContainer::shapedFor(litehtml::uint_ptr handle,
     shapedCount_ = 0;
   }
   Shaped shaped;
-  shaped.layout = PangoSupport::createLayout();
+  shaped.layout.reset(pango_layout_new(shaping_.get()));
   pango_layout_set_font_description(shaped.layout.get(), font->description.get());
   pango_layout_set_text(shaped.layout.get(), text, -1);
   PangoRectangle logical;

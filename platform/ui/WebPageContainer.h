@@ -43,13 +43,6 @@ class WebPageContainer : public litehtml::document_container {
   // Where sheets and pictures are looked up from now on (a page laid out on
   // a worker thread with a snapshot moves to its web view's loader).
   void setResources(WebPageResources& resources) { resources_ = &resources; }
-  // Drops the text shaped so far: shapes belong to the thread that made
-  // them (its font map), so a page handed to another thread shapes anew.
-  void forgetShapes() {
-    shaped_.clear();
-    shapedCount_ = 0;
-  }
-
   // The viewport litehtml lays out for (CSS pixels).
   void setViewport(int width, int height) { viewportWidth_ = width, viewportHeight_ = height; }
   const std::string& baseURL() const { return baseURL_; }
@@ -137,6 +130,9 @@ class WebPageContainer : public litehtml::document_container {
     int width = 0;
     double baseline = 0;
   };
+  // The page's own Pango context and font map (WebPageContainer.cpp): its
+  // shapes stay good on whichever thread the page is used next.
+  PangoSupport::GPtr<PangoContext> shaping_;
   std::unordered_map<litehtml::uint_ptr, std::unordered_map<std::string, Shaped>> shaped_;
   std::size_t shapedCount_ = 0;
   Shaped* shapedFor(litehtml::uint_ptr font, const char* text);
