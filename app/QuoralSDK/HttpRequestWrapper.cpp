@@ -2,6 +2,7 @@
 
 #include "QuoralSDK/Additions/UIDevice+IdentifierAddition.h"
 #include "common/RequestFailureLog.h"
+#include "foundation/JsonReading.h"
 #include "net/NetworkMonitor.h"
 
 namespace {
@@ -88,7 +89,7 @@ void HttpRequestWrapper::receiveData(const std::string& text) {
   auto keepSelf = shared_from_this();
   if (actionString_) actionString_(text);
   if (actionJson_) {
-    Json json = Json::parse(text, nullptr, false);
+    Json json = JsonReading::parse(text);
     actionJson_(json.is_discarded() ? std::nullopt : std::optional<Json>(std::move(json)));
   }
 }

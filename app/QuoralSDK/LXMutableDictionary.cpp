@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "foundation/JsonReading.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -40,8 +41,8 @@ LXMutableDictionary::Ptr LXMutableDictionary::createWithCoder(const NSKeyedUnarc
     const PlistValue* key = entry.find("key");
     const PlistValue* object = entry.find("object");
     if (!key || !key->isString() || !object || !object->isString()) continue;
-    const Json k = Json::parse(*key->asString(), nullptr, false);
-    const Json o = Json::parse(*object->asString(), nullptr, false);
+    const Json k = JsonReading::parse(*key->asString());
+    const Json o = JsonReading::parse(*object->asString());
     if (k.is_discarded() || o.is_discarded()) continue;
     dictionary->setObject(lxObject(o), lxObject(k));
   }

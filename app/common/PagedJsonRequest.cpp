@@ -6,6 +6,7 @@
 #include "common/RequestFailureLog.h"
 #include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"
+#include "foundation/JsonReading.h"
 #include "net/HttpRequest.h"
 #include "ui/UITableView.h"
 #include "ui/UIViewController.h"
@@ -84,7 +85,7 @@ bool PagedJsonRequest::requestPage(bool firstPage, int size) {
 void PagedJsonRequest::answered(const std::shared_ptr<HttpRequest>& done, bool firstPage) {
   request_.reset();
   const std::string reply = done->responseString();
-  const Json object = Json::parse(reply, nullptr, false);
+  const Json object = JsonReading::parse(reply);
   if (!object.is_object()) {
     RequestFailureLog::unusable(*done, RequestFailureLog::kNotAJsonObject);
     return failed(firstPage);

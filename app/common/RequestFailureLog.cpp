@@ -1,5 +1,6 @@
 #include "common/RequestFailureLog.h"
 
+#include "foundation/JsonReading.h"
 #include "foundation/Log.h"
 #include "net/AddressForLog.h"
 #include "net/HttpRequest.h"
@@ -67,7 +68,7 @@ bool statusOk(const HttpRequest& finished) {
 
 std::optional<Json> answerObject(const HttpRequest& finished) {
   if (!statusOk(finished)) return std::nullopt;
-  Json body = Json::parse(finished.responseString(), nullptr, false);
+  Json body = JsonReading::parse(finished.responseString());
   if (!body.is_object()) {
     unusable(finished, kNotAJsonObject);
     return std::nullopt;
@@ -77,7 +78,7 @@ std::optional<Json> answerObject(const HttpRequest& finished) {
 
 bool replyIsJsonObject(const HttpRequest& finished) {
   const Data& body = finished.responseData();
-  if (Json::parse(body.begin(), body.end(), nullptr, false).is_object()) return true;
+  if (JsonReading::parse(body.begin(), body.end()).is_object()) return true;
   unusable(finished, kNotAJsonObject);
   return false;
 }

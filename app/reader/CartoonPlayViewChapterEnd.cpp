@@ -6,6 +6,7 @@
 #include "common/RequestFailureLog.h"
 #include "common/StatusBarNotificationManager.h"
 #include "common/Utils.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "net/HttpRequest.h"
 #include "reader/CartoonPlayView.h"
@@ -28,7 +29,7 @@ long long integerOf(const Json& object, const char* key, long long fallback) {
   return fallback;
 }
 
-Json parsed(const Data& body) { return Json::parse(body.begin(), body.end(), nullptr, false); }
+Json parsed(const Data& body) { return JsonReading::parse(body.begin(), body.end()); }
 
 }  // namespace
 

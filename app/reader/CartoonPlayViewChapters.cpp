@@ -5,6 +5,7 @@
 #include "common/LoginState.h"
 #include "common/RequestFailureLog.h"
 #include "common/Utils.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "library/download/ChapterDownloadItem.h"
 #include "library/download/DownloadManager.h"
@@ -72,7 +73,7 @@ void CartoonPlayView::sendSummaryReq() {
     }
     // A stored list without chapters ends here; the next move past the end
     // asks again.
-    if (self->appendChapters(Json::parse(stored->begin(), stored->end(), nullptr, false)) > 0) {
+    if (self->appendChapters(JsonReading::parse(stored->begin(), stored->end())) > 0) {
       self->continueChapterChange();
     }
   };
@@ -80,7 +81,7 @@ void CartoonPlayView::sendSummaryReq() {
     auto self = weakSelf.lock();
     if (!self) return;
     const Data& body = done->responseData();
-    const Json reply = Json::parse(body.begin(), body.end(), nullptr, false);
+    const Json reply = JsonReading::parse(body.begin(), body.end());
     // A reply that is no JSON object is a failed request.
     if (!reply.is_object()) {
       RequestFailureLog::unusable(*done, RequestFailureLog::kNotAJsonObject);
@@ -103,7 +104,7 @@ bool CartoonPlayView::readSummaryCache() {
   // SummaryCache refuses an id that may not name a file.
   const auto stored = SummaryCache::readSummaryData(bookId_);
   if (!stored) return false;
-  appendChapters(Json::parse(stored->begin(), stored->end(), nullptr, false));
+  appendChapters(JsonReading::parse(stored->begin(), stored->end()));
   return true;
 }
 

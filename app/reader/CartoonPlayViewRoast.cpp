@@ -13,6 +13,7 @@
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSUserDefaults.h"
 #include "net/HttpRequest.h"
@@ -135,7 +136,7 @@ void CartoonPlayView::getTCRequest() {
 
 void CartoonPlayView::parseTCData(const Data& data) {
   using namespace NSDictionaryAdditions;
-  const Json reply = Json::parse(data.begin(), data.end(), nullptr, false);
+  const Json reply = JsonReading::parse(data.begin(), data.end());
   const int total = intValueForKey(reply, "total", 0);
   totalTcCount_ = total;
   if (auto target = delegate()) target->setTCLabel(total);

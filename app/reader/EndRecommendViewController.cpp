@@ -12,6 +12,7 @@
 #include "common/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "net/HttpRequest.h"
 #include "net/RemoteImageLoader.h"
@@ -186,7 +187,7 @@ void EndRecommendViewController::sendRecommendRequest() {
     // Only a 2xx answer is a reply; anything else changes nothing.
     const int status = done->responseStatusCode();
     if (status >= 200 && status < 300 && !done->responseData().empty()) {
-      page->readRecommendReply(Json::parse(done->responseString(), nullptr, false));
+      page->readRecommendReply(JsonReading::parse(done->responseString()));
     }
     if (page->myTableView_) page->myTableView_->reloadData();
   });

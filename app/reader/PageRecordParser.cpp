@@ -3,6 +3,7 @@
 #include <string>
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "foundation/JsonReading.h"
 #include "library/download/ChapterDescription.h"
 
 namespace {
@@ -61,7 +62,7 @@ PageInfo makePage(const ChapterPage& source, std::int32_t index) {
 }  // namespace
 
 ParsedChapterDescription PageRecordParser::parse(const Data& bytes) {
-  const Json description = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  const Json description = JsonReading::parse(bytes.begin(), bytes.end());
   if (description.is_discarded()) return {};
   return parse(description);
 }

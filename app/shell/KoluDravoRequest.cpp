@@ -1,6 +1,7 @@
 #include "shell/KoluDravoRequest.h"
 
 #include "common/RequestFailureLog.h"
+#include "foundation/JsonReading.h"
 #include "foundation/Log.h"
 #include "foundation/NSURL.h"
 #include "graphics/UIImage.h"
@@ -159,7 +160,7 @@ void KoluDravoRequest::finishExchange() {
 void KoluDravoRequest::handleResponseData(const Data& data) {
   auto self = shared_from_this();
   if (auto delegate = delegate_.lock()) delegate->requestDidReceiveRawData(self, data);
-  Json result = Json::parse(data.begin(), data.end(), nullptr, false);
+  Json result = JsonReading::parse(data.begin(), data.end());
   if (result.is_discarded()) {
     logFailure("the reply is not JSON, status " + std::to_string(statusCode_));
     failedWithError(KoluDravoError::make(KoluDravoErrorCodeParseError, "Data parse error",

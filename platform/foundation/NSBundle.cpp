@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "NSFileManager.h"
 #include "TextEncoding.h"
+#include "foundation/JsonReading.h"
 
 #ifndef KL_DEFAULT_BUNDLE
 #define KL_DEFAULT_BUNDLE "resources"
@@ -280,7 +281,7 @@ Result<Json> NSBundle::readSettingsFile(const std::string& path) {
   std::size_t first = 0;
   while (first < bytes->size() && std::isspace((*bytes)[first])) ++first;
   if (first < bytes->size() && ((*bytes)[first] == '{' || (*bytes)[first] == '[')) {
-    Json json = Json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    Json json = JsonReading::parse(bytes->begin(), bytes->end());
     if (json.is_discarded()) return Error::make("settings", 2, "settings file " + path + " is not valid JSON");
     if (!json.is_object()) return Error::make("settings", 3, "settings file " + path + " does not hold a JSON object");
     return json;

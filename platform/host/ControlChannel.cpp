@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/JsonReading.h"
 #include "foundation/Log.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSRunLoop.h"
@@ -146,7 +147,7 @@ void ControlChannel::serve() {
 }
 
 Json ControlChannel::handle(const std::string& line) {
-  const Json request = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+  const Json request = JsonReading::parse(line);
   if (!request.is_object()) return {{"ok", false}, {"error", "a request is one JSON object"}};
   std::weak_ptr<Handlers> handlers = handlers_;
   if (request.contains("open-url")) {
@@ -203,7 +204,7 @@ Result<Json> ControlChannel::send(const std::string& socketPath, const Json& req
   }
   ::close(fd);
   if (!line) return Error::make("control", 4, "the running client did not answer");
-  Json reply = Json::parse(*line, nullptr, /*allow_exceptions=*/false);
+  Json reply = JsonReading::parse(*line);
   if (!reply.is_object()) return Error::make("control", 5, "unreadable answer from the running client");
   return reply;
 }

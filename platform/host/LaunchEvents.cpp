@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/JsonReading.h"
 #include "foundation/Log.h"
 #include "foundation/NSURL.h"
 #include "host/ControlChannel.h"
@@ -16,7 +17,7 @@ Result<Json> LaunchEvents::launchOptions(const LaunchOptions& options) {
     launch[UIApplicationLaunchOptionsSourceApplicationKey] = kSourceApplication;
   }
   if (options.push) {
-    Json payload = Json::parse(*options.push, nullptr, /*allow_exceptions=*/false);
+    Json payload = JsonReading::parse(*options.push);
     if (payload.is_discarded() || !payload.is_object()) {
       return Error::make("usage", 2, "--push: the payload must be a JSON object");
     }

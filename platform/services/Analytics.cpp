@@ -6,6 +6,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Crypto.h"
 #include "foundation/Dispatch.h"
+#include "foundation/JsonReading.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
@@ -22,7 +23,7 @@ constexpr char kThreadKey[] = "AnalyticsFeedbackThread";
 constexpr std::size_t kThreadLimit = 200;  // the oldest entries beyond this are dropped
 
 Json parseObject(const Data& body) {
-  Json value = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  Json value = JsonReading::parse(body.begin(), body.end());
   return value.is_object() ? value : Json();
 }
 

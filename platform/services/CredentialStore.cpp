@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "foundation/Crypto.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/Sandbox.h"
 
@@ -41,7 +42,7 @@ Status CredentialStore::setItem(const std::string& key, const Json& value) {
 std::optional<Json> CredentialStore::item(const std::string& key) const {
   auto bytes = NSFileManager::defaultManager().contentsAtPath(pathForKey(key));
   if (!bytes) return std::nullopt;
-  Json value = Json::parse(bytes->begin(), bytes->end(), nullptr, /*allow_exceptions=*/false);
+  Json value = JsonReading::parse(bytes->begin(), bytes->end());
   if (value.is_discarded()) return std::nullopt;
   return value;
 }

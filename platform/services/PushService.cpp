@@ -5,6 +5,7 @@
 
 #include "foundation/Crypto.h"
 #include "foundation/Dispatch.h"
+#include "foundation/JsonReading.h"
 #include "foundation/Log.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/Sandbox.h"
@@ -49,7 +50,7 @@ void PushService::registerForRemoteNotificationTypes(unsigned types) {
 }
 
 Result<Json> PushService::parsePayload(const std::string& jsonText) {
-  Json payload = Json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
+  Json payload = JsonReading::parse(jsonText);
   if (payload.is_discarded() || !payload.is_object()) {
     return Error::make("push", 1, "a push payload must be a JSON object");
   }

@@ -1,4 +1,5 @@
 #include "store/NSManagedObjectModel.h"
+#include "foundation/JsonReading.h"
 
 #include <fstream>
 #include <sstream>
@@ -143,7 +144,7 @@ Result<std::shared_ptr<const NSManagedObjectModel>> NSManagedObjectModel::modelF
   if (!in) return Error::make("store", 11, "model: cannot read " + path);
   std::stringstream buffer;
   buffer << in.rdbuf();
-  Json json = Json::parse(buffer.str(), nullptr, false);
+  Json json = JsonReading::parse(buffer.str());
   if (json.is_discarded()) return Error::make("store", 12, "model: " + path + " is not JSON");
   return modelFromJson(json);
 }

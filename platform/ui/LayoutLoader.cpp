@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "foundation/JsonReading.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "graphics/UIImage.h"
@@ -545,7 +546,7 @@ Result<std::vector<UIView::Ptr>> LayoutLoader::load(const std::string& name, Lay
   std::ifstream in(*path, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
-  Json doc = Json::parse(buffer.str(), nullptr, false);
+  Json doc = JsonReading::parse(buffer.str());
   if (doc.is_discarded()) return Error::make("layout", 5, "layout " + name + " is not JSON");
   return loadFromJson(doc, owner);
 }

@@ -1,5 +1,6 @@
 #include "QuoralSDK/Additions/NSObject+Serialize.h"
 
+#include "foundation/JsonReading.h"
 #include "foundation/NSFileManager.h"
 
 namespace NSObjectSerialize {
@@ -20,7 +21,7 @@ bool serializeObjectToFile(const Serializable& object, const std::string& path, 
 std::unique_ptr<Json> archivedState(const std::string& path, const std::string& key) {
   auto bytes = NSFileManager::defaultManager().contentsAtPath(path);
   if (!bytes) return nullptr;
-  Json archive = Json::parse(bytes->begin(), bytes->end(), nullptr, false);
+  Json archive = JsonReading::parse(bytes->begin(), bytes->end());
   if (!archive.is_object() || archive.value(kArchiverKey, Json()) != kArchiverName) return nullptr;
   const auto top = archive.find(kTopKey);
   if (top == archive.end() || !top->is_object()) return nullptr;

@@ -3,6 +3,7 @@
 #include "common/LoginState.h"
 #include "common/RequestFailureLog.h"
 #include "common/Utils.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "net/HttpRequest.h"
@@ -56,7 +57,7 @@ std::shared_ptr<HttpRequest> SummaryActionRequest::shelfAddRequest(const std::st
 }
 
 std::optional<Json> SummaryActionRequest::replyObject(const HttpRequest& request) {
-  Json reply = Json::parse(request.responseString(), nullptr, false);
+  Json reply = JsonReading::parse(request.responseString());
   if (!reply.is_object()) {
     RequestFailureLog::unusable(request, RequestFailureLog::kNotAJsonObject);
     return std::nullopt;

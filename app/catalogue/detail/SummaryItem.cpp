@@ -2,6 +2,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace D = NSDictionaryAdditions;
 
 std::string plainText(const std::string& text) { return NSStringHTML::stringByConvertingHTMLToPlainText(text); }
 
-Json parseBody(const char* begin, const char* end) { return Json::parse(begin, end, nullptr, false); }
+Json parseBody(const char* begin, const char* end) { return JsonReading::parse(begin, end); }
 
 }  // namespace
 

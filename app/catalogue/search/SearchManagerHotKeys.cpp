@@ -5,6 +5,7 @@
 #include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "net/HttpRequest.h"
 
@@ -48,7 +49,7 @@ void SearchManager::innerRequestHotKeys() {
 }
 
 void SearchManager::handleHotKeyAnswer(const std::shared_ptr<HttpRequest>& request) {
-  const Json reply = Json::parse(request->responseString(), nullptr, false);
+  const Json reply = JsonReading::parse(request->responseString());
   if (!reply.is_object()) {
     // An error page or a cut-off body would otherwise wipe the words.
     RequestFailureLog::unusable(*request, RequestFailureLog::kNotAJsonObject);

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "foundation/JsonReading.h"
 
 namespace D = NSDictionaryAdditions;
 
 bool SearchResult::parseSearchResultData(const std::string& reply) {
-  return parseSearchResultObject(Json::parse(reply, nullptr, false));
+  return parseSearchResultObject(JsonReading::parse(reply));
 }
 
 bool SearchResult::parseSearchResultObject(const Json& reply) {

@@ -2,6 +2,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
+#include "foundation/JsonReading.h"
 
 namespace D = NSDictionaryAdditions;
 
@@ -30,7 +31,7 @@ SeniorCustomItem SeniorCustomItem::fromJson(const Json& object) {
 }
 
 bool BookStoreSeniorCustomItem::parseSeniorCustomData(const std::string& reply) {
-  const Json json = Json::parse(reply, nullptr, false);
+  const Json json = JsonReading::parse(reply);
   if (!json.is_object()) return false;
   total_ = D::intValueForKey(json, "total", 0);
   const Json* data = D::arrayValueForKey(json, "data");

@@ -1,6 +1,7 @@
 #include "catalogue/store/BookStoreSeniorRankingItem.h"
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "foundation/JsonReading.h"
 
 namespace D = NSDictionaryAdditions;
 
@@ -15,7 +16,7 @@ RankingItem RankingItem::fromJson(const Json& object) {
 }
 
 bool BookStoreSeniorRankingItem::parseRankingData(const std::string& reply) {
-  const Json json = Json::parse(reply, nullptr, false);
+  const Json json = JsonReading::parse(reply);
   if (!json.is_object()) return false;
   const Json* week = D::arrayValueForKey(json, "week");
   if (!week || week->empty()) return false;

@@ -1,6 +1,7 @@
 #include "catalogue/store/BookStoreSeniorSortItem.h"
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "foundation/JsonReading.h"
 
 namespace D = NSDictionaryAdditions;
 
@@ -14,7 +15,7 @@ SortItem SortItem::fromJson(const Json& object) {
 }
 
 bool BookStoreSeniorSortItem::parseSeniorSortData(const std::string& reply) {
-  const Json json = Json::parse(reply, nullptr, false);
+  const Json json = JsonReading::parse(reply);
   if (!json.is_object()) return false;
   total_ = D::intValueForKey(json, "total", 0);
   const Json* data = D::arrayValueForKey(json, "data");

@@ -2,6 +2,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
+#include "foundation/JsonReading.h"
 
 namespace D = NSDictionaryAdditions;
 
@@ -25,7 +26,7 @@ SortOfTwoItem SortOfTwoItem::fromJson(const Json& object) {
 }
 
 bool BookStoreSeniorSortOfTwoItem::parseSortOfTwoData(const std::string& reply) {
-  return parseSortOfTwoObject(Json::parse(reply, nullptr, false));
+  return parseSortOfTwoObject(JsonReading::parse(reply));
 }
 
 bool BookStoreSeniorSortOfTwoItem::parseSortOfTwoObject(const Json& reply) {

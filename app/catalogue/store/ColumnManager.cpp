@@ -3,6 +3,7 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "common/RequestFailureLog.h"
 #include "common/Utils.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "net/HttpRequest.h"
@@ -111,7 +112,7 @@ void ColumnManager::placeTag(std::vector<std::shared_ptr<ColumnItem>>& tags, std
 
 bool ColumnManager::parseColumnReply(const std::string& body) {
   namespace D = NSDictionaryAdditions;
-  const Json reply = Json::parse(body, nullptr, false);
+  const Json reply = JsonReading::parse(body);
   if (!reply.is_object()) return false;
 
   if (const Json* data = D::arrayValueForKey(reply, "data")) {

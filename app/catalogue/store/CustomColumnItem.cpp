@@ -1,6 +1,7 @@
 #include "catalogue/store/CustomColumnItem.h"
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "foundation/JsonReading.h"
 
 namespace {
 constexpr std::size_t kListCapacity = 10;
@@ -13,7 +14,7 @@ CustomColumnItem::CustomColumnItem() {
 
 bool CustomColumnItem::parseCustomColumnData(const std::string& reply) {
   namespace D = NSDictionaryAdditions;
-  const Json json = Json::parse(reply, nullptr, false);
+  const Json json = JsonReading::parse(reply);
   imgType_ = D::stringValueForKey(json, "img_type", "1");
   totalCount_ = D::intValueForKey(json, "count", 0);
   chapterDataArray_ = {};

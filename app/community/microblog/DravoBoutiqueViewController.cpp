@@ -17,6 +17,7 @@
 #include "community/share/SharePlatformListViewController.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/Dispatch.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "net/HttpRequest.h"
@@ -221,7 +222,7 @@ void DravoBoutiqueViewController::feedAnswered(const std::shared_ptr<HttpRequest
 }
 
 void DravoBoutiqueViewController::handleFeedAnswer(const std::string& body, bool refresh) {
-  Json reply = Json::parse(body, nullptr, false);
+  Json reply = JsonReading::parse(body);
   const Json* data = reply.is_object() ? NSDictionaryAdditions::arrayValueForKey(reply, "data") : nullptr;
   if (refresh) {
     stopSpinning();
@@ -344,7 +345,7 @@ void DravoBoutiqueViewController::newDataAnswered(const std::shared_ptr<HttpRequ
   dravoDataRequest_.reset();
   const int status = request->responseStatusCode();
   if (ok && status >= 200 && status <= 299) {
-    const Json answer = Json::parse(request->responseString(), nullptr, false);
+    const Json answer = JsonReading::parse(request->responseString());
     if (answer.is_object()) setNotityNewCount(NSDictionaryAdditions::intValueForKey(answer, "num", 0));
   }
   startRequestNewData();

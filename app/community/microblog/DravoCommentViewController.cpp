@@ -12,6 +12,7 @@
 #include "common/Utils.h"
 #include "common/WebViewController.h"
 #include "community/microblog/DravoWriteCommentViewController.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "shell/AppContext.h"
@@ -225,7 +226,7 @@ void DravoCommentViewController::requestDidReceiveRawData(const std::shared_ptr<
 void DravoCommentViewController::requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request,
                                                                    const Json& result) {
   if (request && endsWith(request->url(), kCommentsPath)) {
-    Json answer = Json::parse(reqData_.begin(), reqData_.end(), nullptr, false);
+    Json answer = JsonReading::parse(reqData_.begin(), reqData_.end());
     if (!answer.is_object()) answer = result;
     // A refused login: the rows stay, the count goes back, and the login
     // gate asks for a new login, after which the list loads again.

@@ -7,6 +7,7 @@
 #include "common/Utils.h"
 #include "common/WriterParts.h"
 #include "foundation/DelayedPerform.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "shell/AppContext.h"
 #include "shell/KoluDravo.h"
@@ -24,7 +25,7 @@ bool textEndsWith(const std::string& text, const std::string& tail) {
 
 // The parsed body of an answer, else the result the request parsed.
 Json writerAnswerOf(const Data& raw, const Json& result) {
-  Json answer = Json::parse(raw.begin(), raw.end(), nullptr, false);
+  Json answer = JsonReading::parse(raw.begin(), raw.end());
   return answer.is_discarded() ? result : answer;
 }
 

@@ -1,6 +1,7 @@
 #include "community/plaza/PlazaInteractiveManager.h"
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
+#include "foundation/JsonReading.h"
 
 PlazaInteractiveManager& PlazaInteractiveManager::sharedManager() {
   // Thread-safe first use; kept for the whole run.
@@ -10,7 +11,7 @@ PlazaInteractiveManager& PlazaInteractiveManager::sharedManager() {
 
 bool PlazaInteractiveManager::parseInteractiveData(std::string_view answer) {
   interactiveItemArray_.clear();
-  const Json reply = Json::parse(answer, nullptr, /*allow_exceptions=*/false);
+  const Json reply = JsonReading::parse(answer);
   if (reply.is_discarded()) return false;
   const Json* data = NSDictionaryAdditions::arrayValueForKey(reply, "data");
   if (!data) return false;

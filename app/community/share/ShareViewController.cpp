@@ -12,6 +12,7 @@
 #include "common/Utils.h"
 #include "common/WriterParts.h"
 #include "foundation/DelayedPerform.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "foundation/TextEncoding.h"
 #include "net/HttpRequest.h"
@@ -286,7 +287,7 @@ void ShareViewController::sendShare() {
 void ShareViewController::requestFinished(const Data& body) {
   setEditingLocked(false);
   auto status = BottomStatusBar::shared();
-  const Json reply = Json::parse(body.begin(), body.end(), nullptr, false);
+  const Json reply = JsonReading::parse(body.begin(), body.end());
   if (!reply.is_object() || !NSDictionaryAdditions::stringValueForKey(reply, "error", "").empty()) {
     status->showError(NSLocalizedString("SharingFailed"), kNoticeSeconds);
     return;

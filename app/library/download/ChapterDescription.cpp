@@ -4,6 +4,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/QKFileIO.h"
+#include "foundation/JsonReading.h"
 #include "foundation/TextEncoding.h"
 #include "library/download/ChapterDownloadItem.h"
 
@@ -13,7 +14,7 @@ std::optional<Json> ChapterDescription::readFile(const std::string& path) {
   if (QKFileIO::readAll(path, bytes) <= 0) return std::nullopt;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!TextEncoding::isValidUtf8(text)) return std::nullopt;
-  return Json::parse(text, nullptr, false);
+  return JsonReading::parse(text);
 }
 
 std::int32_t ChapterDescription::declaredPageCount(const Json& description) {

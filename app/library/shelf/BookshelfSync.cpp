@@ -12,6 +12,7 @@
 #include "common/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
+#include "foundation/JsonReading.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
@@ -96,7 +97,7 @@ void BookshelfManager::handleSyncAnswer(const std::shared_ptr<HttpRequest>& requ
   // Only a 2xx JSON object with a "lists" array is an answer: anything else
   // (an error page, a truncated body) would otherwise read as an empty
   // shelf and wipe the online entries.
-  const Json reply = Json::parse(request->responseString(), nullptr, false);
+  const Json reply = JsonReading::parse(request->responseString());
   const Json* lists = reply.is_object() ? NSDictionaryAdditions::arrayValueForKey(reply, "lists") : nullptr;
   if (!isSuccessStatus(request->responseStatusCode()) || !lists) {
     RequestFailureLog::unusable(*request, "the reply is not a shelf list");
@@ -323,7 +324,7 @@ void BookshelfManager::deleteItemAndNotifyServerByComicId(const std::string& com
   request->setCompletionBlock([weak, comicId, refused](const std::shared_ptr<HttpRequest>& done) {
     auto self = weak.lock();
     if (!self) return;
-    const Json reply = Json::parse(done->responseString(), nullptr, false);
+    const Json reply = JsonReading::parse(done->responseString());
     const int sta = reply.is_object() ? NSDictionaryAdditions::intValueForKey(reply, "sta", 0) : 0;
     if (sta != 2 && sta != 5) {
       refused();

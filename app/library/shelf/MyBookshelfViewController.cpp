@@ -9,6 +9,7 @@
 #include "common/StatusBarNotificationManager.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "library/shelf/BookAuthorItem.h"
@@ -321,7 +322,7 @@ void MyBookshelfViewController::bookshelfViewOnBookshelfItemDeleted(BookshelfVie
     }
   };
   request->setCompletionBlock([comicId, refused](const std::shared_ptr<HttpRequest>& done) {
-    const Json reply = Json::parse(done->responseString(), nullptr, false);
+    const Json reply = JsonReading::parse(done->responseString());
     const int sta = reply.is_object() ? NSDictionaryAdditions::intValueForKey(reply, "sta", 0) : 0;
     if (sta != 2 && sta != 5) {
       refused();

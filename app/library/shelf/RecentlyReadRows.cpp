@@ -9,6 +9,7 @@
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "library/download/DownloadManager.h"
 #include "library/shelf/LibraryShellHooks.h"
@@ -211,7 +212,7 @@ void RecentlyReadViewController::deleteEntry(const Json& entry) {
 }
 
 bool RecentlyReadViewController::isDeleteAnswer(const std::string& body) {
-  const Json answer = Json::parse(body, nullptr, false);
+  const Json answer = JsonReading::parse(body);
   return answer.is_object() && answer.contains("result");
 }
 

@@ -11,6 +11,7 @@
 #include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
+#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "library/shelf/BookshelfViewController.h"
@@ -234,7 +235,7 @@ void RecentlyReadViewController::historyAnswered(const HttpRequest& done) {
     BottomStatusBar::shared()->dismiss();
     isNeedDismissBar_ = false;
   }
-  const Json answer = Json::parse(body, nullptr, false);
+  const Json answer = JsonReading::parse(body);
   const bool isObject = answer.is_object();
   if (!isObject || !NSDictionaryAdditions::arrayValueForKey(answer, "lists"))
     RequestFailureLog::unusable(done, "the reply is not a history list");
