@@ -8,6 +8,7 @@
 
 #include "Clock.h"
 #include "Log.h"
+#include "MainThreadStretch.h"
 
 namespace {
 // A wait with no end of its own (an hour, then the loop looks again).
@@ -99,6 +100,17 @@ void NSRunLoop::runGuarded(const std::function<void()>& work, const std::string&
 
 bool NSRunLoop::runOnce(double maxWaitSeconds) {
   using namespace std::chrono;
+  // A turn inside a running source ends that source's busy stretch; the
+  // source's own work resumes when the turn returns.
+  struct TurnMark {
+    bool main;
+    explicit TurnMark(bool onMain) : main(onMain) {
+      if (main) MainThreadStretch::turnBegan();
+    }
+    ~TurnMark() {
+      if (main) MainThreadStretch::turnEnded();
+    }
+  } turn(isMainThread());
   Source block;
   std::shared_ptr<RunLoopEventSource> source;
   {
@@ -143,8 +155,10 @@ bool NSRunLoop::runOnce(double maxWaitSeconds) {
     }
   }
   if (!block) return false;
+  if (turn.main) MainThreadStretch::sourceBegan();
   runGuarded(block.block, block.origin);
   if (source) runGuarded([&] { source->afterSource(); }, "the event source's handling");
+  if (turn.main) MainThreadStretch::sourceEnded();
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/Log.h"
+#include "foundation/MainThreadStretch.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimer.h"
@@ -257,5 +258,28 @@ TEST_F(RunLoopEventSourceTest, TheSourceWorksBeforeEverySleepAndBoundsItsLength)
   EXPECT_FALSE(NSRunLoop::main().runOnce(0.0));
   EXPECT_EQ(source->prepared.load(), 3);
   EXPECT_EQ(source->waitedFor.size(), 1u);
+}
+// The busy stretch of a block ends where it turns the loop and starts again
+// after, so a modal wait is never one long stretch; a busy block is.
+TEST_F(RunLoopTest, MainThreadStretchIsTheLongestBusyRunBetweenTurnsOfTheLoop) {
+  const auto busyFor = [](double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+  };
+  MainThreadStretch::reset();
+  Dispatch::asyncMain([&] {
+    busyFor(0.03);
+    for (int i = 0; i < 5; ++i) NSRunLoop::main().runOnce(0.02);  // a nested wait: idle, not busy
+    busyFor(0.03);
+  });
+  NSRunLoop::main().drain();
+  EXPECT_GE(MainThreadStretch::longestSeconds(), 0.03);
+  EXPECT_LT(MainThreadStretch::longestSeconds(), 0.09);
+
+  MainThreadStretch::reset();
+  Dispatch::asyncMain([&] { busyFor(0.12); });
+  NSRunLoop::main().drain();
+  EXPECT_GE(MainThreadStretch::longestSeconds(), 0.12);
 }
 }  // namespace
