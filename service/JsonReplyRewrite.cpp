@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Catalogue.h"
+#include "HostileTransport.h"
 #include "RecordingServer.h"
 
 namespace {
@@ -117,8 +118,19 @@ void rewriteJsonReply(httplib::Response& res) {
     rewrite = state.rewrite;
   }
   std::string original = res.body;
-  auto body = rewrite.kind == ReplyRewrite::Kind::Watch ? std::nullopt : rewrittenBody(rewrite, res.body);
-  if (body) res.body = std::move(*body);
+  std::optional<std::string> body;
+  if (rewrite.kind == ReplyRewrite::Kind::Gzip) {
+    // A type the server leaves uncompressed, so the bomb goes out as made.
+    HostileTransport::sendGzipBomb(res, "application/json; charset=utf-8");
+    body = "";
+  } else if (rewrite.kind == ReplyRewrite::Kind::Trickle) {
+    HostileTransport::sendTrickle(res, original, "application/json; charset=utf-8",
+                                  rewrite.count ? static_cast<double>(rewrite.count) : 1.0);
+    body = "";
+  } else if (rewrite.kind != ReplyRewrite::Kind::Watch) {
+    body = rewrittenBody(rewrite, res.body);
+    if (body) res.body = std::move(*body);
+  }
   // The original and the count change together once the reply is made, so a
   // test that sees the original also sees the count.
   std::lock_guard lock(state.mutex);

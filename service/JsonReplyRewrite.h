@@ -18,6 +18,8 @@ struct ReplyRewrite {
     Value,   // the value at `pointer` becomes the JSON text `text`, as written
     Remove,  // the key or element at `pointer` is removed
     Repeat,  // the array at `pointer` becomes `count` copies of its first element
+    Gzip,    // the body becomes a gzip bomb (HostileTransport), a gigabyte decoded
+    Trickle, // the body goes out as it is, `count` bytes a second (1 when 0)
   };
   std::string path;
   Kind kind = Kind::Watch;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "FormDecoding.h"
+#include "HostileTransport.h"
 #include "JsonReplyRewrite.h"
 #include "Routes.h"
 
@@ -155,6 +156,7 @@ void echoRaw(const httplib::Request& req, httplib::Response& res, const httplib:
 }  // namespace
 
 void addTestRoutes(RecordingServer& server, ServiceContext& context) {
+  HostileTransport::addRoutes(server, context);
   server.Get("/test/echo", echo);
   server.Post("/test/echo", echoRaw);
   server.Put("/test/echo", echoRaw);
@@ -230,12 +232,15 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
     holds().release(req.get_param_value("key"));
     res.set_content("ok", "text/plain");
   });
-  // /test/knock?key=K counts a request that arrived; /test/knocks?key=K
+  // /test/knock?key=K (GET, POST or PUT) counts a request that arrived; /test/knocks?key=K
   // answers how many did.
-  server.Get("/test/knock", [](const httplib::Request& req, httplib::Response& res) {
+  const auto knock = [](const httplib::Request& req, httplib::Response& res) {
     knocks().add(req.get_param_value("key"));
     res.set_content("knocked", "text/plain");
-  });
+  };
+  server.Get("/test/knock", knock);
+  server.Post("/test/knock", knock);
+  server.Put("/test/knock", knock);
   server.Get("/test/knocks", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(std::to_string(knocks().count(req.get_param_value("key"))), "text/plain");
   });
@@ -265,6 +270,7 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
   };
   server.Get("/test/redirect", redirect);
   server.Post("/test/redirect", redirect);
+  server.Put("/test/redirect", redirect);
 
   // A redirect to itself, for clients that must give up.
   server.Get("/test/redirect-loop", [](const httplib::Request&, httplib::Response& res) {
@@ -285,11 +291,14 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
     res.set_content(html, "text/html; charset=utf-8");
   });
 
-  // /test/raw?body=B[&type=T]: the body as given (style sheets, pages).
-  server.Get("/test/raw", [](const httplib::Request& req, httplib::Response& res) {
+  // /test/raw?body=B[&type=T] (GET or POST): the body as given (style
+  // sheets, pages, descriptions).
+  const auto raw = [](const httplib::Request& req, httplib::Response& res) {
     const std::string type = req.has_param("type") ? req.get_param_value("type") : "text/html; charset=utf-8";
     res.set_content(req.get_param_value("body"), type);
-  });
+  };
+  server.Get("/test/raw", raw);
+  server.Post("/test/raw", raw);
 
   // /test/big-page?mb=N: an HTML page of N megabytes of paragraphs, streamed.
   server.Get("/test/big-page", [&context](const httplib::Request& req, httplib::Response& res) {
@@ -321,7 +330,7 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
     res.set_content(std::string(reinterpret_cast<const char*>(png), sizeof png), "image/png");
   });
 
-  // POST /test/rewrite?path=P&kind=watch|body|value|remove|repeat[&pointer=JP][&count=N]
+  // POST /test/rewrite?path=P&kind=watch|body|value|remove|repeat|gzip|trickle[&pointer=JP][&count=N]
   // changes the JSON replies of P until /test/rewrite/clear: the request's
   // body (read as it stands, whatever its type) is the new body or value.
   // /test/rewrite/applied counts the changed replies; /test/rewrite/original
@@ -331,7 +340,9 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
                                                                  {"body", ReplyRewrite::Kind::Body},
                                                                  {"value", ReplyRewrite::Kind::Value},
                                                                  {"remove", ReplyRewrite::Kind::Remove},
-                                                                 {"repeat", ReplyRewrite::Kind::Repeat}};
+                                                                 {"repeat", ReplyRewrite::Kind::Repeat},
+                                                                 {"gzip", ReplyRewrite::Kind::Gzip},
+                                                                 {"trickle", ReplyRewrite::Kind::Trickle}};
     const auto kind = kinds.find(req.get_param_value("kind"));
     if (kind == kinds.end() || req.get_param_value("path").empty()) {
       res.status = 400;

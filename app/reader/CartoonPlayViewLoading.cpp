@@ -188,6 +188,7 @@ void CartoonPlayView::sendDownLoadImageRequest(const std::string& url) {
   if (url.empty()) return;
   auto request = HttpRequest::requestWithURL(url);
   RequestFailureLog::nameRequest(*request, "page image");
+  request->setKind(HttpRequestKind::ChapterPage);
   // Account headers go only to the comic service's own hosts.
   Utils::addCommonHeaderWithRequest(*request);
   request->setTag(kPageImageRequestTag);

@@ -20,7 +20,7 @@ HttpClient& HttpClient::shared() {
   return client;
 }
 
-HttpClient::HttpClient() : engine_(std::make_unique<HttpEngine>(kMaxConcurrentRequests)) {}
+HttpClient::HttpClient() : engine_(std::make_unique<HttpEngine>(kMaxConcurrentRequests, kMaxBulkRequests)) {}
 HttpClient::~HttpClient() {
   engine_.reset();
   clientShutDown = true;

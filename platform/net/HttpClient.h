@@ -1,7 +1,9 @@
 #pragma once
 // The shared HTTP client: a queue that runs at most four requests at once
 // (more wait, highest priority first, then in start order) on one engine
-// thread driving libcurl. Results go back to the main run loop.
+// thread driving libcurl. Bulk requests (pictures, files: HttpRequestKind)
+// hold at most three of the four, so a slow picture never keeps a screen's
+// data request waiting. Results go back to the main run loop.
 // Only http and https are spoken, on redirects too; bodies may arrive
 // gzip-compressed.
 
@@ -17,6 +19,7 @@ class HttpEngine;
 class HttpClient {
  public:
   static constexpr std::size_t kMaxConcurrentRequests = 4;
+  static constexpr std::size_t kMaxBulkRequests = 3;
 
   static HttpClient& shared();
   ~HttpClient();

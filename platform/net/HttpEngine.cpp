@@ -12,7 +12,7 @@ struct CurlGlobal {
 };
 }  // namespace
 
-HttpEngine::HttpEngine(std::size_t maxRunning) : maxRunning_(maxRunning) {
+HttpEngine::HttpEngine(std::size_t maxRunning, std::size_t maxBulk) : maxRunning_(maxRunning), maxBulk_(maxBulk) {
   static CurlGlobal global;
   multi_ = curl_multi_init();
   thread_ = std::thread([this] { run(); });
@@ -36,7 +36,7 @@ void HttpEngine::enqueue(const std::shared_ptr<HttpRequest>& request, bool unque
     std::lock_guard lock(mutex_);
     if (unqueued) {
       request->executing_ = true;
-      toStart_.push_back(Starting{request, std::move(snapshot), false});
+      toStart_.push_back(Starting{request, std::move(snapshot), Slot::None});
     } else {
       waiting_.push_back(Waiting{request, std::move(snapshot), request->queuePriority(), nextSequence_++});
       admitLocked();
@@ -60,7 +60,7 @@ bool HttpEngine::enqueueAfter(const std::shared_ptr<HttpRequest>& next, const st
 }
 
 bool HttpEngine::endedLocked(const std::shared_ptr<HttpRequest>& request, bool succeeded, std::int64_t bytesRead,
-                             bool counted, std::shared_ptr<HttpRequest>& dropped) {
+                             Slot slot, std::shared_ptr<HttpRequest>& dropped) {
   running_.erase(request.get());
   auto found = successors_.find(request.get());
   if (found == successors_.end()) return false;
@@ -72,21 +72,39 @@ bool HttpEngine::endedLocked(const std::shared_ptr<HttpRequest>& request, bool s
   }
   // Taken from the inbox by this thread's next turn, in the same slot.
   next.request->executing_ = true;
-  toStart_.push_back(Starting{std::move(next.request), std::move(next.snapshot), counted});
+  toStart_.push_back(Starting{std::move(next.request), std::move(next.snapshot), slot});
   return true;
 }
 
 void HttpEngine::admitLocked() {
-  while (countedRunning_ < maxRunning_ && !waiting_.empty()) {
-    auto best = std::min_element(waiting_.begin(), waiting_.end(), [](const Waiting& a, const Waiting& b) {
-      return a.priority != b.priority ? a.priority > b.priority : a.sequence < b.sequence;
-    });
+  while (countedRunning_ < maxRunning_) {
+    // The first waiting request in queue order that may take a free slot:
+    // a bulk one only while bulk requests hold fewer than their share.
+    const bool bulkRoom = bulkRunning_ < maxBulk_;
+    auto best = waiting_.end();
+    for (auto item = waiting_.begin(); item != waiting_.end(); ++item) {
+      if (item->snapshot.bulk && !bulkRoom) continue;
+      if (best == waiting_.end() || item->priority > best->priority ||
+          (item->priority == best->priority && item->sequence < best->sequence)) {
+        best = item;
+      }
+    }
+    if (best == waiting_.end()) return;
     Waiting next = std::move(*best);
     waiting_.erase(best);
     next.request->executing_ = true;
-    toStart_.push_back(Starting{std::move(next.request), std::move(next.snapshot), true});
+    const Slot slot = next.snapshot.bulk ? Slot::Bulk : Slot::Shared;
+    toStart_.push_back(Starting{std::move(next.request), std::move(next.snapshot), slot});
     ++countedRunning_;
+    if (slot == Slot::Bulk) ++bulkRunning_;
   }
+}
+
+void HttpEngine::freeSlotLocked(Slot slot) {
+  if (slot == Slot::None) return;
+  --countedRunning_;
+  if (slot == Slot::Bulk) --bulkRunning_;
+  admitLocked();
 }
 
 void HttpEngine::cancel(const std::shared_ptr<HttpRequest>& request) {
@@ -116,14 +134,11 @@ void HttpEngine::cancel(const std::shared_ptr<HttpRequest>& request) {
     auto starting = std::find_if(toStart_.begin(), toStart_.end(),
                                  [&](const Starting& item) { return item.request == request; });
     if (starting != toStart_.end()) {
-      const bool counted = starting->counted;
+      const Slot slot = starting->slot;
       toStart_.erase(starting);
       dropSuccessor();
       request->executing_ = false;
-      if (counted) {
-        --countedRunning_;
-        admitLocked();
-      }
+      freeSlotLocked(slot);
       return;
     }
     toCancel_.push_back(request);
@@ -141,28 +156,22 @@ std::size_t HttpEngine::waitingCount() const {
   return waiting_.size();
 }
 
-void HttpEngine::releaseSlot(const std::shared_ptr<HttpRequest>& request, bool counted) {
+void HttpEngine::releaseSlot(const std::shared_ptr<HttpRequest>& request, Slot slot) {
   std::shared_ptr<HttpRequest> dropped;  // let go after unlocking
   std::lock_guard lock(mutex_);
-  (void)endedLocked(request, false, 0, counted, dropped);
-  if (counted) {
-    --countedRunning_;
-    admitLocked();
-  }
+  (void)endedLocked(request, false, 0, slot, dropped);
+  freeSlotLocked(slot);
 }
 
 // One step under the lock, so that whoever sees the slot free
 // (runningCount) finds the result already queued on the main run loop,
 // and the handler, which runs there later, sees the slot free.
-void HttpEngine::releaseSlotAndPost(bool counted, std::shared_ptr<HttpRequest> request, HttpResponse response,
+void HttpEngine::releaseSlotAndPost(Slot slot, std::shared_ptr<HttpRequest> request, HttpResponse response,
                                     std::optional<Error> error, std::int64_t bytesRead) {
   std::shared_ptr<HttpRequest> dropped;  // let go after unlocking
   std::lock_guard lock(mutex_);
-  const bool handedOn = endedLocked(request, !error, bytesRead, counted, dropped);
-  if (counted && !handedOn) {
-    --countedRunning_;
-    admitLocked();
-  }
+  const bool handedOn = endedLocked(request, !error, bytesRead, slot, dropped);
+  if (!handedOn) freeSlotLocked(slot);
   post(std::move(request), std::move(response), std::move(error), bytesRead);
 }
 
@@ -183,7 +192,7 @@ void HttpEngine::takeInbox() {
   for (auto& item : starting) {
     if (item.request->isCancelled()) {
       item.request->executing_ = false;
-      releaseSlot(item.request, item.counted);
+      releaseSlot(item.request, item.slot);
       continue;
     }
     startTransfer(std::move(item), false);
@@ -194,11 +203,11 @@ void HttpEngine::startTransfer(Starting item, bool ignorePartialFile) {
   auto transfer = std::make_unique<HttpTransfer>(item.request, std::move(item.snapshot), ignorePartialFile);
   if (Status prepared = transfer->prepare(); !prepared) {
     transfer.reset();
-    releaseSlotAndPost(item.counted, std::move(item.request), HttpResponse{}, prepared.error(), 0);
+    releaseSlotAndPost(item.slot, std::move(item.request), HttpResponse{}, prepared.error(), 0);
     return;
   }
   CURL* easy = transfer->handle();
-  active_[easy] = Active{std::move(transfer), item.counted, ignorePartialFile};
+  active_[easy] = Active{std::move(transfer), item.slot, ignorePartialFile};
   curl_multi_add_handle(multi_, easy);
 }
 
@@ -209,9 +218,9 @@ void HttpEngine::dropTransfer(CURL* easy) {
   found->second.transfer->abandon();
   auto request = found->second.transfer->request();
   request->executing_ = false;
-  const bool counted = found->second.counted;
+  const Slot slot = found->second.slot;
   active_.erase(found);
-  releaseSlot(request, counted);
+  releaseSlot(request, slot);
 }
 
 void HttpEngine::finishTransfer(CURL* easy, CURLcode code) {
@@ -225,18 +234,18 @@ void HttpEngine::finishTransfer(CURL* easy, CURLcode code) {
   if (request->isCancelled()) {
     transfer.abandon();
     request->executing_ = false;
-    releaseSlot(request, active.counted);
+    releaseSlot(request, active.slot);
     return;
   }
   const auto outcome = transfer.finish(code);
   if (outcome == HttpTransfer::Outcome::Redirect) {
     // The next hop runs as a new transfer in the same slot.
-    startTransfer(Starting{request, *transfer.nextHop(), active.counted}, active.restarted);
+    startTransfer(Starting{request, *transfer.nextHop(), active.slot}, active.restarted);
     return;
   }
   if (outcome == HttpTransfer::Outcome::RestartFromZero && !active.restarted) {
     // The server cannot serve the rest of the partial file: start over once.
-    startTransfer(Starting{request, transfer.snapshot(), active.counted}, true);
+    startTransfer(Starting{request, transfer.snapshot(), active.slot}, true);
     return;
   }
   std::optional<Error> error = transfer.error();
@@ -248,32 +257,32 @@ void HttpEngine::finishTransfer(CURL* easy, CURLcode code) {
   // The engine lets go of the request and its slot before the handler can
   // run, so a handler sees neither.
   active.transfer.reset();
-  releaseSlotAndPost(active.counted, std::move(request), std::move(response), std::move(error), bytesRead);
+  releaseSlotAndPost(active.slot, std::move(request), std::move(response), std::move(error), bytesRead);
 }
 
 void HttpEngine::checkStalled() {
   const auto now = std::chrono::steady_clock::now();
-  std::vector<CURL*> stalled;
+  std::vector<std::pair<CURL*, std::string>> stalled;
   for (auto& [easy, active] : active_) {
-    if (active.transfer->isStalled(now)) stalled.push_back(easy);
+    if (auto reason = active.transfer->overdue(now)) stalled.emplace_back(easy, std::move(*reason));
   }
-  for (CURL* easy : stalled) {
+  for (auto& [easy, reason] : stalled) {
     auto found = active_.find(easy);
     curl_multi_remove_handle(multi_, easy);
     Active active = std::move(found->second);
     active_.erase(found);
     auto request = active.transfer->request();
     if (!request->isCancelled()) {
-      active.transfer->failWithTimeout();
+      active.transfer->failWithTimeout(reason);
       HttpResponse response = active.transfer->takeResponse();
       std::optional<Error> error = active.transfer->error();
       const std::int64_t bytesRead = active.transfer->bytesRead();
       active.transfer.reset();
-      releaseSlotAndPost(active.counted, std::move(request), std::move(response), std::move(error), bytesRead);
+      releaseSlotAndPost(active.slot, std::move(request), std::move(response), std::move(error), bytesRead);
     } else {
       active.transfer->abandon();
       request->executing_ = false;
-      releaseSlot(request, active.counted);
+      releaseSlot(request, active.slot);
     }
   }
 }

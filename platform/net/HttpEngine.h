@@ -1,7 +1,9 @@
 #pragma once
 // The engine behind HttpClient: the waiting queue (priority, then start
-// order), the four running slots, and one thread that drives libcurl's multi
-// interface and posts results to the main run loop.
+// order), the four running slots, of which bulk requests (pictures, files)
+// may hold only some so that the others always find one free, and one
+// thread that drives libcurl's multi interface and posts results to the
+// main run loop.
 
 #include <atomic>
 #include <condition_variable>
@@ -19,7 +21,7 @@
 
 class HttpEngine {
  public:
-  explicit HttpEngine(std::size_t maxRunning);
+  HttpEngine(std::size_t maxRunning, std::size_t maxBulk);
   ~HttpEngine();
 
   void enqueue(const std::shared_ptr<HttpRequest>& request, bool unqueued);
@@ -34,6 +36,10 @@ class HttpEngine {
   std::size_t waitingCount() const;
 
  private:
+  // The slot a running request holds: none (run outside the limit), one of
+  // the shared ones, or one of those bulk requests may take.
+  enum class Slot { None, Shared, Bulk };
+
   struct Waiting {
     std::shared_ptr<HttpRequest> request;
     HttpRequestSnapshot snapshot;
@@ -43,34 +49,37 @@ class HttpEngine {
   struct Starting {
     std::shared_ptr<HttpRequest> request;
     HttpRequestSnapshot snapshot;
-    bool counted = false;
+    Slot slot = Slot::None;
   };
 
   void run();
   void admitLocked();
+  void freeSlotLocked(Slot slot);
   void takeInbox();
   void startTransfer(Starting item, bool ignorePartialFile);
   void finishTransfer(CURL* easy, CURLcode code);
   void dropTransfer(CURL* easy);
-  void releaseSlot(const std::shared_ptr<HttpRequest>& request, bool counted);
-  void releaseSlotAndPost(bool counted, std::shared_ptr<HttpRequest> request, HttpResponse response,
+  void releaseSlot(const std::shared_ptr<HttpRequest>& request, Slot slot);
+  void releaseSlotAndPost(Slot slot, std::shared_ptr<HttpRequest> request, HttpResponse response,
                           std::optional<Error> error, std::int64_t bytesRead);
   void checkStalled();
   // Under the lock: the request's transfer ended; starts its successor or
   // hands it to `dropped` (let go by the caller after unlocking: its blocks
   // may own objects that reach the engine when destroyed). Answers whether
   // the successor took over the slot.
-  bool endedLocked(const std::shared_ptr<HttpRequest>& request, bool succeeded, std::int64_t bytesRead, bool counted,
+  bool endedLocked(const std::shared_ptr<HttpRequest>& request, bool succeeded, std::int64_t bytesRead, Slot slot,
                    std::shared_ptr<HttpRequest>& dropped);
   void post(std::shared_ptr<HttpRequest> request, HttpResponse response, std::optional<Error> error,
             std::int64_t bytesRead);
 
   const std::size_t maxRunning_;
+  const std::size_t maxBulk_;
   mutable std::mutex mutex_;
   std::vector<Waiting> waiting_;
   std::vector<Starting> toStart_;
   std::vector<std::shared_ptr<HttpRequest>> toCancel_;
   std::size_t countedRunning_ = 0;
+  std::size_t bulkRunning_ = 0;
   // Requests handed to the engine thread and not yet ended, and the
   // successors waiting for them (enqueueAfter).
   std::set<const HttpRequest*> running_;
@@ -85,7 +94,7 @@ class HttpEngine {
   // Engine thread only.
   struct Active {
     std::unique_ptr<HttpTransfer> transfer;
-    bool counted = false;
+    Slot slot = Slot::None;
     bool restarted = false;
   };
   std::map<CURL*, Active> active_;

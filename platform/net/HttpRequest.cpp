@@ -82,6 +82,26 @@ std::pair<Data, std::string> HttpRequest::buildBody() const {
   return {Data{}, ""};
 }
 
+// A body being sent counts against the deadline at this pace at worst.
+static constexpr double kUploadBytesPerSecondAllowed = 16 * 1024;
+
+double HttpRequest::deadlineSeconds() const {
+  const double base = deadlineSeconds_ > 0 ? deadlineSeconds_ : HttpKindBounds::of(kind_).deadlineSeconds;
+  if (base <= 0) return 0;
+  const std::size_t sent = hasRawBody_ ? rawBody_.size() : 0;
+  std::size_t parts = 0;
+  for (const auto& part : fileParts_) parts += part.bytes.size();
+  return base + static_cast<double>(sent + parts) / kUploadBytesPerSecondAllowed;
+}
+
+double HttpRequest::minimumBytesPerSecond() const {
+  return rateSet_ ? minimumRate_ : HttpKindBounds::of(kind_).minimumBytesPerSecond;
+}
+
+double HttpRequest::rateWindowSeconds() const {
+  return rateSet_ ? rateWindowSeconds_ : HttpKindBounds::of(kind_).rateWindowSeconds;
+}
+
 std::string HttpRequest::temporaryFileDownloadPath() const {
   if (!temporaryPath_.empty()) return temporaryPath_;
   return destinationPath_.empty() ? std::string() : destinationPath_ + ".download";

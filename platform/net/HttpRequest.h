@@ -3,6 +3,8 @@
 // in the order given), raw and multipart bodies, ordered headers, a tag and
 // user info, a queue priority, a time-out (120 s of silence unless set), and
 // downloads to a file through a temporary path with optional resume.
+// Its kind (HttpRequestKind) bounds the body it may hold, how long it may
+// take and how slow it may be; a request past them fails.
 //
 // Requests live in shared_ptr. Start one with startAsynchronous(); the
 // shared client keeps it alive while it waits and runs. Completion, failure
@@ -26,6 +28,7 @@
 
 #include "foundation/Result.h"
 #include "foundation/Types.h"
+#include "net/HttpRequestKind.h"
 #include "net/HttpResponse.h"
 
 // Error codes of the domain "HttpRequest".
@@ -38,6 +41,7 @@ enum class HttpErrorCode : int {
   FileWrite = 7,       // the download could not be written or moved in place
   InvalidRequest = 8,  // unusable URL or request
   BodyTooLarge = 9,    // the body is longer than the request's limit (HttpBodyLimit::Fail)
+  RedirectRefused = 10,  // a redirect would carry the body to another host
 };
 inline constexpr char HttpRequestErrorDomain[] = "HttpRequest";
 
@@ -120,9 +124,29 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   bool shouldContinueWhenAppEntersBackground() const { return continueInBackground_; }
   void setShouldContinueWhenAppEntersBackground(bool value) { continueInBackground_ = value; }
 
+  // What the request fetches: sets the default body limit, deadline and
+  // minimum rate, and whether it is bulk (HttpKindBounds). Data unless set.
+  HttpRequestKind kind() const { return kind_; }
+  void setKind(HttpRequestKind kind) { kind_ = kind; }
+
   // Seconds without any data before the request fails (default 120).
   double timeOutSeconds() const { return timeOutSeconds_; }
   void setTimeOutSeconds(double seconds) { timeOutSeconds_ = seconds; }
+  // Seconds the whole request may take once it runs, redirects included,
+  // before it fails as timed out: the kind's deadline unless set (0 or less
+  // goes back to it), plus a second for each 16 KB of body it sends.
+  double deadlineSeconds() const;
+  void setDeadlineSeconds(double seconds) { deadlineSeconds_ = seconds > 0 ? seconds : 0; }
+  // The slowest pace allowed: fewer than `bytesPerSecond` * `windowSeconds`
+  // bytes moved in any window of `windowSeconds` fails the request as timed
+  // out. The kind's minimum unless set.
+  void setMinimumRate(double bytesPerSecond, double windowSeconds) {
+    minimumRate_ = bytesPerSecond > 0 && windowSeconds > 0 ? bytesPerSecond : 0;
+    rateWindowSeconds_ = minimumRate_ > 0 ? windowSeconds : 0;
+    rateSet_ = true;
+  }
+  double minimumBytesPerSecond() const;
+  double rateWindowSeconds() const;
   int queuePriority() const { return priority_; }
   void setQueuePriority(int priority) { priority_ = priority; }
   // Cookies of the shared cookie store go out and come back (default on).
@@ -155,8 +179,8 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // drops the temporary file and asks again from the start.
   bool allowResumeForFileDownloads() const { return allowResume_; }
   void setAllowResumeForFileDownloads(bool value) { allowResume_ = value; }
-  // Most bytes of body accepted (0 or less, the default: no limit), and what
-  // a longer body does:
+  // Most bytes of decoded body accepted (0 or less, the default: the kind's
+  // limit; no request is unlimited), and what a longer body does:
   // - HttpBodyLimit::KeepStart: the transfer stops at the limit and the
   //   request completes with the first `bytes` bytes, response().truncated
   //   set; the rest is never read.
@@ -171,7 +195,9 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
     maxBodyBytes_ = bytes > 0 ? bytes : 0;
     bodyLimit_ = outcome;
   }
-  std::int64_t maxBodyBytes() const { return maxBodyBytes_; }
+  std::int64_t maxBodyBytes() const {
+    return maxBodyBytes_ > 0 ? maxBodyBytes_ : HttpKindBounds::of(kind_).maxBodyBytes;
+  }
   HttpBodyLimit bodyLimit() const { return bodyLimit_; }
 
   // --- Handlers (run on the main run loop) ---
@@ -227,7 +253,12 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   int tag_ = 0;
   Json userInfo_;
   bool continueInBackground_ = false;
+  HttpRequestKind kind_ = HttpRequestKind::Data;
   double timeOutSeconds_ = 120.0;
+  double deadlineSeconds_ = 0;  // 0: the kind's
+  bool rateSet_ = false;
+  double minimumRate_ = 0;
+  double rateWindowSeconds_ = 0;
   int priority_ = HttpPriorityNormal;
   bool useCookies_ = true;
   bool followRedirects_ = true;

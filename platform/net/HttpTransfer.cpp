@@ -1,6 +1,7 @@
 #include "net/HttpTransfer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,10 @@ HttpRequestSnapshot HttpRequestSnapshot::of(const HttpRequest& request) {
   s.body = std::move(body);
   s.contentType = std::move(contentType);
   s.timeOutSeconds = request.timeOutSeconds() > 0 ? request.timeOutSeconds() : 120.0;
+  s.deadlineSeconds = request.deadlineSeconds();
+  s.minimumBytesPerSecond = request.minimumBytesPerSecond();
+  s.rateWindowSeconds = request.rateWindowSeconds();
+  s.bulk = HttpKindBounds::of(request.kind()).bulk;
   s.destinationPath = request.downloadDestinationPath();
   s.temporaryPath = request.temporaryFileDownloadPath();
   s.allowResume = request.allowResumeForFileDownloads();
@@ -71,6 +76,15 @@ static std::FILE* openCreatingFolder(const std::string& path, const char* mode) 
   return std::fopen(path.c_str(), mode);
 }
 
+// No Content-Encoding, or one that leaves the body as it is.
+static bool isIdentityEncoding(const std::string& encoding) {
+  std::string lower;
+  for (char c : encoding) {
+    if (c != ' ' && c != '\t') lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return lower.empty() || lower == "identity";
+}
+
 static bool isHttpUrl(const std::string& url) {
   auto lower = [](std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -83,6 +97,8 @@ static bool isHttpUrl(const std::string& url) {
 HttpTransfer::HttpTransfer(std::shared_ptr<HttpRequest> request, HttpRequestSnapshot snapshot, bool ignorePartialFile)
     : request_(std::move(request)), snapshot_(std::move(snapshot)) {
   lastActivity_ = std::chrono::steady_clock::now();
+  rateWindowStart_ = lastActivity_;
+  if (!snapshot_.startedAt) snapshot_.startedAt = lastActivity_;
   if (snapshot_.isDownload() && ignorePartialFile) {
     std::error_code ec;
     fs::remove(snapshot_.temporaryPath, ec);
@@ -187,6 +203,7 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
   auto* transfer = static_cast<HttpTransfer*>(self);
   const std::size_t length = size * count;
   transfer->lastActivity_ = std::chrono::steady_clock::now();
+  transfer->bytesMoved_ += static_cast<std::int64_t>(length);
   std::string line(data, length);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   if (line.rfind("HTTP/", 0) == 0) {
@@ -232,9 +249,14 @@ bool HttpTransfer::beginBody() {
   if (snapshot_.maxBodyBytes > 0 && snapshot_.failsPastLimit()) {
     // The announced length of this answer, plus the part a 206 continues,
     // fails the request before any byte is kept. A body cut at the limit
-    // instead reads on up to it.
+    // instead reads on up to it. A compressed body announces its encoded
+    // length, which says nothing certain of the decoded one: the decoded
+    // bytes are counted as they come.
     curl_off_t announced = -1;
-    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    const auto encoding = response_.header("Content-Encoding");
+    if (!encoding || isIdentityEncoding(*encoding)) {
+      curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    }
     const bool continues = snapshot_.isDownload() && status == 206 && partialSize_ > 0;
     resumedFrom_ = continues ? partialSize_ : 0;
     if (announced > 0 && resumedFrom_ + static_cast<std::int64_t>(announced) > snapshot_.maxBodyBytes) {
@@ -274,6 +296,7 @@ std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count
   auto* transfer = static_cast<HttpTransfer*>(self);
   const std::size_t length = size * count;
   transfer->lastActivity_ = std::chrono::steady_clock::now();
+  transfer->bytesMoved_ += static_cast<std::int64_t>(length);
   if (!transfer->bodyStarted_ && !transfer->beginBody()) return 0;  // aborts the transfer
   const std::size_t kept = transfer->bytesWithinLimit(length);
   if (transfer->tooLarge_) return 0;
@@ -293,6 +316,7 @@ std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count
 int HttpTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t ulNow) {
   auto* transfer = static_cast<HttpTransfer*>(self);
   if (ulNow != transfer->lastUploaded_) {
+    transfer->bytesMoved_ += ulNow - transfer->lastUploaded_;
     transfer->lastUploaded_ = ulNow;
     transfer->lastActivity_ = std::chrono::steady_clock::now();
   }
@@ -319,12 +343,36 @@ void HttpTransfer::postProgress(std::int64_t received, std::int64_t expected) {
   });
 }
 
-bool HttpTransfer::isStalled(std::chrono::steady_clock::time_point now) const {
-  return std::chrono::duration<double>(now - lastActivity_).count() > snapshot_.timeOutSeconds;
+// "2.5" rather than "2.500000" in error messages.
+static std::string shortNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
 }
 
-void HttpTransfer::failWithTimeout() {
+std::optional<std::string> HttpTransfer::overdue(std::chrono::steady_clock::time_point now) {
+  auto seconds = [](auto duration) { return std::chrono::duration<double>(duration).count(); };
+  if (seconds(now - lastActivity_) > snapshot_.timeOutSeconds) {
+    return "no data for " + shortNumber(snapshot_.timeOutSeconds) + " s";
+  }
+  if (snapshot_.deadlineSeconds > 0 && seconds(now - *snapshot_.startedAt) > snapshot_.deadlineSeconds) {
+    return "not done within " + shortNumber(snapshot_.deadlineSeconds) + " s";
+  }
+  const double window = snapshot_.rateWindowSeconds;
+  if (snapshot_.minimumBytesPerSecond > 0 && window > 0 && seconds(now - rateWindowStart_) >= window) {
+    const double moved = static_cast<double>(bytesMoved_ - bytesAtRateWindowStart_);
+    if (moved < snapshot_.minimumBytesPerSecond * window) {
+      return "slower than " + shortNumber(snapshot_.minimumBytesPerSecond) + " bytes a second";
+    }
+    rateWindowStart_ = now;
+    bytesAtRateWindowStart_ = bytesMoved_;
+  }
+  return std::nullopt;
+}
+
+void HttpTransfer::failWithTimeout(const std::string& reason) {
   timedOut_ = true;
+  timeoutReason_ = reason;
   finish(CURLE_OPERATION_TIMEDOUT);
 }
 
@@ -377,7 +425,8 @@ HttpTransfer::Outcome HttpTransfer::finish(CURLcode code) {
   response_.url = effectiveUrl ? effectiveUrl : snapshot_.url;
 
   if (timedOut_ || code == CURLE_OPERATION_TIMEDOUT) {
-    error_ = makeError(HttpErrorCode::TimedOut, "the request timed out");
+    error_ = makeError(HttpErrorCode::TimedOut,
+                       "the request timed out" + (timeoutReason_.empty() ? std::string() : ": " + timeoutReason_));
   } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
     error_ = makeError(HttpErrorCode::UnsupportedScheme, std::string("refused: ") + errorBuffer_);
   } else if (code == CURLE_WRITE_ERROR && error_) {
@@ -393,11 +442,14 @@ HttpTransfer::Outcome HttpTransfer::finish(CURLcode code) {
     char* location = nullptr;
     curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &location);
     if (location) {
-      if (auto hop = RedirectHop::next(snapshot_, status, location)) {
+      auto hop = RedirectHop::next(snapshot_, status, location);
+      if (!hop) {
+        error_ = hop.error();
+      } else if (*hop) {
         if (snapshot_.redirectsLeft <= 0) {
           error_ = makeError(HttpErrorCode::ConnectionFailure, "too many redirects");
         } else {
-          nextHop_ = std::move(hop);
+          nextHop_ = std::move(**hop);
           closeFile();
           return Outcome::Redirect;
         }

@@ -26,10 +26,16 @@ struct HttpRequestSnapshot {
   std::string contentType;
   bool hasBody = false;
   double timeOutSeconds = 120.0;
+  double deadlineSeconds = 0;  // 0: none
+  double minimumBytesPerSecond = 0;
+  double rateWindowSeconds = 0;
+  bool bulk = false;
+  // When the first hop began; later hops keep it, so the deadline spans them.
+  std::optional<std::chrono::steady_clock::time_point> startedAt;
   std::string destinationPath;
   std::string temporaryPath;
   bool allowResume = false;
-  std::int64_t maxBodyBytes = 0;  // 0: no limit
+  std::int64_t maxBodyBytes = 0;  // 0: no limit (every request has one: its kind's)
   HttpBodyLimit bodyLimit = HttpBodyLimit::Fail;
   bool useCookies = true;
   bool followRedirects = true;
@@ -62,9 +68,11 @@ class HttpTransfer {
   Outcome finish(CURLcode code);
   // The transfer stops without a result (cancelled or engine stopping).
   void abandon();
-  // True when no data moved for longer than the time-out.
-  bool isStalled(std::chrono::steady_clock::time_point now) const;
-  void failWithTimeout();
+  // Why the transfer must end as timed out at `now`: no data moved for
+  // longer than the time-out, the deadline passed, or too few bytes moved in
+  // the last rate window. Nothing while it may go on.
+  std::optional<std::string> overdue(std::chrono::steady_clock::time_point now);
+  void failWithTimeout(const std::string& reason);
 
   // After Outcome::Redirect: the request for the next hop.
   const std::optional<HttpRequestSnapshot>& nextHop() const { return nextHop_; }
@@ -116,4 +124,9 @@ class HttpTransfer {
   std::int64_t bodyBytes_ = 0;
   curl_off_t lastUploaded_ = 0;
   std::chrono::steady_clock::time_point lastActivity_;
+  // Bytes moved either way (headers, decoded body, upload), for the rate.
+  std::int64_t bytesMoved_ = 0;
+  std::chrono::steady_clock::time_point rateWindowStart_;
+  std::int64_t bytesAtRateWindowStart_ = 0;
+  std::string timeoutReason_;
 };

@@ -68,9 +68,10 @@ bool urlIsOnHosts(const std::string& url, const std::vector<std::string>& hostSe
                      [&](const std::string& setting) { return onSetting(origin, setting); });
 }
 
-std::optional<HttpRequestSnapshot> next(const HttpRequestSnapshot& current, long status, const std::string& location) {
+Result<std::optional<HttpRequestSnapshot>> next(const HttpRequestSnapshot& current, long status,
+                                                const std::string& location) {
   if (location.empty() || (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)) {
-    return std::nullopt;
+    return std::optional<HttpRequestSnapshot>();
   }
   HttpRequestSnapshot hop = current;
   hop.url = location;
@@ -88,6 +89,11 @@ std::optional<HttpRequestSnapshot> next(const HttpRequestSnapshot& current, long
   const Origin from = originOf(current.url);
   const Origin to = originOf(location);
   if (!from.ok || !to.ok || from.host != to.host) dropHeaders(hop.headers, {"Cookie", "Authorization"});
+  if (!hop.body.empty() && (!from.ok || !to.ok || from.host != to.host || from.port != to.port)) {
+    return Error::make(HttpRequestErrorDomain, static_cast<int>(HttpErrorCode::RedirectRefused),
+                       "a redirect (HTTP " + std::to_string(status) + ") would send the " + current.method +
+                           " body to another host; it was not sent there");
+  }
 
   if (!current.accountHeaderNames.empty() && !urlIsOnHosts(location, current.accountHosts)) {
     std::erase_if(hop.headers, [&](const auto& entry) {
@@ -98,7 +104,7 @@ std::optional<HttpRequestSnapshot> next(const HttpRequestSnapshot& current, long
     // name on another port, or to a sibling under a shared domain.
     if (urlIsOnHosts(current.url, current.accountHosts)) hop.useCookies = false;
   }
-  return hop;
+  return std::optional<HttpRequestSnapshot>(std::move(hop));
 }
 
 }  // namespace RedirectHop

@@ -4,12 +4,14 @@
 // 301 or 302 answering a POST) turns the request into a GET without a body;
 // account headers go only to the request's account hosts, and a hop that
 // leaves those hosts carries no cookies; a hand-set Cookie or Authorization
-// header never follows a hop to another host.
+// header never follows a hop to another host; a body never goes to another
+// host (a 307 or 308 that would send it there is refused).
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/Result.h"
 #include "net/HttpTransfer.h"
 
 namespace RedirectHop {
@@ -20,7 +22,10 @@ bool urlIsOnHosts(const std::string& url, const std::vector<std::string>& hostSe
 
 // The request for the next hop after `status` sent the client from the
 // snapshot's URL to `location` (already absolute); nullopt when the status
-// is not a redirect to follow.
-std::optional<HttpRequestSnapshot> next(const HttpRequestSnapshot& current, long status, const std::string& location);
+// is not a redirect to follow. An error (RedirectRefused) when the hop keeps
+// a body and leaves the host and port it was sent to: the body is the
+// form the user sent there, not one for whoever the server names.
+Result<std::optional<HttpRequestSnapshot>> next(const HttpRequestSnapshot& current, long status,
+                                                const std::string& location);
 
 }  // namespace RedirectHop

@@ -110,6 +110,7 @@ void RemoteImageLoader::downloadWithURL(const std::string& url, const std::share
   if (load.request) return;  // one download serves every requester of the URL
 
   auto request = HttpRequest::requestWithURL(url);
+  request->setKind(HttpRequestKind::Picture);
   request->setUseCookiePersistence(false);
   request->setQueuePriority((options & RemoteImageLowPriority) ? HttpPriorityLow : HttpPriorityNormal);
   // The loader is a never-destroyed singleton, so the blocks may reach it.

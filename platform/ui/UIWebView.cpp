@@ -189,6 +189,7 @@ void UIWebView::fetch(const std::shared_ptr<Load>& load) {
   if (!load->request.HTTPBody().empty()) http->setPostBody(load->request.HTTPBody());
   if (load->request.timeoutInterval() > 0) http->setTimeOutSeconds(load->request.timeoutInterval());
   http->setUseCookiePersistence(load->request.HTTPShouldHandleCookies());
+  http->setKind(HttpRequestKind::WebPage);
   http->setMaxBodyBytes(maxPageBytes(), HttpBodyLimit::KeepStart);
 
   std::weak_ptr<UIWebView> weak = weakSelf();

@@ -90,6 +90,7 @@ void WebResourceLoader::startQueued() {
   for (const auto& [url, sheet] : queued) {
     if (sheet) {
       auto request = HttpRequest::requestWithURL(url);
+      request->setKind(HttpRequestKind::WebPage);
       request->setMaxBodyBytes(kMaxStyleSheetBytes, HttpBodyLimit::KeepStart);
       request->setTimeOutSeconds(kStyleSheetTimeout);
       request->setUseCookiePersistence(false);

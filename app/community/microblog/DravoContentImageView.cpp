@@ -212,6 +212,7 @@ void DravoContentImageView::startRequestImage() {
   request->setDownloadDestinationPath(imageFilePath());
   request->setTemporaryFileDownloadPath(imageFilePath() + ".cache");
   request->setQueuePriority(HttpPriorityVeryLow);
+  request->setKind(HttpRequestKind::PostPicture);
   request->setMaxBodyBytes(maxPictureBytes(), HttpBodyLimit::Fail);
   auto weak = weakSelf();
   request->setDownloadProgressBlock([weak](const std::shared_ptr<HttpRequest>& finished, const HttpProgress& progress) {

@@ -165,6 +165,7 @@ void GIFPlayViewController::getImage() {
   RequestFailureLog::nameRequest(*request, "GIF picture");
   Utils::addCommonHeaderWithRequest(*request);
   request->setUseCookiePersistence(false);
+  request->setKind(HttpRequestKind::PostPicture);
   request->setMaxBodyBytes(DravoContentImageView::maxPictureBytes(), HttpBodyLimit::Fail);
   auto weak = weakSelf();
   request->setCompletionBlock([weak](const std::shared_ptr<HttpRequest>& done) {

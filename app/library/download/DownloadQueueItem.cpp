@@ -59,6 +59,7 @@ void DownloadQueueItem::startDownload() {
 std::shared_ptr<HttpRequest> DownloadQueueItem::makeDownloadRequest(const std::string& url,
                                                                     const std::string& destination) {
   auto request = HttpRequest::requestWithURL(url);
+  request->setKind(HttpRequestKind::FileDownload);
   Utils::addCommonHeaderWithRequest(*request);
   request->setDownloadDestinationPath(destination);
   request->setAllowResumeForFileDownloads(false);

@@ -25,14 +25,14 @@ TEST_F(NetTest, ABodyPastTheLimitIsCutOrFailsAsAsked) {
       {"cut, chunked body crossing the limit", "size=150000&chunked=1", 100000, KeepStart, false, 100000, true},
       {"cut, exactly the limit", "size=4096", 4096, KeepStart, false, 4096, false},
       {"cut, exactly the limit, chunked", "size=100000&chunked=1", 100000, KeepStart, false, 100000, false},
-      {"cut, no limit", "size=4096", 0, KeepStart, false, 4096, false},
+      {"cut, the kind's limit", "size=4096", 0, KeepStart, false, 4096, false},
       {"cut, within the limit", "size=100", 4096, KeepStart, false, 100, false},
       // An announced length fails the request before any byte is kept.
       {"fails, announced length past the limit", "size=150000", 100000, Fail, true, 0, false},
       {"fails, chunked body crossing the limit", "size=150000&chunked=1", 100000, Fail, true, 100000, false},
       {"fails, exactly the limit", "size=100000", 100000, Fail, false, 100000, false},
       {"fails, exactly the limit, chunked", "size=100000&chunked=1", 100000, Fail, false, 100000, false},
-      {"fails, no limit", "size=4096", 0, Fail, false, 4096, false},
+      {"fails, the kind's limit", "size=4096", 0, Fail, false, 4096, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -103,6 +103,47 @@ TEST_F(RedirectTest, HopsChangeTheMethodAsTheStatusAsksAndStopAtTheLimit) {
   EXPECT_TRUE(run(loop)->failed);
 }
 
+TEST_F(RedirectTest, ABodyNeverFollowsARedirectToAnotherHost) {
+  // A hop that keeps the body (307, 308, or a PUT sent on by 302) goes only
+  // to the host and port the body was sent to; elsewhere the request fails
+  // and nothing arrives there. Hops that become a GET drop the body anywhere.
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* code;
+    DemoRole to;
+    const char* arrives;  // the method that arrives, "" for none
+  } cases[] = {
+      {"POST 307, same host", "POST", "307", DemoRole::Api, "POST"},
+      {"POST 308, same host", "POST", "308", DemoRole::Api, "POST"},
+      {"POST 307, another host", "POST", "307", DemoRole::Statistics, ""},
+      {"POST 308, another host", "POST", "308", DemoRole::Analytics, ""},
+      {"PUT 302, another host", "PUT", "302", DemoRole::Statistics, ""},
+      {"POST 302, another host", "POST", "302", DemoRole::Statistics, "GET"},
+      {"POST 303, another host", "POST", "303", DemoRole::Statistics, "GET"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Refused hops point at a counter, to show that nothing arrived there.
+    const std::string key = std::string("body-") + c.method + c.code + std::to_string(static_cast<int>(c.to));
+    const std::string target = service->url(c.to, *c.arrives ? "/test/echo" : "/test/knock?key=" + key);
+    auto request = HttpRequest::requestWithURL(redirect(DemoRole::Api, target, std::string("&code=") + c.code));
+    request->setRequestMethod(c.method);
+    request->addPostValue("uid", "42");
+    auto outcome = run(request);
+    if (*c.arrives) {
+      ASSERT_TRUE(outcome->completed);
+      const Json echo = Json::parse(request->responseString());
+      EXPECT_EQ(echo["method"], c.arrives);
+      EXPECT_EQ(echo.contains("form") && !echo["form"].empty(), std::string(c.arrives) != "GET");
+    } else {
+      ASSERT_TRUE(outcome->failed);
+      EXPECT_EQ(request->error()->code, static_cast<int>(HttpErrorCode::RedirectRefused));
+      EXPECT_EQ(service->get(c.to, "/test/knocks?key=" + key)->body, "0");
+    }
+  }
+}
+
 TEST_F(RedirectTest, ACookieSetOnARedirectIsKeptAndSentNextTime) {
   EXPECT_NE(body(redirect(DemoRole::Api, url("/test/echo"), "&cookie=" + FormEncoding::escape("hop=1"))), "");
   EXPECT_EQ(body(url("/test/cookie/show")), "hop=1");
