@@ -176,15 +176,19 @@ ShownText::ShownText(std::string_view s, const ShownTextLimits& limits) {
   if (!skipping) keep(s, segmentStart, i, segmentUnit);
   if (!restOnEllipsizedLine) endUnit_ = unit;
   unitBytes_ = utf16ToByteOffsets(text_);
-  for (auto& segment : segments_)
-    segment.keptUnit = std::size_t(std::lower_bound(unitBytes_.begin(), unitBytes_.end(), segment.keptByte) -
-                                   unitBytes_.begin());
+  for (auto& segment : segments_) segment.keptUnit = keptUnitAt(segment.keptByte);
 }
 
 void ShownText::keep(std::string_view original, std::size_t from, std::size_t to, std::size_t originalUnit) {
   if (to <= from) return;
   segments_.push_back({text_.size(), 0, originalUnit});
   text_.append(original.substr(from, to - from));
+}
+
+std::size_t ShownText::keptUnitAt(std::size_t byte) const {
+  // The last index at that byte: the index after a surrogate pair's high
+  // half stands at the next character too.
+  return std::size_t(std::upper_bound(unitBytes_.begin(), unitBytes_.end(), byte) - unitBytes_.begin()) - 1;
 }
 
 std::size_t ShownText::byteOfUnit(std::size_t unit) const {
@@ -202,8 +206,7 @@ std::size_t ShownText::byteOfUnit(std::size_t unit) const {
 
 std::size_t ShownText::unitOfByte(std::size_t byte) const {
   if (byte >= unitBytes_.back() || segments_.empty()) return endUnit_;
-  const std::size_t kept =
-      std::size_t(std::lower_bound(unitBytes_.begin(), unitBytes_.end(), byte) - unitBytes_.begin());
+  const std::size_t kept = keptUnitAt(byte);
   auto it = std::upper_bound(segments_.begin(), segments_.end(), kept,
                              [](std::size_t u, const Segment& s) { return u < s.keptUnit; });
   if (it == segments_.begin()) return kept;

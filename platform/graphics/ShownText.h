@@ -54,6 +54,7 @@ class ShownText {
   struct Segment {
     std::size_t keptByte, keptUnit, originalUnit;
   };
+  std::size_t keptUnitAt(std::size_t byte) const;
   void keep(std::string_view original, std::size_t from, std::size_t to, std::size_t originalUnit);
 
   std::string text_;
