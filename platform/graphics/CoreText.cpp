@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "graphics/PangoSupport.h"
+#include "graphics/ShownText.h"
 
 using namespace PangoSupport;
 
@@ -11,6 +12,7 @@ namespace {
 
 // One laid-out range of a string at a width (width < 0: no wrapping).
 struct TextLayout {
+  std::optional<ShownText> shown;  // what of the range can show, and its offsets
   std::optional<PiecewiseLayout> laid;
   std::vector<LineBox> lines;  // as far down as was asked
   CFRange range;
@@ -41,18 +43,41 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width, d
   const NSAttributedString sub = full.attributedSubstringFromRange(range);
   TextLayout t;
   t.range = CFRangeMake(std::min(range.location, full.length()), sub.length());
-  std::string text = sub.string();
-  LayoutSpec spec;
+  const CTParagraphStyle style = sub.paragraphStyleAtIndex(0).value_or(CTParagraphStyle{});
   // Core Text's defaults: Helvetica 12, black.
   auto defaultFont = UIFont::systemFontOfSize(12);
+
+  // Only what the frame can show reaches Pango: the smallest font and the
+  // tightest kerning bound how much that is.
+  double smallest = defaultFont->pointSize(), tightestKern = 0;
+  for (const auto& span : sub.spans()) {
+    if (auto* font = std::get_if<std::shared_ptr<UIFont>>(&span.value); font && *font)
+      smallest = std::min(smallest, (*font)->pointSize());
+    if (auto* kern = std::get_if<double>(&span.value); kern && span.name == kCTKernAttributeName)
+      tightestKern = std::min(tightestKern, *kern);
+  }
+  const bool truncating = style.lineBreakMode == kCTLineBreakByTruncatingHead ||
+                          style.lineBreakMode == kCTLineBreakByTruncatingTail ||
+                          style.lineBreakMode == kCTLineBreakByTruncatingMiddle;
+  const double lineFactor = style.lineHeightMultiple > 0 ? std::min(1.0, style.lineHeightMultiple) : 1.0;
+  ShownTextLimits limits = shownTextLimits(smallest * kNarrowestAdvanceEm + tightestKern,
+                                           smallest * kLeastLineHeightEm * lineFactor, width, neededHeight);
+  limits.oneLinePerParagraph = width < 0 || truncating || style.lineBreakMode == kCTLineBreakByClipping;
+  limits.keepParagraphEnds = truncating && style.lineBreakMode != kCTLineBreakByTruncatingTail;
+  if (width < 0 || style.lineBreakMode == kCTLineBreakByClipping) {
+    const auto wide = shownTextLimits(smallest * kNarrowestAdvanceEm + tightestKern, 1, -1, -1);
+    limits.lineChars = wide.lineChars;
+  }
+  t.shown.emplace(sub.string(), limits);
+  std::string text = t.shown->text();
+  LayoutSpec spec;
   auto defaultDesc = fontDescription(*defaultFont, text);
   spec.font = defaultDesc.get();
 
-  const auto offsets = utf16ToByteOffsets(text);
   PangoAttrList* list = pango_attr_list_new();
   addColor(list, UIColor::blackColor(), 0, text.size());
   for (const auto& span : sub.spans()) {
-    const size_t start = offsets[span.range.location], end = offsets[NSMaxRange(span.range)];
+    const size_t start = t.shown->byteOfUnit(span.range.location), end = t.shown->byteOfUnit(NSMaxRange(span.range));
     const bool removed = std::holds_alternative<std::monostate>(span.value);
     if (span.name == kCTFontAttributeName) {
       auto* font = std::get_if<std::shared_ptr<UIFont>>(&span.value);
@@ -73,7 +98,6 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width, d
   }
   spec.attributes = list;
 
-  const CTParagraphStyle style = sub.paragraphStyleAtIndex(0).value_or(CTParagraphStyle{});
   spec.alignment = style.alignment == kCTTextAlignmentRight    ? PANGO_ALIGN_RIGHT
                    : style.alignment == kCTTextAlignmentCenter ? PANGO_ALIGN_CENTER
                                                                : PANGO_ALIGN_LEFT;
@@ -124,9 +148,9 @@ size_t fittingLines(const TextLayout& t, double height) {
 
 CFRange fitRangeOf(const TextLayout& t, size_t lines) {
   if (lines == 0) return CFRangeMake(t.range.location, 0);
-  if (lines >= t.lines.size() && t.laid->complete()) return t.range;
+  if (lines >= t.lines.size() && t.laid->complete() && !t.shown->endIsCut()) return t.range;
   return CFRangeMake(t.range.location,
-                     byteOffsetToUtf16(t.laid->text(), size_t(t.lines[std::min(lines, t.lines.size()) - 1].nextStartByte)));
+                     t.shown->unitOfByte(size_t(t.lines[std::min(lines, t.lines.size()) - 1].nextStartByte)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "graphics/CGContext.h"
 #include "graphics/CGShadow.h"
 #include "graphics/PangoSupport.h"
+#include "graphics/ShownText.h"
 
 using namespace PangoSupport;
 
@@ -17,6 +18,7 @@ namespace {
 struct Laid {
   std::optional<PiecewiseLayout> laid;
   size_t fitting = 0;  // lines that fit the height
+  bool cut = false;    // whether the end of the text was left out
   CGSize size;         // unrounded size of the fitting lines
 };
 
@@ -32,7 +34,17 @@ Laid layOut(std::string_view text, const std::shared_ptr<UIFont>& font, double w
             NSLineBreakMode mode, NSTextAlignment alignment, bool singleLine) {
   Laid laid;
   LayoutSpec spec;
-  std::string valid = validUtf8(text);
+  // Only what the box can show reaches Pango.
+  const double size = orSystem(font)->pointSize();
+  const bool ellipsized = width >= 0 && truncates(mode);
+  ShownTextLimits limits = shownTextLimits(size * kNarrowestAdvanceEm, size * kLeastLineHeightEm, width,
+                                           singleLine ? 0 : height);
+  if (singleLine) limits.lines = 1;
+  limits.oneLinePerParagraph = width < 0 || (ellipsized && (singleLine || height < 0));
+  limits.keepParagraphEnds = ellipsized && mode != NSLineBreakByTruncatingTail;
+  ShownText shown(text, limits);
+  laid.cut = shown.endIsCut();
+  std::string valid = validUtf8(shown.text());
   auto desc = fontDescription(*orSystem(font), valid);
   spec.font = desc.get();
   spec.alignment = alignment == NSTextAlignmentCenter  ? PANGO_ALIGN_CENTER
@@ -72,6 +84,10 @@ CGSize rounded(CGSize s, double maxWidth) {
 }
 
 double limit(double v) { return std::isfinite(v) && v < 1e7 ? v : -1; }
+
+// How far down measureLines lays lines out at least: a screen's height
+// many times over.
+constexpr double kMeasuredLinesReach = 2000;
 
 // `box` is where the text may draw: its width (at least the text's) and the
 // height of the lines that fit. Only those lines are drawn.
@@ -140,6 +156,29 @@ int lineCount(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloa
   if (text.empty()) return 0;
   const auto laid = layOut(text, font, limit(width), -1, lineBreakMode, NSTextAlignmentLeft, false);
   return int(laid.fitting);
+}
+
+WrappedLines measureLines(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat width, int lines,
+                          NSLineBreakMode lineBreakMode) {
+  WrappedLines measured;
+  if (text.empty()) {
+    measured.complete = true;
+    return measured;
+  }
+  const double w = limit(width);
+  measured.reach = std::max(kMeasuredLinesReach, 2.0 * (std::max(lines, 0) + 1) * orSystem(font)->lineHeight());
+  const auto laid = layOut(text, font, w, measured.reach, lineBreakMode, NSTextAlignmentLeft, false);
+  const auto& all = laid.laid->lines();
+  measured.count = int(laid.fitting);
+  measured.complete = laid.laid->complete() && laid.fitting == all.size() && !laid.cut;
+  measured.all = rounded(laid.size, w);
+  double widest = 0, bottom = 0;
+  for (size_t i = 0; i < laid.fitting && i < size_t(std::max(lines, 1)); ++i) {
+    widest = std::max(widest, all[i].width);
+    bottom = all[i].top + all[i].height;
+  }
+  measured.first = rounded(CGSizeMake(w >= 0 ? std::min(widest, w) : widest, bottom), w);
+  return measured;
 }
 
 CGSize drawAtPoint(std::string_view text, CGPoint point, const std::shared_ptr<UIFont>& font) {

@@ -28,6 +28,19 @@ CGSize sizeWithFontForWidth(std::string_view text, const std::shared_ptr<UIFont>
 int lineCount(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat width,
               NSLineBreakMode lineBreakMode = NSLineBreakByWordWrapping);
 
+// The first lines of the text wrapped at width. Only about `lines` lines
+// are laid out (and never fewer than a screenful or so), so a long text
+// costs no more than a short one.
+struct WrappedLines {
+  int count = 0;          // the lines laid out: every line when complete
+  bool complete = false;  // whether they reach the end of the text
+  double reach = 0;       // how far down lines were laid out
+  CGSize all;             // size of the lines laid out, rounded up
+  CGSize first;           // size of the first `lines` of them, rounded up
+};
+WrappedLines measureLines(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat width, int lines,
+                          NSLineBreakMode lineBreakMode = NSLineBreakByWordWrapping);
+
 // Drawing into the current context in the current fill colour. They return
 // the size drawn; nothing is drawn without a current context.
 CGSize drawAtPoint(std::string_view text, CGPoint point, const std::shared_ptr<UIFont>& font);

@@ -297,7 +297,7 @@ PiecewiseLayout::PiecewiseLayout(std::string text, const LayoutSpec& spec, doubl
       LineBox box;
       box.x = fromPango(r.logical.x + dx);
       box.top = fromPango(r.logical.y + dy);
-      box.width = fromPango(r.logical.width);
+      box.width = spec.width < 0 ? std::min(fromPango(r.logical.width), kMaxLineWidth) : fromPango(r.logical.width);
       box.height = fromPango(r.logical.height);
       box.baseline = fromPango(r.baseline + dy);
       box.startByte = int(start) + r.start;

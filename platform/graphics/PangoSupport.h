@@ -100,6 +100,8 @@ class PiecewiseLayout {
  public:
   // The height below which nothing is laid out when there is no limit.
   static constexpr double kMaxLaidOutHeight = 100000;
+  // The widest an unwrapped line is measured: a wider one answers this.
+  static constexpr double kMaxLineWidth = 8192;
 
   PiecewiseLayout(std::string text, const LayoutSpec& spec, double neededHeight);
   PiecewiseLayout(PiecewiseLayout&&) noexcept = default;

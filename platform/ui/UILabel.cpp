@@ -15,6 +15,13 @@ constexpr double kSmallestShrinkSize = 4;
 NSLineBreakMode wrappingMode(NSLineBreakMode mode) {
   return mode == NSLineBreakByCharWrapping ? NSLineBreakByCharWrapping : NSLineBreakByWordWrapping;
 }
+// The height of the first `kept` lines: the whole block scaled to the lines
+// kept; a text too long to lay out whole takes its first lines' height.
+CGFloat keptLinesHeight(const NSStringDrawing::WrappedLines& lines, int kept) {
+  if (lines.count <= kept) return kUnlimited;
+  if (!lines.complete) return lines.first.height;
+  return std::ceil(lines.all.height * kept / lines.count);
+}
 }  // namespace
 
 UILabel::UILabel(CGRect frame)
@@ -65,15 +72,11 @@ CGSize UILabel::sizeThatFits(CGSize size) const {
   const CGFloat width = size.width > 0 ? size.width : kUnlimited;
   const CGFloat height = size.height > 0 ? size.height : kUnlimited;
   const NSLineBreakMode wrap = wrappingMode(lineBreakMode_);
-  CGSize full = NSStringDrawing::sizeWithFont(text_, font, CGSize{width, height}, wrap);
-  if (numberOfLines_ > 1) {
-    const int lines = NSStringDrawing::lineCount(text_, font, width, wrap);
-    // Heights of the visible lines: the measured block scaled to the lines kept.
-    if (lines > numberOfLines_) {
-      const CGSize all = NSStringDrawing::sizeWithFont(text_, font, CGSize{width, kUnlimited}, wrap);
-      full.height = std::min(full.height, std::ceil(all.height * numberOfLines_ / lines));
-    }
-  }
+  if (numberOfLines_ <= 1) return NSStringDrawing::sizeWithFont(text_, font, CGSize{width, height}, wrap);
+  const auto lines = NSStringDrawing::measureLines(text_, font, width, numberOfLines_, wrap);
+  // A text longer than the lines laid out reaches their width anyway.
+  CGSize full = NSStringDrawing::sizeWithFont(text_, font, CGSize{width, lines.complete ? height : std::min(height, lines.reach)}, wrap);
+  full.height = std::min(full.height, keptLinesHeight(lines, numberOfLines_));
   return full;
 }
 
@@ -86,13 +89,9 @@ CGRect UILabel::textRectForBounds(CGRect rect, int lines) const {
   } else {
     const NSLineBreakMode wrap = wrappingMode(lineBreakMode_);
     size = NSStringDrawing::sizeWithFont(text_, font, rect.size, wrap);
-    if (lines > 1) {
-      const int total = NSStringDrawing::lineCount(text_, font, rect.size.width, wrap);
-      if (total > lines) {
-        const CGSize all = NSStringDrawing::sizeWithFont(text_, font, CGSize{rect.size.width, kUnlimited}, wrap);
-        size.height = std::min(size.height, std::ceil(all.height * lines / total));
-      }
-    }
+    if (lines > 1)
+      size.height = std::min(size.height,
+                             keptLinesHeight(NSStringDrawing::measureLines(text_, font, rect.size.width, lines, wrap), lines));
   }
   size.width = std::min(size.width, rect.size.width);
   size.height = std::min(size.height, rect.size.height);
