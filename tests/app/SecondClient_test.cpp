@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,98 @@ TEST(SecondClient, ASecondStartOnTheSameHomeHandsItselfOverAndEnds) {
   int firstStatus = 0;
   ASSERT_EQ(waitpid(first, &firstStatus, 0), first);
   EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Starts the client headless on `home`, its messages written to `log`.
+pid_t spawnClient(const fs::path& home, const fs::path& log) {
+  const std::string binary = std::string(KL_BINARY_DIR) + "/app/kolulumeta";
+  const std::string bundle = std::string(KL_SOURCE_DIR) + "/resources";
+  const char* argv[] = {binary.c_str(), "--bundle", bundle.c_str(), "--home", home.c_str(), "--headless", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Stops a client that still runs and answers whether it ended cleanly.
+bool stopClient(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(SecondClient, ClientsStartedAtTheSameInstantLeaveOneRunningAndTheOthersHandOver) {
+  constexpr int kRounds = 3;
+  constexpr int kClients = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    const fs::path dir = makeTempDir("kl-same-instant");
+    const fs::path home = dir / "app";
+    std::vector<pid_t> clients;
+    for (int i = 0; i < kClients; ++i) clients.push_back(spawnClient(home, dir / (std::to_string(i) + ".log")));
+    ASSERT_EQ(std::count(clients.begin(), clients.end(), -1), 0);
+
+    // All but one end by themselves, each having handed its start over.
+    std::vector<int> running;
+    std::string logs;
+    ASSERT_TRUE(waitUntilSecondClient([&] {
+      running.clear();
+      for (int i = 0; i < kClients; ++i) {
+        if (clients[i] < 0) continue;
+        int status = 0;
+        if (waitpid(clients[i], &status, WNOHANG) == 0) {
+          running.push_back(i);
+          continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << " client " << i;
+        const std::string log = fileText(dir / (std::to_string(i) + ".log"));
+        EXPECT_NE(log.find("handed to the running client"), std::string::npos) << log;
+        clients[i] = -1;
+      }
+      return running.size() == 1;
+    })) << "round " << round << ": " << running.size() << " clients still run";
+    const std::string keeper = fileText(dir / (std::to_string(running[0]) + ".log"));
+    EXPECT_TRUE(waitUntilSecondClient([&] {
+      return fileText(dir / (std::to_string(running[0]) + ".log")).find("another start in this home handed over") !=
+             std::string::npos;
+    })) << keeper;
+    EXPECT_TRUE(stopClient(clients[running[0]]));
+    EXPECT_FALSE(fs::exists(home / "Library" / "control.sock")) << "the one client removes its socket";
+    fs::remove_all(dir);
+  }
+}
+
+TEST(SecondClient, ASecondStartMakesTheRunningClientImportWhatWasCopiedIntoDocuments) {
+  const fs::path dir = makeTempDir("kl-second-start-import");
+  const fs::path home = dir / "app";
+  const fs::path log = dir / "first.log";
+  const pid_t first = spawnClient(home, log);
+  ASSERT_GT(first, 0);
+  // Up, with its start-up scan of the empty Documents done (it runs at once).
+  ASSERT_TRUE(waitUntilSecondClient([&] { return fs::exists(home / "Library" / "control.sock"); })) << fileText(log);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(fileText(log).find("comic(s) imported"), std::string::npos);
+
+  fs::copy_file(std::string(KL_FIXTURES_DIR) + "/archives/comic.zip", home / "Documents" / "comic.zip");
+  const pid_t second = spawnClient(home, dir / "second.log");
+  int status = 0;
+  ASSERT_EQ(waitpid(second, &status, 0), second);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_TRUE(waitUntilSecondClient([&] { return fileText(log).find("1 comic(s) imported") != std::string::npos; }))
+      << fileText(log);
+  const std::string text = fileText(log);
+  EXPECT_GT(text.find("1 comic(s) imported"), text.find("another start in this home handed over"))
+      << "imported by the scan of the hand-over: " << text;
+  EXPECT_TRUE(stopClient(first));
   fs::remove_all(dir);
 }
 
