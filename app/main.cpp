@@ -23,7 +23,6 @@
 #include "host/LaunchEvents.h"
 #include "host/LaunchOptions.h"
 #include "host/ScriptRunner.h"
-#include "services/PushService.h"
 #include "services/URLOpener.h"
 #include "shell/AppDelegate.h"
 #include "ui/UIApplication.h"

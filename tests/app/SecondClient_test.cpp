@@ -244,11 +244,14 @@ TEST(SecondClient, AStartWaitsForTheClientThatHoldsTheHomeUntilItListens) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listening, 4), 0);
+  EXPECT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(listen(listening, 4), 0);
   pollfd ready{listening, POLLIN, 0};
-  ASSERT_EQ(poll(&ready, 1, 10000), 1) << "the waiting start hands over: " << fileText(log);
-  EXPECT_EQ(answerOneRequest(listening), R"({"launch":true})");
+  const bool handedOver = poll(&ready, 1, 10000) == 1;
+  EXPECT_TRUE(handedOver) << "the waiting start hands over: " << fileText(log);
+  if (handedOver) {
+    EXPECT_EQ(answerOneRequest(listening), R"({"launch":true})");
+  }
   const bool ended = waitUntilSecondClient([&] { return waitpid(second, &status, WNOHANG) == second; });
   if (!ended) {
     kill(second, SIGKILL);
