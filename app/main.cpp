@@ -23,7 +23,6 @@
 #include "host/LaunchEvents.h"
 #include "host/LaunchOptions.h"
 #include "host/ScriptRunner.h"
-#include "services/PushService.h"
 #include "services/URLOpener.h"
 #include "shell/AppDelegate.h"
 #include "ui/UIApplication.h"
@@ -79,7 +78,25 @@ int main(int argc, char** argv) {
     std::cerr << launchOptions.error().message << "\n";
     return 2;
   }
-  if (LaunchEvents::forwardToRunningClient(*launchOptions, ControlChannel::defaultSocketPath())) return 0;
+  // One client per home: this start either takes the home (its lock and the
+  // control channel, made before any store is opened) or hands itself over to
+  // the client that holds it. The window and the application are set up
+  // after, so the handlers reach them once the run loop turns.
+  std::unique_ptr<HostWindow> window;
+  auto claim = LaunchEvents::claimHome(*launchOptions, ControlChannel::defaultSocketPath(),
+                                       LaunchEvents::controlHandlers([&window] {
+                                         if (window) window->raise();
+                                       }));
+  std::unique_ptr<ControlChannel> control;
+  if (claim && claim->handedOver) return 0;
+  if (claim) {
+    control = std::move(claim->channel);
+  } else if (claim.error().code == ControlChannel::kHomeInUse) {
+    std::cerr << claim.error().message << "\n";
+    return 1;
+  } else {
+    Log::warn() << claim.error().message << "; later starts cannot hand over to this one";
+  }
   std::shared_ptr<ScriptRunner> script;
   if (options->script) {
     auto actions = ScriptRunner::load(*options->script);
@@ -104,7 +121,6 @@ int main(int argc, char** argv) {
     // After the launch image has faded and the root screen has settled.
     HeadlessDriver::shared()->scheduleStartupScreenshot(2.0);
   }
-  std::unique_ptr<HostWindow> window;
   if (!options->headless && HostWindow::displayAvailable()) {
     if (auto opened = HostWindow::open()) {
       window = std::move(opened.value());
@@ -117,34 +133,6 @@ int main(int argc, char** argv) {
   // URLs opened by the program: http(s) to the browser (only recorded without
   // a window), the program's own schemes back to its delegate.
   URLOpener::install(/*headless=*/!window);
-  // Later URLs and pushes arrive through the control channel.
-  // A later start in the same home hands itself over and brings this
-  // window to the front; the device turns on request.
-  std::unique_ptr<ControlChannel> control;
-  HostWindow* shown = window.get();
-  auto channel = ControlChannel::start(
-      ControlChannel::defaultSocketPath(),
-      {[](const std::string& text) {
-         if (auto url = NSURL::URLWithString(text))
-           UIApplication::sharedApplication()->handleIncomingURL(*url, LaunchEvents::kSourceApplication);
-       },
-       [](const Json& payload) { PushService::deliver(payload, /*tapped=*/true); },
-       [](int orientation) { HostWindow::turnDevice(static_cast<UIDeviceOrientation>(orientation)); },
-       [shown] {
-         Log::info() << "another start in this home handed over";
-         if (shown) shown->raise();
-       }});
-  if (channel) {
-    control = std::move(channel.value());
-  } else if (LaunchEvents::forwardToRunningClient(*launchOptions, ControlChannel::defaultSocketPath())) {
-    // Another client began listening meanwhile: it takes this start.
-    window.reset();
-    std::cout.flush();
-    std::fflush(nullptr);
-    std::_Exit(0);
-  } else {
-    Log::warn() << channel.error().message;
-  }
   // Every layer's services in place, then the program's delegate answers
   // the launch, URLs and pushes.
   AppWiring::registerLayers();

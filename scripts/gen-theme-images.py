@@ -1468,7 +1468,10 @@ def guide_page_one(c):
     guide_words(c, 318, [
         ("把漫画图片打包成 ZIP 或 RAR 压缩包，", 15, GUIDE_INK),
         ("复制到本应用的 Documents 文件夹。", 15, GUIDE_INK),
-        ("默认位置：~/.local/share/kolulumeta/Documents", 11, GUIDE_SOFT),
+    ])
+    # 366 to 396 stays empty: the client writes the Documents folder of the
+    # home it runs with there (ImportGuidePages), two lines at most.
+    guide_words(c, 404, [
         ("一个压缩包就是一部漫画，图片按文件名排序。", 12, GUIDE_SOFT),
     ])
 

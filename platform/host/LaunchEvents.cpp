@@ -1,12 +1,17 @@
 #include "LaunchEvents.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "foundation/JsonReading.h"
 #include "foundation/Log.h"
 #include "foundation/NSURL.h"
 #include "host/ControlChannel.h"
+#include "host/HostWindow.h"
+#include "services/PushService.h"
 #include "ui/UIApplication.h"
+#include "ui/UIDevice.h"
 
 Result<Json> LaunchEvents::launchOptions(const LaunchOptions& options) {
   Json launch = Json::object();
@@ -52,4 +57,52 @@ bool LaunchEvents::forwardToRunningClient(const Json& launchOptions, const std::
   }
   Log::info() << "handed to the running client";
   return forwarded;
+}
+
+Result<LaunchEvents::HomeClaim> LaunchEvents::claimHome(const Json& launchOptions, const std::string& socketPath,
+                                                        ControlChannel::Handlers handlers, double waitSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+  for (;;) {
+    if (forwardToRunningClient(launchOptions, socketPath)) return HomeClaim{nullptr, true};
+    auto channel = ControlChannel::start(socketPath, handlers);
+    if (channel) return HomeClaim{std::move(channel.value()), false};
+    if (channel.error().code != ControlChannel::kHomeInUse) return channel.error();
+    if (std::chrono::steady_clock::now() >= deadline)
+      return Error::make("control", ControlChannel::kHomeInUse,
+                         "another client holds this home but does not answer on " + socketPath);
+    // The holder is still starting: it listens in a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+ControlChannel::Handlers LaunchEvents::controlHandlers(std::function<void()> raiseWindow) {
+  ControlChannel::Handlers handlers;
+  handlers.openURL = [](const std::string& text) {
+    if (auto url = NSURL::URLWithString(text))
+      UIApplication::sharedApplication()->handleIncomingURL(*url, kSourceApplication);
+  };
+  handlers.push = [](const Json& payload) { PushService::deliver(payload, /*tapped=*/true); };
+  handlers.orientation = [](int orientation) {
+    HostWindow::turnDevice(static_cast<UIDeviceOrientation>(orientation));
+  };
+  handlers.launch = [raiseWindow = std::move(raiseWindow)] {
+    Log::info() << "another start in this home handed over";
+    if (raiseWindow) raiseWindow();
+    bringToFront(*UIApplication::sharedApplication());
+  };
+  return handlers;
+}
+
+void LaunchEvents::bringToFront(UIApplication& app) {
+  switch (app.applicationState()) {
+    case UIApplicationStateBackground:
+      app.enterForeground();
+      break;
+    case UIApplicationStateActive:
+      app.resignActive();
+      app.becomeActive();
+      break;
+    case UIApplicationStateInactive:
+      break;
+  }
 }

@@ -5,10 +5,13 @@
 // answered yes); `--push JSON` becomes the launch options' remote
 // notification payload.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "foundation/Result.h"
 #include "foundation/Types.h"
+#include "host/ControlChannel.h"
 #include "host/LaunchOptions.h"
 
 class UIApplication;
@@ -32,4 +35,28 @@ class LaunchEvents {
   // one home never has two clients writing its stores. False when no client
   // runs there.
   static bool forwardToRunningClient(const Json& launchOptions, const std::string& socketPath);
+
+  // How a start goes on: as the home's one client, listening on `channel`,
+  // or handed over to the client that already holds the home.
+  struct HomeClaim {
+    std::unique_ptr<ControlChannel> channel;
+    bool handedOver = false;
+  };
+  // Hands the start to a running client, or takes the home and listens.
+  // A client that holds the home but is not listening yet (it started at the
+  // same instant) is waited for, at most `waitSeconds`; an error with code
+  // ControlChannel::kHomeInUse when it never answers, another error when the
+  // channel cannot be made.
+  static Result<HomeClaim> claimHome(const Json& launchOptions, const std::string& socketPath,
+                                     ControlChannel::Handlers handlers, double waitSeconds = 10);
+
+  // What the running client does with the control channel's requests: URLs
+  // to the application, pushes as tapped, device turns, and a later start
+  // brings it to the front (`raiseWindow` raises its window, when it has one).
+  static ControlChannel::Handlers controlHandlers(std::function<void()> raiseWindow);
+
+  // The application comes to the front: an activation, so the delegate's
+  // become-active work runs as it does at launch. Nothing while the launch
+  // itself is still under way (it ends in an activation of its own).
+  static void bringToFront(UIApplication& app);
 };

@@ -12,6 +12,7 @@
 #include "library/import/FileScaner.h"
 #include "library/shelf/BookItem.h"
 #include "library/shelf/BookshelfManager.h"
+#include "library/shelf/ImportGuidePages.h"
 #include "library/shelf/ShelfScreenHooks.h"
 #include "shell/AppContext.h"
 #include "shell/BottomNavigateBarViewController.h"
@@ -507,13 +508,7 @@ void BookshelfView::importButtonAction() {
 void BookshelfView::importHelpButtonAction() {
   auto reader = ReaderServices::shared();
   if (!reader) return;
-  std::vector<std::string> pages;
-  if (auto guide = NSBundle::mainBundle().bundleWithName("guide")) {
-    for (int i = 1; i <= 3; ++i) {
-      if (auto path = guide->pathForResource(std::to_string(i) + ".png", "")) pages.push_back(*path);
-    }
-  }
-  reader->showImportComic(kGuideBookId, "扫描本地手册", pages, 0);
+  reader->showImportComic(kGuideBookId, "扫描本地手册", ImportGuidePages::pagePaths(), 0);
 }
 
 void BookshelfView::loginButtonAction() {
