@@ -888,8 +888,20 @@ def rd_tc_button(selected):
 
 
 def rd_tc_menu_bg(p):
+    """The roast menu's dark pill, with a light rim so that it still shows
+    where it lies on the reader's black letterbox."""
     c = Canvas(200, 40)
-    c.round_rect(0, 0, 200, 40, 8, (0, 0, 0, 150))
+
+    def in_pill(px, py, inset):
+        x, y, w, h, radius = inset, inset, 200 - 2 * inset, 40 - 2 * inset, 8 - inset
+        if not (x <= px < x + w and y <= py < y + h):
+            return False
+        cx = min(max(px, x + radius), x + w - radius)
+        cy = min(max(py, y + radius), y + h - radius)
+        return (px - cx) ** 2 + (py - cy) ** 2 <= radius ** 2
+
+    c.fill(lambda px, py: in_pill(px, py, 1.5), (0, 0, 0, 150))
+    c.fill(lambda px, py: in_pill(px, py, 0) and not in_pill(px, py, 1.5), (170, 170, 170, 255))
     return c
 
 

@@ -473,6 +473,8 @@ class CartoonPlayView : public UIView,
   // Text-only overlay on the main window for one second.
   void showBriefNotice(const std::string& text);
   void slideBackFromEndRecommend(bool notify);
+  // Where the page view stands while the end page is shown.
+  double endRecommendOriginX() const;
   // Adds the chapters of a detail reply; the number added.
   int appendChapters(const Json& reply);
   void continueChapterChange();

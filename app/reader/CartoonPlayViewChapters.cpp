@@ -154,7 +154,7 @@ void CartoonPlayView::loadNextChapter() {
     stopAutoPlay();
     if (auto shadow = endShadowView()) shadow->setHidden(false);
     std::weak_ptr<CartoonPlayView> weakSelf = std::static_pointer_cast<CartoonPlayView>(sharedView());
-    const double x = kEndRecommendVisibleWidth - winSize_.width;
+    const double x = endRecommendOriginX();
     // The end page is placed inside the same animation, so that it slides
     // in beside the pages.
     UIView::animateWithDuration(myDuration_, [weakSelf, x] {
@@ -249,6 +249,20 @@ void CartoonPlayView::setUpChapter(const SummaryChapterItem& chapter, bool annou
 }
 
 // ---------------------------------------------------------------- sliding
+
+// The page view slides left until only its last 25 points show beside the
+// end page. Where the shown page or frame ends short of the view's right
+// edge (landscape: a band of the page's background on either side), it
+// slides on until the page's own right edge shows there, as it does in
+// portrait; what lies right of that stays under the end page.
+double CartoonPlayView::endRecommendOriginX() const {
+  double shownRight = winSize_.width;
+  if (myImgView_ && rightLayer_) {
+    const CGRect band = rightLayer_->frame();
+    if (band.size.width > 0.5 && band.origin.x > kEndRecommendVisibleWidth) shownRight = band.origin.x;
+  }
+  return kEndRecommendVisibleWidth - shownRight;
+}
 
 void CartoonPlayView::slideBackFromEndRecommend(bool notify) {
   if (auto shadow = endShadowView()) shadow->setHidden(true);

@@ -426,7 +426,7 @@ void CartoonPlayView::viewRotationFromInterfaceOrientation(int orientation) {
   }
   if (isEndRecommend_) {
     CGRect frame = this->frame();
-    frame.origin.x = 25 - winSize_.width;
+    frame.origin.x = endRecommendOriginX();
     setFrame(frame);
   }
   // The chapter-end tip view follows the new frame, its panel centred.

@@ -63,10 +63,14 @@ void CartoonViewController::setTCThemeImages() {
     myTCMenuControlBtn_->setImage(selected, UIControlStateHighlighted);
     myTCMenuControlBtn_->setImage(selected, UIControlStateSelected | UIControlStateHighlighted);
   }
-  // The count stands on the reader's black in both themes: while the switch
-  // is on it takes the highlight colour, which reads there (the title colour
-  // of the day theme is a dark grey).
-  if (myTCLabel_) myTCLabel_->setHighlightedTextColor(theme.highlightColor());
+  // The count stands over the page art, light or dark: a dark rounded
+  // backing of its own keeps it readable on any page, white while the switch
+  // is off and the highlight colour while it is on.
+  if (myTCLabel_) {
+    myTCLabel_->setHighlightedTextColor(theme.highlightColor());
+    myTCLabel_->setBackgroundColor(UIColor::colorWithWhite(0, 0.92));
+    myTCLabel_->layer()->setCornerRadius(myTCLabel_->bounds().size.height / 2);
+  }
   if (tcBackground_) tcBackground_->setImage(theme.imageNamed("tcMenuBg"));
   if (myTCBtn_) myTCBtn_->setImage(theme.imageNamed("tcIcon"), UIControlStateNormal);
   if (myTCPrevGropBtn_) myTCPrevGropBtn_->setImage(theme.imageNamed("tcPrevGroupIcon"), UIControlStateNormal);

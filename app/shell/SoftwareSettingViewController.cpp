@@ -1,6 +1,7 @@
 #include "shell/SoftwareSettingViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSUserDefaults.h"
+#include "graphics/NSStringDrawing.h"
 #include "graphics/UIImage.h"
 #include "net/HttpRequest.h"
 #include "net/RemoteImageLoader.h"
@@ -41,6 +43,27 @@ void styleLabel(const UILabel::Ptr& label) {
   label->setTextColor(theme.labelColor());
   theme.setShadowInfo(*label);
   label->setFont(UIFont::systemFontOfSize(15));
+}
+
+// The footnote's grey, toned for each theme's table so that it reads: the
+// plain mid grey is too faint on both.
+UIColor::Ptr footnoteColor() {
+  return UIColor::colorWithWhite((ThemeManager::sharedInstance().isDayTheme() ? 96 : 170) / 255.0, 1);
+}
+
+// The narrowest width, at most `width`, that wraps `text` into as many lines
+// as `width` does: the lines come out even, so the last one never holds a
+// single character.
+CGFloat evenWrapWidth(const std::string& text, const UIFont::Ptr& font, CGFloat width) {
+  const int lines = NSStringDrawing::lineCount(text, font, width);
+  if (lines <= 1) return width;
+  CGFloat fits = width, tooNarrow = 0;
+  while (fits - tooNarrow > 1) {
+    const CGFloat middle = (fits + tooNarrow) / 2;
+    if (NSStringDrawing::lineCount(text, font, middle) <= lines) fits = middle;
+    else tooNarrow = middle;
+  }
+  return std::ceil(fits);
 }
 
 }  // namespace
@@ -254,15 +277,19 @@ UIView::Ptr SoftwareSettingViewController::viewForFooterInSection(UITableView& t
   if (section != 0) return nullptr;
   const CGFloat w = table.bounds().size.width;
   auto footer = UIView::create(CGRectMake(0, 0, w, 44));
-  auto label = UILabel::create(CGRectMake(20, 0, w - 40, 44));
+  const std::string text = isRemoteNotificationTypeNone() ? kFooterOff : kFooterOn;
+  auto font = UIFont::systemFontOfSize(12);
+  // Centred as before, in the narrowest width that keeps the line count.
+  const CGFloat width = evenWrapWidth(text, font, w - 40);
+  auto label = UILabel::create(CGRectMake(std::floor((w - width) / 2), 0, width, 44));
   label->setBackgroundColor(UIColor::clearColor());
-  label->setTextColor(UIColor::grayColor());
-  label->setFont(UIFont::systemFontOfSize(12));
+  label->setTextColor(footnoteColor());
+  label->setFont(font);
   label->setTextAlignment(NSTextAlignmentCenter);
   label->setNumberOfLines(0);
   label->setLineBreakMode(NSLineBreakByWordWrapping);
   ThemeManager::sharedInstance().setShadowInfo(*label);
-  label->setText(isRemoteNotificationTypeNone() ? kFooterOff : kFooterOn);
+  label->setText(text);
   footer->addSubview(label);
   return footer;
 }

@@ -4,6 +4,7 @@
 
 #include "graphics/CGContext.h"
 #include "graphics/UIColor.h"
+#include "foundation/NSNotificationCenter.h"
 #include "graphics/UIFont.h"
 #include "ui/UIApplication.h"
 #include "ui/UIWindow.h"
@@ -11,11 +12,21 @@
 namespace {
 constexpr double kMarkSize = 12;
 
+constexpr double kBarPi = 3.14159265358979323846;
+
 std::shared_ptr<UIWindow> mainWindow() {
   auto app = UIApplication::sharedApplication();
   if (auto key = app->keyWindow()) return key;
   auto windows = app->windows();
   return windows.empty() ? nullptr : windows.front();
+}
+
+// Where a point of the turned interface lies on the window's portrait
+// points: the interface's top is the window's right edge when turned to
+// the right, its left edge when turned to the left.
+CGPoint interfacePointOnWindow(CGPoint p, int orientation, CGSize window) {
+  if (orientation == UIInterfaceOrientationLandscapeRight) return {window.width - p.y, p.x};
+  return {p.y, window.height - p.x};
 }
 }  // namespace
 
@@ -25,6 +36,15 @@ BottomStatusBar::Ptr BottomStatusBar::shared() {
     // Subviews need the bar to live in a shared_ptr first.
     made->addSubview(made->label_);
     made->addSubview(made->indicator_);
+    // A notice on screen while the device turns goes along the new bottom.
+    // Kept for the whole run, as the bar is.
+    static auto* turnToken = new ObserverToken(NSNotificationCenter::defaultCenter().addObserver(
+        UIApplicationDidChangeStatusBarOrientationNotification,
+        [weak = std::weak_ptr<BottomStatusBar>(made)](const NSNotification&) {
+          auto bar = weak.lock();
+          if (bar && bar->state_ != BottomStatusBarHidden && bar->superview()) bar->placeInWindow();
+        }));
+    (void)turnToken;
     return made;
   }());
   return *bar;
@@ -58,9 +78,24 @@ void BottomStatusBar::showError(const std::string& text, double duration) {
 void BottomStatusBar::placeInWindow() {
   auto window = mainWindow();
   if (!window) return;
-  const CGRect b = window->bounds();
-  const double y = position_ == BottomStatusBarAtBottom ? b.size.height - kHeight : 20;
-  setFrame(CGRectMake(0, y, b.size.width, kHeight));
+  // Views added straight to a window keep its portrait points: in landscape
+  // the bar takes the interface's width and turns itself onto the edge that
+  // is the interface's bottom (or top).
+  const CGSize size = window->bounds().size;
+  const int orientation = UIApplication::sharedApplication()->statusBarOrientation();
+  const bool landscape = UIInterfaceOrientationIsLandscape(orientation);
+  const double width = landscape ? size.height : size.width;
+  const double height = landscape ? size.width : size.height;
+  const double y = position_ == BottomStatusBarAtBottom ? height - kHeight : 20;
+  setTransform(CGAffineTransformIdentity);
+  if (landscape) {
+    setBounds(CGRectMake(0, 0, width, kHeight));
+    setCenter(interfacePointOnWindow({width / 2, y + kHeight / 2}, orientation, size));
+    setTransform(CGAffineTransformMakeRotation(orientation == UIInterfaceOrientationLandscapeRight ? kBarPi / 2
+                                                                                                 : -kBarPi / 2));
+  } else {
+    setFrame(CGRectMake(0, y, width, kHeight));
+  }
   if (superview() != window) window->addSubview(sharedView());
   else window->bringSubviewToFront(sharedView());
 }

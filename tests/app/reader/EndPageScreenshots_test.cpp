@@ -97,4 +97,54 @@ TEST_F(EndPageScreenshotsTest, PortraitAndLandscapeDayAndNight) {
   }
 }
 
+// Read past the end in landscape: the page view slides aside and leaves 25
+// points in view left of the end page, showing the page's right edge as in
+// portrait, never the white band a page's background gives beside it.
+TEST_F(EndPageScreenshotsTest, TheLandscapeEndPageLeavesThePageInViewAtItsLeft) {
+  for (int style : {ThemeManager::Day, ThemeManager::Night}) {
+    SCOPED_TRACE(themeName(style));
+    ThemeManager::sharedInstance().setTheme(style);
+    resetNavigation();
+    auto reader = openLastChapter();
+    ASSERT_TRUE(reader);
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientationLandscapeLeft);
+    UIViewController::attemptRotationToDeviceOrientation();
+    UIDriver::finishAnimations();
+    // A page whose description gives it a white background: the bands
+    // beside it in the wide window take that white.
+    const auto pages = reader->cartoonPlayView();
+    for (const auto& band : {pages->leftLayer(), pages->rightLayer(), pages->topLayer(), pages->bottomLayer()})
+      band->setBackgroundColor(UIColor::whiteColor());
+    ASSERT_GT(pages->rightLayer()->frame().size.width, CartoonPlayView::kEndRecommendVisibleWidth)
+        << "the fitted page leaves a band at its right";
+    auto page = slideIn(reader);
+    ASSERT_TRUE(page && page->hengSubView());
+    UIDriver::finishAnimations();
+    auto shot = shoot(std::string("end-page-landscape-strip-") + themeName(style));
+    ASSERT_NE(shot, nullptr);
+    const CGRect strip = CGRectMake(0, 0, CartoonPlayView::kEndRecommendVisibleWidth, reader->view()->bounds().size.height);
+    EXPECT_NEAR(CGRectGetMaxX(pages->frame()) - pages->rightLayer()->frame().size.width, CGRectGetMaxX(strip), 0.5)
+        << "the shown page's right edge, not its band, meets the end page";
+    EXPECT_EQ(page->view()->frame().origin.x, CGRectGetMaxX(strip));
+    const auto turn = HostRenderer::interfaceToScreen();
+    ASSERT_TRUE(turn);
+    int white = 0, samples = 0;
+    for (double y = 10; y < strip.size.height; y += 20) {
+      for (double x = 3; x < strip.size.width; x += 8) {
+        const CGPoint inWindow = reader->view()->convertPointToView(CGPointMake(x, y), nullptr);
+        const CGPoint onScreen = CGPointApplyAffineTransform(inWindow, *turn);
+        const RGBA8 c = at(shot, onScreen.x, onScreen.y);
+        ++samples;
+        if (c.r > 245 && c.g > 245 && c.b > 245) ++white;
+      }
+    }
+    EXPECT_EQ(white, 0) << "of " << samples << " points of the strip";
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientationPortrait);
+    UIViewController::attemptRotationToDeviceOrientation();
+    reader.reset();
+    page.reset();
+    closeEverything();
+  }
+}
+
 }  // namespace

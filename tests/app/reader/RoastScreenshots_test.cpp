@@ -10,10 +10,12 @@
 
 #include "../ScreenshotSupport.h"
 #include "RoastScreenTest.h"
+#include "TextContrast.h"
 #include "common/ThemeManager.h"
 #include "host/HostRenderer.h"
 #include "reader/CartoonSettingViewController.h"
 #include "ui/UITableViewCell.h"
+#include "ui/UIOrientation.h"
 
 namespace {
 
@@ -156,6 +158,91 @@ TEST_F(RoastScreenshotsTest, BubblesWritingPanelAndSettings) {
     resetNavigation();
   }
   EXPECT_GT(settingsBg[ThemeManager::Day].r, settingsBg[ThemeManager::Night].r + 60) << "the settings follow the theme";
+}
+
+// The roast count lies over the page art: whatever the page shows under
+// it, light or dark, the count reads at 4.5:1 or better, white with the
+// bubbles off and in the highlight colour with them on, in both themes.
+TEST_F(RoastScreenshotsTest, TheRoastCountReadsOnAnyPageArt) {
+  const std::vector<std::pair<const char*, UIColor::Ptr>> pageArt = {
+      {"white", UIColor::whiteColor()},
+      {"paper", UIColor::colorWithRGBA(1, 0.96, 0.85, 1)},
+      {"light-grey", UIColor::colorWithWhite(0.8, 1)},
+      {"orange", UIColor::colorWithRGBA(1, 0.55, 0.2, 1)},
+      {"mid-grey", UIColor::colorWithWhite(0.5, 1)},
+      {"black", UIColor::blackColor()},
+  };
+  for (int style : {ThemeManager::Day, ThemeManager::Night}) {
+    SCOPED_TRACE(themeName(style));
+    ThemeManager::sharedInstance().setTheme(style);
+    auto reader = openWithControls();
+    ASSERT_TRUE(reader);
+    auto page = reader->cartoonPlayView();
+    auto art = UIView::create(page->bounds());
+    page->addSubview(art);
+    for (const bool bubblesOn : {true, false}) {
+      SCOPED_TRACE(bubblesOn ? "bubbles on" : "bubbles off");
+      if (reader->tcSwitchOn() != bubblesOn) tap(reader->myTCMenuControlBtn());
+      ASSERT_EQ(reader->tcSwitchOn(), bubblesOn);
+      ASSERT_FALSE(reader->myTCMenuControlBtn()->superview()->isHidden());
+      for (const auto& [name, color] : pageArt) {
+        SCOPED_TRACE(name);
+        art->setBackgroundColor(color);
+        auto shot = shoot(std::string("reader-roast-count-on-") + name + "-" + (bubblesOn ? "on-" : "off-") +
+                          themeName(style));
+        ASSERT_NE(shot, nullptr);
+        const auto label = reader->myTCLabel();
+        EXPECT_GE(TextContrast::ofTextIn(shot, label->convertRectToView(label->bounds(), nullptr)), 4.5);
+      }
+    }
+    art->removeFromSuperview();
+    reader.reset();
+    closeEverything();
+    resetNavigation();
+  }
+}
+
+// Turned to landscape, the roast menu lies partly on the reader's black
+// letterbox: its pill stays visible there, its edge standing out from the
+// black at 3:1 or better, in both themes.
+TEST_F(RoastScreenshotsTest, TheRoastMenusPillShowsOnTheBlackLetterbox) {
+  for (int style : {ThemeManager::Day, ThemeManager::Night}) {
+    SCOPED_TRACE(themeName(style));
+    ThemeManager::sharedInstance().setTheme(style);
+    auto reader = openWithControls();
+    ASSERT_TRUE(reader);
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientationLandscapeLeft);
+    UIViewController::attemptRotationToDeviceOrientation();
+    UIDriver::finishAnimations();
+    auto page = reader->cartoonPlayView();
+    auto letterbox = UIView::create(page->bounds());  // black all round the menu
+    letterbox->setBackgroundColor(UIColor::blackColor());
+    page->addSubview(letterbox);
+    auto menu = reader->myTCMenuView();
+    ASSERT_FALSE(menu->isHidden());
+    auto shot = shoot(std::string("reader-roast-menu-landscape-") + themeName(style));
+    ASSERT_NE(shot, nullptr);
+    const auto turn = HostRenderer::interfaceToScreen();
+    ASSERT_TRUE(turn);
+    auto pixel = [&](CGPoint inMenu) {
+      const CGPoint p = CGPointApplyAffineTransform(menu->convertPointToView(inMenu, nullptr), *turn);
+      return at(shot, p.x, p.y);
+    };
+    const CGSize size = menu->bounds().size;
+    for (const CGPoint edge : {CGPointMake(size.width / 2, 0.6), CGPointMake(size.width / 2, size.height - 0.6),
+                               CGPointMake(0.6, size.height / 2), CGPointMake(size.width - 0.6, size.height / 2)}) {
+      SCOPED_TRACE(std::to_string(edge.x) + "," + std::to_string(edge.y));
+      const RGBA8 outside = pixel(CGPointMake(edge.x < 1 ? -3 : edge.x > size.width - 1 ? size.width + 3 : edge.x,
+                                              edge.y < 1 ? -3 : edge.y > size.height - 1 ? size.height + 3 : edge.y));
+      EXPECT_GE(TextContrast::ratio(pixel(edge), outside), 3.0);
+    }
+    letterbox->removeFromSuperview();
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientationPortrait);
+    UIViewController::attemptRotationToDeviceOrientation();
+    reader.reset();
+    closeEverything();
+    resetNavigation();
+  }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "QuoralSDK/QKConfig.h"
+#include "../ScreenshotSupport.h"
 #include "SettingTestSupport.h"
+#include "TextContrast.h"
 #include "common/StatusBarNotificationManager.h"
 #include "community/microblog/DravoContentImageView.h"
 #include "library/download/DownloadManager.h"
@@ -44,6 +46,13 @@ class SoftwareSettingTest : public SettingsFlowTest {
     for (const auto& sub : view->subviews())
       if (hasLabelWithText(sub, text)) return true;
     return false;
+  }
+
+  static UILabel::Ptr labelWithText(const UIView::Ptr& view, const std::string& text) {
+    if (auto label = std::dynamic_pointer_cast<UILabel>(view); label && label->text() == text) return label;
+    for (const auto& sub : view->subviews())
+      if (auto found = labelWithText(sub, text)) return found;
+    return nullptr;
   }
 
   SoftwareSettingViewController::Ptr screen;
@@ -225,6 +234,61 @@ TEST_F(SoftwareSettingTest, ClearingAnEmptyCacheStillSucceedsAndShowsZero) {
   EXPECT_EQ(BottomStatusBar::shared()->text(), NSLocalizedString("ClearImageCacheSuccess"));
   EXPECT_EQ(visibleCell(screen->tableView(), 2, 0)->detailTextLabel()->text(), "0.00M");
   EXPECT_TRUE(std::filesystem::is_empty(pictures));
+}
+
+// The footnote under the reminder reads at 4.5:1 or better in both themes,
+// in either of its texts, and its last drawn line holds more than one
+// character.
+TEST_F(SoftwareSettingTest, TheFootnoteReadsInBothThemesAndEndsOnAFullLine) {
+  constexpr char kFooterOn[] =
+      "如果要修改通知提醒，请在iPhone的“设置”-“通知”功能中，找到应用程序“KoluLumeta”进行更改";
+  ASSERT_TRUE(openSettings());
+  for (const bool remoteOn : {true, false}) {
+    SCOPED_TRACE(remoteOn ? "notifications on" : "notifications off");
+    auto app = UIApplication::sharedApplication();
+    if (remoteOn) app->registerForRemoteNotificationTypes(UIRemoteNotificationTypeAlert);
+    else app->unregisterForRemoteNotifications();
+    ASSERT_TRUE(openSoftwareSettings());
+    for (const int style : {ThemeManager::Day, ThemeManager::Night}) {
+      SCOPED_TRACE(style == ThemeManager::Day ? "day" : "night");
+      ThemeManager::sharedInstance().setTheme(style);
+      UIDriver::finishAnimations();
+      auto label = labelWithText(screen->tableView(), remoteOn ? kFooterOn : kFooterOff);
+      ASSERT_TRUE(label);
+      auto shot = renderKeyWindowShot(screenshotFolder(home()), std::string("software-settings-footnote-") +
+                                                                    (remoteOn ? "on-" : "off-") +
+                                                                    (style == ThemeManager::Day ? "day" : "night"));
+      ASSERT_NE(shot, nullptr);
+      const CGRect rect = label->convertRectToView(label->bounds(), nullptr);
+      EXPECT_GE(TextContrast::ofTextIn(shot, rect), 4.5);
+      // The inked rows of the label, in lines; the last line's ink is wider
+      // than one 12-point character.
+      const RGBA8 background = shot->pixelAt(static_cast<int>(rect.origin.x * 2) + 1, static_cast<int>(rect.origin.y * 2) + 1);
+      std::vector<std::pair<int, int>> inkPerRow;  // leftmost and rightmost ink pixel, or {-1, -1}
+      for (int y = static_cast<int>(rect.origin.y * 2); y < static_cast<int>(CGRectGetMaxY(rect) * 2); ++y) {
+        std::pair<int, int> ink{-1, -1};
+        for (int x = static_cast<int>(rect.origin.x * 2); x < static_cast<int>(CGRectGetMaxX(rect) * 2); ++x) {
+          if (TextContrast::ratio(shot->pixelAt(x, y), background) < 1.5) continue;
+          if (ink.first < 0) ink.first = x;
+          ink.second = x;
+        }
+        inkPerRow.push_back(ink);
+      }
+      int lines = 0, lastLeft = 1 << 30, lastRight = -1;
+      bool inLine = false;
+      for (const auto& [left, right] : inkPerRow) {
+        if (left < 0) { inLine = false; continue; }
+        if (!inLine) { ++lines; lastLeft = left; lastRight = right; inLine = true; }
+        lastLeft = std::min(lastLeft, left);
+        lastRight = std::max(lastRight, right);
+      }
+      EXPECT_GE(lines, 2);
+      EXPECT_GT((lastRight - lastLeft + 1) / 2.0, 18) << "the last line's ink, in points";
+    }
+    ThemeManager::sharedInstance().setTheme(ThemeManager::Day);
+    UIDriver::tap(screen->backBtn());
+    UIDriver::finishAnimations();
+  }
 }
 
 }  // namespace

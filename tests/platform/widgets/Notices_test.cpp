@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "WidgetsTestSupport.h"
 #include "widgets/PopTipView.h"
 
@@ -103,4 +105,57 @@ TEST_F(NoticesTest, PopTipNearTheTopPointsUpAndATapAnywhereDismissesIt) {
   EXPECT_EQ(tip->superview(), nullptr);
   EXPECT_EQ(delegate->dismissedByUser, 1);
 }
+// The bar lies along the bottom (or the top, under the system bar) of the
+// interface as the user sees it: in landscape that is a long edge of the
+// portrait window, the bar as long as the interface is wide and turned with
+// it, so that its text reads upright. A bar on screen follows a turn.
+TEST_F(NoticesTest, TheStatusBarLiesAlongTheInterfacesEdgeInEveryOrientation) {
+  struct Case {
+    const char* name;
+    UIInterfaceOrientation orientation;
+    BottomStatusBarPosition position;
+    CGRect onWindow;         // the strip it covers, in the window's portrait points
+    CGPoint textStartOnWindow;  // where the left end of its text line lies
+  };
+  const std::vector<Case> cases = {
+      {"portrait, bottom", UIInterfaceOrientationPortrait, BottomStatusBarAtBottom, {{0, 460}, {320, 20}}, {0, 460}},
+      {"portrait, top", UIInterfaceOrientationPortrait, BottomStatusBarAtTop, {{0, 20}, {320, 20}}, {0, 20}},
+      // Turned left, the interface's bottom is the window's right edge and
+      // its left side the window's bottom.
+      {"left, bottom", UIInterfaceOrientationLandscapeLeft, BottomStatusBarAtBottom, {{300, 0}, {20, 480}}, {300, 480}},
+      {"left, top", UIInterfaceOrientationLandscapeLeft, BottomStatusBarAtTop, {{20, 0}, {20, 480}}, {20, 480}},
+      {"right, bottom", UIInterfaceOrientationLandscapeRight, BottomStatusBarAtBottom, {{0, 0}, {20, 480}}, {20, 0}},
+      {"right, top", UIInterfaceOrientationLandscapeRight, BottomStatusBarAtTop, {{280, 0}, {20, 480}}, {300, 0}},
+  };
+  auto bar = BottomStatusBar::shared();
+  auto app = UIApplication::sharedApplication();
+  auto near = [](CGPoint a, CGPoint b) { return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01; };
+  for (const bool turnWhileShown : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (turnWhileShown ? ", turned while shown" : ""));
+      bar->setPosition(c.position);
+      if (turnWhileShown) {
+        bar->showProgress("完整阅读一个漫画章节，积分+5");
+        app->setStatusBarOrientation(c.orientation);
+      } else {
+        app->setStatusBarOrientation(c.orientation);
+        bar->showProgress("完整阅读一个漫画章节，积分+5");
+      }
+      UIDriver::finishAnimations();
+      const CGRect frame = bar->frame();
+      EXPECT_NEAR(frame.origin.x, c.onWindow.origin.x, 0.01);
+      EXPECT_NEAR(frame.origin.y, c.onWindow.origin.y, 0.01);
+      EXPECT_NEAR(frame.size.width, c.onWindow.size.width, 0.01);
+      EXPECT_NEAR(frame.size.height, c.onWindow.size.height, 0.01);
+      const CGPoint start = bar->convertPointToView(CGPointMake(0, 0), window);
+      EXPECT_TRUE(near(start, c.textStartOnWindow)) << start.x << "," << start.y;
+      EXPECT_EQ(bar->label()->frame().size.height, BottomStatusBar::kHeight);
+      EXPECT_GT(bar->label()->frame().size.width, 150) << "the text has the interface's width to run in";
+      bar->resetForTesting();
+      app->setStatusBarOrientation(UIInterfaceOrientationPortrait);
+    }
+  }
+  bar->setPosition(BottomStatusBarAtBottom);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "../../ScreenshotSupport.h"
 #include "StoreTestSupport.h"
+#include "TextContrast.h"
 #include "catalogue/store/BookStoreCustomColumnController.h"
 #include "catalogue/store/BookStoreSliderView.h"
 #include "catalogue/store/StorePreviewTile.h"
@@ -120,6 +121,33 @@ TEST_F(StoreScreenshotsTest, CustomColumnPage) {
     UIDriver::finishAnimations();
   }
   EXPECT_GT(distance(navBar[0], navBar[1]), 60) << "the navigation bar follows the theme";
+}
+
+// Each column title of the top menu, selected or not, reads on the bar at
+// 4.5:1 or better in both themes.
+TEST_F(StoreScreenshotsTest, TheColumnTitlesReadSelectedOrNotInBothThemes) {
+  launch();
+  auto bar = store()->topMenuBar();
+  for (int style : {ThemeManager::Day, ThemeManager::Night}) {
+    SCOPED_TRACE(themeName(style));
+    ThemeManager::sharedInstance().setTheme(style);
+    for (int selected = 0; selected < 4; ++selected) {
+      SCOPED_TRACE(selected);
+      bar->setSelectedIndex(selected);
+      UIDriver::finishAnimations();
+      auto shot = renderKeyWindowShot(folder(), std::string("store-column-titles-") + std::to_string(selected) + "-" +
+                                                    themeName(style));
+      ASSERT_NE(shot, nullptr);
+      for (int p = 0; p < 4; ++p) {
+        for (const auto& label : {bar->bigLabelAtPosition(p), bar->smallLabelAtPosition(p)}) {
+          ASSERT_TRUE(label);
+          SCOPED_TRACE(label->text());
+          EXPECT_GE(TextContrast::ofTextIn(shot, label->convertRectToView(label->bounds(), nullptr)), 4.5)
+              << (p == selected ? "selected" : "not selected");
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
