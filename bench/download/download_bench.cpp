@@ -4,9 +4,12 @@
 // iteration runs from queueing the chapter to the announcement of its
 // completion, which it waits for as a screen would, by observing the
 // download notifications (querying the store on every turn of the run loop
-// would time the benchmark's own polling). Before the first iteration the
-// bottom status bar shows one notice, so that loading the fonts, which a
-// running client has done long before it queues a download, is not timed.
+// would time the benchmark's own polling). Deleting the previous iteration's
+// chapter is not timed (curl's side starts from an empty folder too). Before
+// the first iteration the bottom status bar shows one notice and the HTTP
+// client starts, so that loading the fonts and starting the HTTP engine,
+// which a running client has done long before it queues a download, are
+// not timed.
 // The service's web and statistics hosts come from $KL_BENCH_WEB_HOST and
 // $KL_BENCH_STATISTICS_HOST ("127.0.0.1:PORT"); compare-download.sh sets
 // them.
@@ -22,6 +25,7 @@
 #include "foundation/Sandbox.h"
 #include "library/download/DownloadManager.h"
 #include "library/shelf/BookshelfManager.h"
+#include "net/HttpClient.h"
 #include "net/NetworkMonitor.h"
 #include "widgets/BottomStatusBar.h"
 
@@ -50,6 +54,7 @@ void BM_DownloadChapterOf30Pages(benchmark::State& state) {
   auto manager = DownloadManager::sharedManager();
   BottomStatusBar::shared()->showSuccess("\u201c第1话\u201d已添加至下载队列", 0.01);
   NSRunLoop::main().runUntil([] { return false; }, 0.05);
+  (void)HttpClient::shared();
 
   bool ended = false;
   auto observer = manager->addObserver([&](const NSNotification& note) {
@@ -63,8 +68,10 @@ void BM_DownloadChapterOf30Pages(benchmark::State& state) {
   });
   std::int64_t bytes = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     manager->deleteItemWithChapterId(kChapterId);
     ended = false;
+    state.ResumeTiming();
     manager->pushDownloadChapterAndAddObserver(shelfItem, 1, kChapterId, "第1话", url);
     const bool done = NSRunLoop::main().runUntil([&] { return ended; }, 120.0);
     auto record = manager->queryChapterItemWithChapterId(kChapterId);
