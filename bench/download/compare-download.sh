@@ -12,7 +12,16 @@
 # 31 transfers in one curl process so that they share one connection as the
 # client's do. A process start (curl's is about 30 ms here) says nothing about
 # the download, and timing curl from outside while timing the client from
-# inside would count it on one side only.
+# inside would count it on one side only. curl's transfer times leave out its
+# own work between two transfers (closing one file, opening the next), which
+# the client's figure includes.
+#
+# curl asks for the same content encodings as the client (--compressed:
+# deflate, gzip, br, zstd), so that the service does the same work for both:
+# it compresses the description (not the pictures), and compressing it takes
+# it longer than sending it plain. For reference, each repetition also times
+# curl asking for no encoding (the description then comes plain) and prints
+# that ratio too.
 #
 # Each repetition runs the client and curl back to back in alternating
 # order, so both see the same machine; the figure is the median of the
@@ -43,7 +52,7 @@ statistics="${role_address[statistics]:-}"
 
 description="http://$web/comic/desc/1001/100101.json?repeat=30"
 # The description draws the images; both runs then measure transfers only.
-curl -sf -o "$work/info.bin" "$description"
+curl -sf --compressed -o "$work/info.bin" "$description"
 mapfile -t urls < <(python3 -c 'import json,sys; [print(p["mobileImgUrl"]) for p in json.load(open(sys.argv[1]))["page"]]' "$work/info.bin")
 bytes=$(python3 -c 'import json,sys; print(sum(p["mobileFileSize"] for p in json.load(open(sys.argv[1]))["page"]))' "$work/info.bin")
 for url in "${urls[@]}"; do curl -sf -o /dev/null "$url"; done
@@ -65,43 +74,49 @@ print(runs[-1]["real_time"])' "$work/bench.json"
 
 curl_args=(-o "$work/curl/info.bin" "$description")
 for i in "${!urls[@]}"; do curl_args+=(-o "$work/curl/p$i.bin" "${urls[$i]}"); done
-# Prints the sum of curl's own transfer times for the chapter, in ms.
+# Prints the sum of curl's own transfer times for the chapter, in ms; extra
+# arguments go to curl.
 run_curl() {
   rm -rf "$work/curl"; mkdir -p "$work/curl"
-  curl -sf --no-progress-meter -w '%{time_total}\n' "${curl_args[@]}" | awk '{s += $1} END {print s * 1000}'
+  curl -sf --no-progress-meter "$@" -w '%{time_total}\n' "${curl_args[@]}" | awk '{s += $1} END {print s * 1000}'
 }
 
-client_times=(); baseline_times=(); curl_times=(); ratios=(); baseline_ratios=()
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / b}'; }
+client_times=(); baseline_times=(); curl_times=(); plain_times=()
+ratios=(); baseline_ratios=(); plain_ratios=(); baseline_plain_ratios=()
 for rep in $(seq 1 "$repetitions"); do
-  # The order turns every repetition: client, curl[, baseline], then the next.
-  sides=(client curl); [[ -n "$baseline_bin" ]] && sides+=(baseline)
+  # The order turns every repetition: client, curl, plain curl[, baseline].
+  sides=(client curl plain); [[ -n "$baseline_bin" ]] && sides+=(baseline)
   for ((turn = 0; turn < ${#sides[@]}; turn++)); do
     side="${sides[$(((turn + rep) % ${#sides[@]}))]}"
     case "$side" in
       client) c=$(run_client "$bench_bin" 0.000001) ;;
       baseline) b=$(run_client "$baseline_bin" 0.000001) ;;
-      curl) k=$(run_curl) ;;
+      curl) k=$(run_curl --compressed) ;;
+      plain) p=$(run_curl) ;;
     esac
   done
-  client_times+=("$c"); curl_times+=("$k")
-  ratios+=("$(awk -v c="$c" -v k="$k" 'BEGIN {print c / k}')")
+  client_times+=("$c"); curl_times+=("$k"); plain_times+=("$p")
+  ratios+=("$(ratio "$c" "$k")"); plain_ratios+=("$(ratio "$c" "$p")")
   if [[ -n "$baseline_bin" ]]; then
     baseline_times+=("$b")
-    baseline_ratios+=("$(awk -v c="$b" -v k="$k" 'BEGIN {print c / k}')")
+    baseline_ratios+=("$(ratio "$b" "$k")"); baseline_plain_ratios+=("$(ratio "$b" "$p")")
   fi
 done
 repeated_ms=$(run_client "$bench_bin" 2)
 
-echo "one chapter: description + 30 pages, $((bytes / 1024)) KB in all, $repetitions pairs (medians)"
+med() { printf '%s\n' "$@" | median; }
+line() { printf '  %-44s %8.2f %s\n' "$1" "$2" "${3:-}"; }
+echo "one chapter: description + 30 pages, $((bytes / 1024)) KB in all, $repetitions repetitions (medians)"
 echo "timed as transfers only: the client's iteration, the sum of curl's time_total"
-printf '  download queue (bench_download):      %8.1f ms\n' "$(printf '%s\n' "${client_times[@]}" | median)"
+line "download queue (bench_download)" "$(med "${client_times[@]}")" ms
+[[ -n "$baseline_bin" ]] && line "baseline ($(basename "$baseline_bin"))" "$(med "${baseline_times[@]}")" ms
+line "curl, the client's encodings (--compressed)" "$(med "${curl_times[@]}")" ms
+line "curl, no encoding asked" "$(med "${plain_times[@]}")" ms
+line "ratio client / curl (median of pairs)" "$(med "${ratios[@]}")"
+line "ratio client / curl, no encoding asked" "$(med "${plain_ratios[@]}")"
 if [[ -n "$baseline_bin" ]]; then
-  printf '  baseline (%s):\n' "$baseline_bin"
-  printf '                                        %8.1f ms\n' "$(printf '%s\n' "${baseline_times[@]}" | median)"
+  line "ratio baseline / curl" "$(med "${baseline_ratios[@]}")"
+  line "ratio baseline / curl, no encoding asked" "$(med "${baseline_plain_ratios[@]}")"
 fi
-printf '  curl, one process, one after another: %8.1f ms\n' "$(printf '%s\n' "${curl_times[@]}" | median)"
-printf '  ratio client / curl (median of pairs):%8.2f\n' "$(printf '%s\n' "${ratios[@]}" | median)"
-if [[ -n "$baseline_bin" ]]; then
-  printf '  ratio baseline / curl:                %8.2f\n' "$(printf '%s\n' "${baseline_ratios[@]}" | median)"
-fi
-printf '  client, chapters in a row, one process:%8.1f ms a chapter\n' "$repeated_ms"
+line "client, chapters in a row, one process" "$repeated_ms" "ms a chapter"
