@@ -1,9 +1,18 @@
 // A 30-page chapter (about 300 KB a page) downloaded by the download queue
 // from a running demo service: the description into "info.bin", then each
-// page in turn, with the folder scan, the record updates and the progress
-// notifications after every page. The service's web and statistics hosts
-// come from $KL_BENCH_WEB_HOST and $KL_BENCH_STATISTICS_HOST
-// ("127.0.0.1:PORT"); compare-download.sh sets them.
+// page in turn, with the record updates and the progress notifications. An
+// iteration runs from queueing the chapter to the announcement of its
+// completion, which it waits for as a screen would, by observing the
+// download notifications (querying the store on every turn of the run loop
+// would time the benchmark's own polling). Deleting the previous iteration's
+// chapter is not timed (curl's side starts from an empty folder too). Before
+// the first iteration the bottom status bar shows one notice and the HTTP
+// client starts, so that loading the fonts and starting the HTTP engine,
+// which a running client has done long before it queues a download, are
+// not timed.
+// The service's web and statistics hosts come from $KL_BENCH_WEB_HOST and
+// $KL_BENCH_STATISTICS_HOST ("127.0.0.1:PORT"); compare-download.sh sets
+// them.
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +25,9 @@
 #include "foundation/Sandbox.h"
 #include "library/download/DownloadManager.h"
 #include "library/shelf/BookshelfManager.h"
+#include "net/HttpClient.h"
 #include "net/NetworkMonitor.h"
+#include "widgets/BottomStatusBar.h"
 
 namespace {
 
@@ -41,16 +52,28 @@ void BM_DownloadChapterOf30Pages(benchmark::State& state) {
       Json{{"id", "s1001"}, {"comic_id", "1001"}, {"name", "星河旅人"}, {"chapter_num", 3}}, false);
   const std::string url = std::string("http://") + web + "/comic/desc/1001/" + kChapterId + ".json?repeat=30";
   auto manager = DownloadManager::sharedManager();
+  BottomStatusBar::shared()->showSuccess("\u201c第1话\u201d已添加至下载队列", 0.01);
+  NSRunLoop::main().runUntil([] { return false; }, 0.05);
+  (void)HttpClient::shared();
+
+  bool ended = false;
+  auto observer = manager->addObserver([&](const NSNotification& note) {
+    const Json& info = note.userInfo;
+    if (info.value(DownloadUserInfoKeyChapterId, "") != kChapterId ||
+        info.value(DownloadUserInfoKeyNotificationType, 0u) != DownloadNotificationTypeStateChanged) {
+      return;
+    }
+    const unsigned s = info.value(DownloadUserInfoKeyDownloadState, 0u);
+    ended = ended || s == ChapterDownloadStateComplete || s == ChapterDownloadStateFailed;
+  });
   std::int64_t bytes = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     manager->deleteItemWithChapterId(kChapterId);
+    ended = false;
+    state.ResumeTiming();
     manager->pushDownloadChapterAndAddObserver(shelfItem, 1, kChapterId, "第1话", url);
-    const bool done = NSRunLoop::main().runUntil(
-        [&] {
-          const int s = manager->queryChapterItemWithChapterId(kChapterId).downloadState();
-          return s == ChapterDownloadStateComplete || s == ChapterDownloadStateFailed;
-        },
-        120.0);
+    const bool done = NSRunLoop::main().runUntil([&] { return ended; }, 120.0);
     auto record = manager->queryChapterItemWithChapterId(kChapterId);
     if (!done || record.downloadState() != ChapterDownloadStateComplete || record.downloadedPageCount() != 30) {
       state.SkipWithError("the chapter did not download");
@@ -59,6 +82,7 @@ void BM_DownloadChapterOf30Pages(benchmark::State& state) {
     bytes += record.totalPageSize();
   }
   state.SetBytesProcessed(bytes);
+  observer.reset();
   DownloadManager::resetSharedManager();
   BookshelfManager::resetSharedManager();
   std::filesystem::remove_all(home);

@@ -5,6 +5,7 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/QKFileIO.h"
 #include "foundation/JsonReading.h"
+#include "foundation/NSFileManager.h"
 #include "foundation/TextEncoding.h"
 #include "library/download/ChapterDownloadItem.h"
 
@@ -52,8 +53,10 @@ namespace {
 
 bool pageFileIsIntact(const std::string& folder, std::size_t index, std::int64_t declaredSize) {
   const std::string path = folder + "/" + ChapterDownloadItem::pageFileName(static_cast<int>(index));
-  // A page with no declared size still has to be on disk.
-  return QKFileIO::fileExist(path) && QKFileIO::getSize(path) >= declaredSize;
+  // One query answers both whether the file is there and its size. A page
+  // with no declared size still has to be on disk.
+  auto attributes = NSFileManager::defaultManager().attributesOfItemAtPath(path);
+  return attributes.ok() && static_cast<std::int64_t>(attributes->size) >= declaredSize;
 }
 
 }  // namespace

@@ -93,7 +93,6 @@ void DownloadQueueItem::descriptionArrived() {
   auto self = shared_from_this();
   const std::string path = ChapterDownloadItem::actualDownloadDirectoryPathWithChapterId(chapterId_) + "/" +
                            ChapterDescriptionFileName;
-  QKFileIO::addSkipBackupAttributeToPath(path);
   auto description = ChapterDescription::readFile(path);
   if (!description || !ChapterDescription::isUsable(*description)) {
     // Not text, not JSON or no pages: nothing could be read offline, so the
@@ -105,7 +104,10 @@ void DownloadQueueItem::descriptionArrived() {
   }
   pagesInfo_ = std::move(*description);
   folderScan_.reset();
-  downloadChapterPages();
+  // The first page goes out before the description's marker is set.
+  const Step step = startNextStep();
+  QKFileIO::addSkipBackupAttributeToPath(path);
+  finishStep(step);
 }
 
 // ---------------------------------------------------------------- pages
@@ -175,7 +177,13 @@ void DownloadQueueItem::finishStep(Step step) {
     chapterItem_.setDownloadedPageCount(folderScan_->intactPageCount);
     chapterItem_.setTotalPageSize(totalSize);
     chapterItem_.setDownloadedPageSize(intactSize);
-    if (auto context = BookshelfManager::sharedManager()->threadSafetyMOC()) (void)context->save();
+    // A step that ends the chapter leaves its counts to the save of the
+    // final state that follows (failChapter, completeChapter): one store
+    // write for both.
+    const bool ends = step == Step::Fail || step == Step::Complete;
+    if (!ends) {
+      if (auto context = BookshelfManager::sharedManager()->threadSafetyMOC()) (void)context->save();
+    }
   }
   ChapterDownloadItem::notifyDownloadingWithChapterId(chapterId_, intactSize, totalSize);
   if (!isActive()) return;

@@ -4,9 +4,12 @@
 // first page that is not yet intact, so an interrupted download resumes
 // where it stopped. The following missing page is queued behind it on the
 // HTTP client, which starts it as soon as the first has arrived complete
-// (2xx, at least its declared size), without waiting for this thread. After every step it stores the counts and sizes on the
-// record and posts the progress; when every page is intact it tells the
-// queue, marks the chapter complete (4) and posts the download statistic.
+// (2xx, at least its declared size), without waiting for this thread. After
+// every step it stores the counts and sizes on the record (the download
+// screen shows a row's progress from it) and posts the progress; the last
+// step's counts are saved together with the chapter's final state. When
+// every page is intact it tells the queue, marks the chapter complete (4)
+// and posts the download statistic.
 // A failed request, or a description that lists no pages, fails the chapter
 // (5). There is no retry beyond a bounded repeat of a page that arrives
 // shorter than declared.

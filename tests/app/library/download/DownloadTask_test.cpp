@@ -59,6 +59,13 @@ TEST_F(DownloadTaskTest, ChapterDownloadsIntoItsFolderAndIsReportedOnce) {
   const Json statistics = downloadsLog()["statistics"];
   ASSERT_EQ(statistics.size(), 1u);
   EXPECT_EQ(statistics[0]["fields"], (Json::array({{"source", "appiphone"}, {"chapterId", "100101"}})));
+
+  // The last page's counts reached the store with the final state.
+  BookshelfManager::resetSharedManager();
+  auto stored = DownloadRecords::queryChapterItemWithChapterId("100101");
+  EXPECT_EQ(stored.downloadState(), ChapterDownloadStateComplete);
+  EXPECT_EQ(stored.downloadedPageCount(), 10);
+  EXPECT_EQ(stored.downloadedPageSize(), stored.totalPageSize());
 }
 
 TEST_F(DownloadTaskTest, InterruptedChapterResumesWithOnlyTheMissingPages) {
@@ -83,6 +90,15 @@ TEST_F(DownloadTaskTest, InterruptedChapterResumesWithOnlyTheMissingPages) {
   }
   ASSERT_FALSE(missing.empty());
   ASSERT_LE(missing.size(), 5u);
+  // Nothing but whole pages and, at most, temporary files.
+  const Json description = Json::parse(std::ifstream(folderOf("100102") + "/info.bin"));
+  for (const auto& entry : fs::directory_iterator(folderOf("100102"))) {
+    const std::string name = entry.path().filename().string();
+    if (name == "info.bin" || name.ends_with(".download")) continue;
+    const auto index = static_cast<std::size_t>(std::stoi(name.substr(1, 5)));
+    EXPECT_EQ(static_cast<std::int64_t>(entry.file_size()), description["page"][index]["mobileFileSize"].get<std::int64_t>())
+        << name;
+  }
   const std::size_t pagesBefore = pagesRequested("100102", downloadsLog()).size();
 
   // The next start restores the queue and finishes the chapter.
@@ -94,6 +110,28 @@ TEST_F(DownloadTaskTest, InterruptedChapterResumesWithOnlyTheMissingPages) {
   const std::set<int> fetchedAfter(pages.begin() + static_cast<long>(pagesBefore), pages.end());
   EXPECT_EQ(fetchedAfter, missing);
   EXPECT_EQ(pages.size() - pagesBefore, missing.size());
+}
+
+TEST_F(DownloadTaskTest, APausedChapterKeepsTheCountsOfItsLastStepOnItsRecord) {
+  // The download screen shows a paused chapter's progress from its record:
+  // it holds what the last progress notice announced.
+  DownloadNotificationLog log;
+  std::size_t notices = 0;
+  auto token = manager()->addObserver([&](const NSNotification& note) {
+    if (note.userInfo[DownloadUserInfoKeyNotificationType] == 1u) ++notices;
+  });
+  push("100101");
+  ASSERT_TRUE(clock.runUntil([&] { return notices >= 8; }, 30));
+  manager()->pauseDownloadChapterWithChapterId("100101");
+  ASSERT_EQ(stateOf("100101"), ChapterDownloadStatePaused);
+
+  const auto progress = log.progress("100101");
+  ASSERT_GE(progress.size(), 8u);
+  const std::int64_t announced = progress.back()[DownloadUserInfoKeyReceivedSize];
+  BookshelfManager::resetSharedManager();  // read back from the store
+  auto record = DownloadRecords::queryChapterItemWithChapterId("100101");
+  EXPECT_EQ(record.downloadedPageSize(), announced);
+  EXPECT_EQ(record.downloadedPageCount(), static_cast<std::int32_t>(progress.size() - 1));
 }
 
 TEST_F(DownloadTaskTest, ChapterWithPagesOnDiskStartsAtTheFirstMissingPage) {
