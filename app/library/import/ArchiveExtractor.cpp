@@ -78,12 +78,12 @@ Result<std::vector<std::string>> ArchiveExtractor::listNames(ArchiveReader& read
 }
 
 namespace {
-enum class EntryOutcome { Written, Skipped, Failed };
+enum class EntryOutcome { Written, Skipped, Refused, Failed };
 
 // Writes the reader's current entry to `path` below the root descriptor,
 // allowing at most `maxBytes`. `written` receives the bytes on disk.
 EntryOutcome writeEntry(ArchiveReader& reader, int rootFd, const std::string& path, std::uint64_t maxBytes,
-                        std::uint64_t& written, Error& error) {
+                        const EntryStartCheck& acceptsStart, std::uint64_t& written, Error& error) {
   written = 0;
   const auto slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -91,12 +91,19 @@ EntryOutcome writeEntry(ArchiveReader& reader, int rootFd, const std::string& pa
   const int dirFd = openDirectoryChain(rootFd, dir);
   if (dirFd < 0) return EntryOutcome::Skipped;
   const int fd = ::openat(dirFd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  ::close(dirFd);
-  if (fd < 0) return EntryOutcome::Skipped;
-  Status status = reader.extractTo(fd, maxBytes);
+  if (fd < 0) {
+    ::close(dirFd);
+    return EntryOutcome::Skipped;
+  }
+  EntryOutput output(fd, maxBytes, acceptsStart);
+  Status status = reader.extractTo(output);
   struct stat st {};
   if (::fstat(fd, &st) == 0) written = static_cast<std::uint64_t>(st.st_size);
   ::close(fd);
+  const bool refused = !status && status.error().domain == "archive" && status.error().code == kEntryRefusedCode;
+  if (refused) ::unlinkat(dirFd, file.c_str(), 0);
+  ::close(dirFd);
+  if (refused) return EntryOutcome::Refused;
   if (!status) {
     error = status.error();
     return EntryOutcome::Failed;
@@ -106,7 +113,7 @@ EntryOutcome writeEntry(ArchiveReader& reader, int rootFd, const std::string& pa
 
 // What to do with an entry before writing it.
 struct EntryDecision {
-  enum Action { Write, Skip, Oversized, Done, Fail } action = Skip;
+  enum Action { Write, Skip, Unwanted, Oversized, Done, Fail } action = Skip;
   std::string path;  // for Write: the safe relative path
 };
 
@@ -115,7 +122,8 @@ std::string shortName(const std::string& name) {
   return name.size() <= 120 ? name : name.substr(0, 120) + "...";
 }
 
-EntryDecision decide(const ArchiveEntryHeader& header, int rootFd, const ExtractionLimits& limits, Error& error) {
+EntryDecision decide(const ArchiveEntryHeader& header, int rootFd, const ExtractionLimits& limits,
+                     const ExtractionFilter& filter, Error& error) {
   if (header.encrypted) {
     error = Error::make("archive", -4, "encrypted entry " + header.name);
     return {EntryDecision::Fail, {}};
@@ -129,6 +137,9 @@ EntryDecision decide(const ArchiveEntryHeader& header, int rootFd, const Extract
     error = Error::make("archive", -5, "entry nested too deep (" + std::to_string(depth) + " folders, " +
                                            std::to_string(path->size()) + " bytes): " + shortName(header.name));
     return {EntryDecision::Fail, {}};
+  }
+  if (header.kind == ArchiveEntryHeader::Kind::File && filter.acceptsPath && !filter.acceptsPath(*path)) {
+    return {EntryDecision::Unwanted, {}};
   }
   if (header.kind == ArchiveEntryHeader::Kind::File && header.size > limits.maxEntryBytes) {
     return {EntryDecision::Oversized, {}};
@@ -144,7 +155,7 @@ EntryDecision decide(const ArchiveEntryHeader& header, int rootFd, const Extract
 }  // namespace
 
 Result<ExtractionSummary> ArchiveExtractor::extractAll(ArchiveReader& reader, const std::string& folder,
-                                                       const ExtractionLimits& limits) {
+                                                       const ExtractionLimits& limits, const ExtractionFilter& filter) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const int rootFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -166,15 +177,20 @@ Result<ExtractionSummary> ArchiveExtractor::extractAll(ArchiveReader& reader, co
     if (++entries > limits.maxEntries) return fail(Error::make("archive", -3, "too many entries"));
 
     Error error;
-    const EntryDecision decision = decide(header, rootFd, limits, error);
+    const EntryDecision decision = decide(header, rootFd, limits, filter, error);
     if (decision.action == EntryDecision::Fail) return fail(error);
     if (decision.action == EntryDecision::Skip) summary.skipped.push_back(header.name);
+    if (decision.action == EntryDecision::Unwanted) summary.unwanted.push_back(header.name);
     if (decision.action == EntryDecision::Oversized) summary.oversized.push_back(header.name);
     if (decision.action != EntryDecision::Write) continue;
     std::uint64_t written = 0;
     const EntryOutcome outcome = writeEntry(reader, rootFd, decision.path,
                                             std::min(limits.maxTotalBytes - totalBytes, limits.maxEntryBytes),
-                                            written, error);
+                                            filter.acceptsStart, written, error);
+    if (outcome == EntryOutcome::Refused) {
+      summary.unwanted.push_back(header.name);
+      continue;
+    }
     totalBytes += written;
     if (outcome == EntryOutcome::Failed) return fail(error);
     if (outcome == EntryOutcome::Skipped) {
@@ -188,7 +204,8 @@ Result<ExtractionSummary> ArchiveExtractor::extractAll(ArchiveReader& reader, co
 }
 
 Result<ExtractionSummary> ArchiveExtractor::extractAllInParallel(const ReaderFactory& open, const std::string& folder,
-                                                                 unsigned threads, const ExtractionLimits& limits) {
+                                                                 unsigned threads, const ExtractionLimits& limits,
+                                                                 const ExtractionFilter& filter) {
   threads = std::max(1u, threads);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -222,16 +239,23 @@ Result<ExtractionSummary> ArchiveExtractor::extractAllInParallel(const ReaderFac
       if ((index - 1) % threads != slot) continue;
 
       Error error;
-      const EntryDecision decision = decide(header, rootFd, limits, error);
+      const EntryDecision decision = decide(header, rootFd, limits, filter, error);
       if (decision.action == EntryDecision::Fail) return noteError(error);
       if (decision.action == EntryDecision::Skip) parts[slot].skipped.push_back(header.name);
+      if (decision.action == EntryDecision::Unwanted) parts[slot].unwanted.push_back(header.name);
       if (decision.action == EntryDecision::Oversized) parts[slot].oversized.push_back(header.name);
       if (decision.action != EntryDecision::Write) continue;
       if (reserved.fetch_add(header.size) + header.size > limits.maxTotalBytes) {
         return noteError(Error::make("archive", -2, "archive exceeds the size limit"));
       }
       std::uint64_t written = 0;
-      const EntryOutcome outcome = writeEntry(*reader.value(), rootFd, decision.path, header.size, written, error);
+      const EntryOutcome outcome =
+          writeEntry(*reader.value(), rootFd, decision.path, header.size, filter.acceptsStart, written, error);
+      if (outcome == EntryOutcome::Refused) {
+        // Its reservation stays taken: the limit only grows stricter.
+        parts[slot].unwanted.push_back(header.name);
+        continue;
+      }
       if (outcome == EntryOutcome::Failed) return noteError(error);
       if (outcome == EntryOutcome::Skipped) {
         parts[slot].skipped.push_back(header.name);
@@ -258,6 +282,7 @@ Result<ExtractionSummary> ArchiveExtractor::extractAllInParallel(const ReaderFac
     summary.extracted += part.extracted;
     summary.skipped.insert(summary.skipped.end(), part.skipped.begin(), part.skipped.end());
     summary.oversized.insert(summary.oversized.end(), part.oversized.begin(), part.oversized.end());
+    summary.unwanted.insert(summary.unwanted.end(), part.unwanted.begin(), part.unwanted.end());
   }
   return summary;
 }

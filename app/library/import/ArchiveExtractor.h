@@ -26,9 +26,17 @@ struct ExtractionLimits {
   std::size_t maxPathBytes = 1024;
 };
 
+// Which entries are worth writing at all: by their safe relative path and by
+// their first bytes (EntryOutput). Empty functions accept everything.
+struct ExtractionFilter {
+  std::function<bool(const std::string& path)> acceptsPath{};
+  EntryStartCheck acceptsStart{};
+};
+
 struct ExtractionSummary {
   std::size_t extracted = 0;
   std::vector<std::string> skipped;    // names of refused entries
+  std::vector<std::string> unwanted;   // names the filter refused, never written
   std::vector<std::string> oversized;  // names of entries above maxEntryBytes, never read
 };
 
@@ -43,9 +51,11 @@ class ArchiveExtractor {
 
   // Extracts every acceptable entry of a freshly opened reader into `folder`
   // (created when missing). A damaged archive, an encrypted entry or a limit
-  // overrun fails the whole extraction; skipped entries do not.
+  // overrun fails the whole extraction; skipped entries do not. Entries the
+  // filter refuses are left in the archive (a refused start leaves no file).
   static Result<ExtractionSummary> extractAll(ArchiveReader& reader, const std::string& folder,
-                                              const ExtractionLimits& limits = {});
+                                              const ExtractionLimits& limits = {},
+                                              const ExtractionFilter& filter = {});
 
   // The same with `threads` readers from `open` working at once, each
   // writing every threads-th entry. Only for formats whose entries can be
@@ -54,5 +64,6 @@ class ArchiveExtractor {
   // declared size from the total before it is written.
   using ReaderFactory = std::function<Result<std::unique_ptr<ArchiveReader>>()>;
   static Result<ExtractionSummary> extractAllInParallel(const ReaderFactory& open, const std::string& folder,
-                                                        unsigned threads, const ExtractionLimits& limits = {});
+                                                        unsigned threads, const ExtractionLimits& limits = {},
+                                                        const ExtractionFilter& filter = {});
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/Result.h"
+#include "library/import/EntryOutput.h"
 
 struct ArchiveEntryHeader {
   enum class Kind { File, Directory, Link, Other };
@@ -31,9 +32,9 @@ class ArchiveReader {
   // Moves to the next entry: its header, std::nullopt after the last one, or
   // an error for a damaged archive.
   virtual Result<std::optional<ArchiveEntryHeader>> readHeader() = 0;
-  // Writes the current entry's contents to the already opened descriptor,
-  // stopping with an error past `maxBytes`.
-  virtual Status extractTo(int fd, std::uint64_t maxBytes) = 0;
+  // Streams the current entry's contents into `output` through a bounded
+  // buffer, then finishes it; stops at the output's first error.
+  virtual Status extractTo(EntryOutput& output) = 0;
   // Releases the archive; further calls fail.
   virtual void close() = 0;
 

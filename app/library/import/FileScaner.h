@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Result.h"
@@ -91,6 +93,11 @@ class FileScaner {
   std::atomic<bool> byUser_{false};
   std::atomic<int> addCount_{0};
   std::atomic<int> updateCount_{0};
+  // Archives that failed in the running (or latest) scan, and those of them
+  // failing for the first time in this run (file and modification time).
+  std::atomic<int> failedCount_{0};
+  std::atomic<int> newlyFailedCount_{0};
+  std::set<std::pair<std::string, std::int64_t>> reportedFailures_;  // guarded by importMutex_
   std::atomic<unsigned> pageWorkers_{0};
   std::mutex noticesMutex_;
   std::shared_ptr<ScanNotices> notices_;

@@ -14,6 +14,7 @@
 #include "foundation/NSFileManager.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/ProcessMemory.h"
+#include "graphics/ImageCodec.h"
 #include "library/import/ArchiveExtractor.h"
 #include "library/import/FileScaner.h"
 #include "library/import/ImportLimits.h"
@@ -96,6 +97,17 @@ void logSkippedPages(const std::string& archive, const std::vector<std::string>&
   }
 }
 
+// Only page pictures are unpacked: an entry whose name is no page's, or
+// whose first bytes are no picture format's, is never written.
+ExtractionFilter pageEntriesOnly() {
+  ExtractionFilter filter;
+  filter.acceptsPath = [](const std::string& path) { return isPageName(path); };
+  filter.acceptsStart = [](const std::uint8_t* bytes, std::size_t size) {
+    return ImageCodec::sniffFormat(Data(bytes, bytes + size)) != ImageCodec::ImageFormat::Unknown;
+  };
+  return filter;
+}
+
 unsigned threadCount(unsigned requested) {
   return requested ? requested : std::max(1u, std::thread::hardware_concurrency());
 }
@@ -106,11 +118,11 @@ Result<ExtractionSummary> extractArchive(const std::string& path, bool zip, cons
                                          const ExtractionLimits& limits, unsigned threads) {
   if (zip) {
     return ArchiveExtractor::extractAllInParallel([&] { return ArchiveReader::openZip(path); }, folder, threads,
-                                                  limits);
+                                                  limits, pageEntriesOnly());
   }
   auto reader = ArchiveReader::openRar(path);
   if (!reader) return reader.error();
-  auto extracted = ArchiveExtractor::extractAll(*reader.value(), folder, limits);
+  auto extracted = ArchiveExtractor::extractAll(*reader.value(), folder, limits, pageEntriesOnly());
   reader.value()->close();
   return extracted;
 }
@@ -145,6 +157,8 @@ void FileScaner::scanFileInDocumentByUser(bool byUser) {
     std::lock_guard lock(importMutex_);
     addCount_ = 0;
     updateCount_ = 0;
+    failedCount_ = 0;
+    newlyFailedCount_ = 0;
 
     std::map<std::string, std::int64_t> processed;
     std::optional<std::set<std::string>> owned;
@@ -176,6 +190,10 @@ void FileScaner::scanFileInDocumentByUser(bool byUser) {
       archivesOpened = true;
       if (Status imported = decomposeFilePath(path, documents, modified, true); !imported) {
         Log::warn() << "archive not imported: " << path << ": " << imported.error().message;
+        // A failed archive is tried again at every scan; its notice is
+        // shown for the first failure of this version of the file only.
+        ++failedCount_;
+        if (reportedFailures_.insert({path, modified}).second) ++newlyFailedCount_;
       }
       if (!byUser_ && addCount_ + updateCount_ > 0 && !beginShown) {
         beginShown = true;
@@ -209,6 +227,14 @@ void FileScaner::showEndNotice() {
     }
     NSNotificationCenter::defaultCenter().postNotificationName(BookshelfChangedNotification, nullptr,
                                                                Json{{BookshelfChangedKeepBookStateKey, true}});
+  } else if (const int failed = byUser_ ? failedCount_.load() : newlyFailedCount_.load(); failed > 0) {
+    // Archives were found but none could be imported: said once, so that a
+    // comic that never shows up on the shelf is not a mystery.
+    if (noticesOn) {
+      scanNotices()->showError(fillCount(NSLocalizedString("ScanFileFailed"), failed), kNoticeSeconds);
+    } else if (byUser_) {
+      scanNotices()->dismiss();
+    }
   } else if (byUser_) {
     if (noticesOn) {
       scanNotices()->showSuccess(NSLocalizedString("ScanFileOver"), kNoticeSeconds);
@@ -295,6 +321,7 @@ Status FileScaner::decomposeFilePath(const std::string& relativePath, const std:
   for (const auto& skipped : extracted.value().skipped) {
     Log::warn() << "archive entry skipped: " << relativePath << ": " << skipped;
   }
+  logSkippedPages(relativePath, extracted.value().unwanted);
   // A page above the size limit was never read: the comic would lack it,
   // so the archive fails as a whole.
   for (const auto& oversized : extracted.value().oversized) {
@@ -327,6 +354,7 @@ Status FileScaner::getImagesAndRecordInStorePath(const std::string& extractionFo
   PageTranscodeOptions options;
   options.maxPagePixels = limits.maxPagePixels;
   options.maxPixelsInFlight = limits.maxPixelsInFlight;
+  options.maxBytesInFlight = limits.maxBytesInFlight;
   options.workers = pageWorkers_;
   {
     std::lock_guard observerLock(noticesMutex_);

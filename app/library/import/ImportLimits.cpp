@@ -19,5 +19,8 @@ ImportLimits ImportLimits::fromSettings() {
   if (const int megapixels = QKConfig::readIntegerWithKey(ConfigImportMaxMegapixelsInFlightKey, 0); megapixels > 0) {
     limits.maxPixelsInFlight = static_cast<std::size_t>(megapixels) * 1000 * 1000;
   }
+  if (const int megabytes = QKConfig::readIntegerWithKey(ConfigImportMaxMegabytesInFlightKey, 0); megabytes > 0) {
+    limits.maxBytesInFlight = static_cast<std::size_t>(megabytes) << 20;
+  }
   return limits;
 }

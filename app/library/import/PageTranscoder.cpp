@@ -129,12 +129,20 @@ TranscodedPages PageTranscoder::transcodePages(const std::string& sourceFolder, 
 
   const std::shared_ptr<PixelBudget> budget =
       options.pixelBudget ? options.pixelBudget : std::make_shared<PixelBudget>(options.maxPixelsInFlight);
+  const std::shared_ptr<PixelBudget> bytesBudget =
+      options.byteBudget ? options.byteBudget : std::make_shared<PixelBudget>(options.maxBytesInFlight);
   auto& files = NSFileManager::defaultManager();
+  auto pageSize = [&](std::size_t index) -> std::size_t {
+    const auto attributes = files.attributesOfItemAtPath(NSFileManager::join(sourceFolder, pages[index]));
+    return attributes ? static_cast<std::size_t>(attributes.value().size) : 0;
+  };
   auto readPage = [&](std::size_t index) {
     return files.contentsAtPath(NSFileManager::join(sourceFolder, pages[index])).value_or(Data{});
   };
 
   auto transcodeOne = [&](std::size_t index) {
+    // The file's bytes are held until its page is written.
+    const PixelReservation bytesHeld(*bytesBudget, pageSize(index));
     const Data bytes = readPage(index);
     {
       // The decoded bitmap and its encodings live only inside this scope.
@@ -207,6 +215,7 @@ TranscodedPages PageTranscoder::transcodePages(const std::string& sourceFolder, 
   if (result.complete && !result.entries.empty() && state[0] == Skipped) {
     const std::size_t first = static_cast<std::size_t>(
         std::find(state.begin(), state.end(), Written) - state.begin());
+    const PixelReservation bytesHeld(*bytesBudget, pageSize(first));
     const Data bytes = readPage(first);
     const PixelReservation reservation(*budget, decodedPixels(bytes, true, options.maxPagePixels));
     if (!writePageFile(NSFileManager::join(destinationFolder, LocalComicCoverFileName),

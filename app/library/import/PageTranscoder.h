@@ -9,7 +9,8 @@
 //
 // Pages are processed on several threads of a small pool owned by the call,
 // each page by one thread, so at most one page per thread is in memory, and
-// the decoded pixels of all threads together stay within an allowance;
+// the page files read and the decoded pixels of all threads together stay
+// within two allowances;
 // names and the order of the answer follow the page list.
 
 #include <cstddef>
@@ -36,6 +37,10 @@ struct PageTranscodeOptions {
   std::size_t maxPixelsInFlight = 128u * 1000 * 1000;
   // The allowance shared by the workers; null: a new one of maxPixelsInFlight.
   std::shared_ptr<PixelBudget> pixelBudget{};
+  // Bytes of page files all workers together may hold at once (the same
+  // kind of allowance, counting bytes); null: a new one of maxBytesInFlight.
+  std::size_t maxBytesInFlight = 128u << 20;
+  std::shared_ptr<PixelBudget> byteBudget{};
   // Called on the worker after each page file is written (index from 0 in
   // the page list given): progress for whoever watches the import.
   std::function<void(std::size_t index)> pageWritten{};

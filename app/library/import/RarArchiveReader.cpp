@@ -36,20 +36,17 @@ class RarArchiveReader final : public ArchiveReader {
     return std::optional<ArchiveEntryHeader>(std::move(header));
   }
 
-  Status extractTo(int fd, std::uint64_t maxBytes) override {
+  Status extractTo(EntryOutput& output) override {
     if (!archive_) return Error::make("archive", -1, "archive is closed");
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     for (;;) {
       const int r = archive_read_data_block(archive_, &block, &size, &offset);
-      if (r == ARCHIVE_EOF) return Status::success();
+      if (r == ARCHIVE_EOF) return output.finish();
       if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return failure("damaged RAR entry data");
-      const auto end = static_cast<std::uint64_t>(offset) + size;
-      if (end > maxBytes) return Error::make("archive", -2, "entry exceeds the size limit");
-      if (::pwrite(fd, block, size, offset) != static_cast<ssize_t>(size)) {
-        return Error::make("io", errno, "cannot write extracted entry");
-      }
+      if (offset < 0) return failure("damaged RAR entry data");
+      if (Status written = output.write(block, size, static_cast<std::uint64_t>(offset)); !written) return written;
     }
   }
 

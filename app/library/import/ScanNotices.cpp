@@ -11,6 +11,9 @@ class BottomStatusBarNotices final : public ScanNotices {
   void showSuccess(const std::string& text, double seconds) override {
     if (auto bar = BottomStatusBar::shared()) bar->showSuccess(text, seconds);
   }
+  void showError(const std::string& text, double seconds) override {
+    if (auto bar = BottomStatusBar::shared()) bar->showError(text, seconds);
+  }
   void dismiss() override {
     if (auto bar = BottomStatusBar::shared()) bar->dismiss();
   }

@@ -10,6 +10,7 @@ class ScanNotices {
   virtual ~ScanNotices() = default;
   virtual void showProgress(const std::string& text, double seconds) = 0;
   virtual void showSuccess(const std::string& text, double seconds) = 0;
+  virtual void showError(const std::string& text, double seconds) = 0;
   virtual void dismiss() = 0;
 
   // The bottom status bar of the process.

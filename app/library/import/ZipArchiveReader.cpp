@@ -48,7 +48,7 @@ class ZipArchiveReader final : public ArchiveReader {
     return std::optional<ArchiveEntryHeader>(std::move(header));
   }
 
-  Status extractTo(int fd, std::uint64_t maxBytes) override {
+  Status extractTo(EntryOutput& output) override {
     if (!file_) return Error::make("archive", -1, "archive is closed");
     if (int opened = unzOpenCurrentFile(file_); opened != UNZ_OK) {
       return Error::make("archive", opened, "cannot open ZIP entry");
@@ -58,20 +58,17 @@ class ZipArchiveReader final : public ArchiveReader {
     Status status;
     for (;;) {
       const int n = unzReadCurrentFile(file_, buffer.data(), static_cast<unsigned>(buffer.size()));
-      if (n == 0) break;
+      if (n == 0) {
+        status = output.finish();
+        break;
+      }
       if (n < 0) {
         status = Error::make("archive", n, "damaged ZIP entry data");
         break;
       }
+      status = output.write(buffer.data(), static_cast<std::size_t>(n), total);
+      if (!status) break;
       total += static_cast<std::uint64_t>(n);
-      if (total > maxBytes) {
-        status = Error::make("archive", -2, "entry exceeds the size limit");
-        break;
-      }
-      if (::write(fd, buffer.data(), static_cast<std::size_t>(n)) != n) {
-        status = Error::make("io", errno, "cannot write extracted entry");
-        break;
-      }
     }
     const int closed = unzCloseCurrentFile(file_);  // reports a CRC mismatch
     if (status.ok() && closed != UNZ_OK) status = Error::make("archive", closed, "ZIP entry checksum mismatch");

@@ -1,9 +1,10 @@
 // Limits an import keeps to: an entry above the size limit is never read,
 // entry paths nested too deep fail the extraction, and the page workers
-// together hold no more decoded pixels than their allowance.
+// together hold no more decoded pixels and page bytes than their allowances.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <set>
@@ -31,9 +32,9 @@ class CountingReader : public ArchiveReader {
     if (header && *header) current_ = (*header)->name;
     return header;
   }
-  Status extractTo(int fd, std::uint64_t maxBytes) override {
+  Status extractTo(EntryOutput& output) override {
     extracted.insert(current_);
-    return inner_->extractTo(fd, maxBytes);
+    return inner_->extractTo(output);
   }
   void close() override { inner_->close(); }
   std::set<std::string> extracted;  // names of the entries whose data was read
@@ -111,17 +112,20 @@ TEST_F(ImportLimitsTest, EntryPathsNestedTooDeepFailTheExtraction) {
   }
 }
 
-TEST_F(ImportLimitsTest, PageWorkersStayWithinTheirPixelAllowance) {
+TEST_F(ImportLimitsTest, PageWorkersStayWithinTheirPixelAndByteAllowances) {
   // Sixteen 1000 x 1000 PNG pages (PNG: decoded at full size) on 8 workers,
-  // with room for two at a time.
+  // with room for two at a time in pixels and three page files in bytes.
   const fs::path source = home() / "pages";
   fs::create_directories(source);
   std::vector<std::string> pages;
+  std::size_t largestFile = 0;
   for (int i = 0; i < 16; ++i) {
     auto image = CGImage::create(1000, 1000, std::vector<std::uint32_t>(1000 * 1000, 0xFF336699u + i), false);
     ASSERT_TRUE(image);
     const std::string name = "p" + std::to_string(100 + i) + ".png";
-    ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPath((source / name).string(), ImageCodec::encodePNG(*image)));
+    const Data png = ImageCodec::encodePNG(*image);
+    largestFile = std::max(largestFile, png.size());
+    ASSERT_TRUE(NSFileManager::defaultManager().createFileAtPath((source / name).string(), png));
     pages.push_back(name);
   }
   const fs::path out = home() / "unpack";
@@ -129,10 +133,13 @@ TEST_F(ImportLimitsTest, PageWorkersStayWithinTheirPixelAllowance) {
   PageTranscodeOptions options;
   options.workers = 8;
   options.pixelBudget = std::make_shared<PixelBudget>(2'000'000);
+  options.byteBudget = std::make_shared<PixelBudget>(3 * largestFile);
   const auto transcoded = PageTranscoder::transcodePages(source.string(), pages, out.string(), options);
   EXPECT_EQ(transcoded.entries.size(), pages.size());
   EXPECT_LE(options.pixelBudget->peak(), 2'000'000u);
   EXPECT_GE(options.pixelBudget->peak(), 1'000'000u);
+  EXPECT_LE(options.byteBudget->peak(), 3 * largestFile);
+  EXPECT_GT(options.byteBudget->peak(), 0u);
 }
 
 TEST(PixelBudget, APageAboveTheWholeAllowanceRunsAlone) {

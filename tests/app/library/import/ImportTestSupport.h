@@ -47,7 +47,7 @@ inline bool writeZip(const std::string& path, const std::vector<std::pair<std::s
 }
 
 struct RecordedNotice {
-  std::string kind;  // "progress", "success", "dismiss"
+  std::string kind;  // "progress", "success", "error", "dismiss"
   std::string text;
   bool operator==(const RecordedNotice&) const = default;
 };
@@ -56,6 +56,7 @@ class RecordingScanNotices : public ScanNotices {
  public:
   void showProgress(const std::string& text, double) override { notices.push_back({"progress", text}); }
   void showSuccess(const std::string& text, double) override { notices.push_back({"success", text}); }
+  void showError(const std::string& text, double) override { notices.push_back({"error", text}); }
   void dismiss() override { notices.push_back({"dismiss", ""}); }
   std::vector<RecordedNotice> notices;
 };
