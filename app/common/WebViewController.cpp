@@ -1,6 +1,7 @@
 #include "common/WebViewController.h"
 
 #include "common/NetworkFailedNotice.h"
+#include "common/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
@@ -206,12 +207,16 @@ void WebViewController::webViewDidFinishLoad(UIWebView& webView) {
   showTitle(title);
 }
 
-void WebViewController::didFailLoadWithError(UIWebView&, const Error& error) {
+void WebViewController::didFailLoadWithError(UIWebView& webView, const Error& error) {
   halt(loadingVw_);
   setShown(refreshBtn_, true);
   setShown(prevBtn_, true);
   setShown(stopBtn_, false);
   if (backLoadingVw_ && backLoadingVw_->isAnimating()) halt(backLoadingVw_);
   updateHistoryButtons();
-  if (error.code != kCancelledLoad) Utils::notifyNetworkConnectFailed();
+  if (error.code == kCancelledLoad) return;
+  // A page that did not load gets its failure line, as every request does.
+  const NSURLRequest& failed = webView.failedRequest();
+  RequestFailureLog::line("web page", failed.HTTPMethod(), failed.URL(), error.message);
+  Utils::notifyNetworkConnectFailed();
 }

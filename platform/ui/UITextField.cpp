@@ -5,6 +5,7 @@
 #include "graphics/CGContext.h"
 #include "graphics/CGPath.h"
 #include "graphics/NSStringDrawing.h"
+#include "ui/TextCaret.h"
 
 #include <algorithm>
 
@@ -133,10 +134,11 @@ CGRect UITextField::caretRect() const {
   const CGRect area = textRectForBounds(bounds());
   const CGFloat lineHeight = font_ ? std::ceil(font_->lineHeight()) : 18;
   const CGFloat width = text_.empty() ? 0 : NSStringDrawing::sizeWithFont(displayText(), font_).width;
-  CGFloat x = area.origin.x + std::min(width, std::max<CGFloat>(0, area.size.width - 2));
+  CGFloat x = area.origin.x + width;
   if (alignment_ == NSTextAlignmentCenter) x = CGRectGetMidX(area) + std::min(width, area.size.width) / 2;
-  if (alignment_ == NSTextAlignmentRight) x = CGRectGetMaxX(area) - 2;
-  return CGRectMake(x, CGRectGetMidY(area) - lineHeight / 2, 2, lineHeight);
+  if (alignment_ == NSTextAlignmentRight) x = CGRectGetMaxX(area);
+  const CGRect line = CGRectMake(x, CGRectGetMidY(area) - lineHeight / 2, 0, lineHeight);
+  return TextCaret::rectOnLine(line, area.origin.x, CGRectGetMaxX(area));
 }
 
 void UITextField::drawRect(CGRect) {
@@ -172,9 +174,6 @@ void UITextField::drawRect(CGRect) {
                                                             : (textColor_ ? textColor_ : UIColor::blackColor()));
     NSStringDrawing::drawInRect(shown, line, font_, NSLineBreakByTruncatingTail, alignment_);
   }
-  if (editing_) {
-    CGContextSetFillColorWithColor(context, UIColor::colorWithRGBA(0.26, 0.42, 0.95, 1));
-    CGContextFillRect(context, caretRect());
-  }
   CGContextRestoreGState(context);
+  if (editing_) TextCaret::draw(context, caretRect());
 }

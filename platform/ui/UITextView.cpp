@@ -7,6 +7,8 @@
 #include "foundation/TextEncoding.h"
 #include "graphics/CGContext.h"
 #include "graphics/NSStringDrawing.h"
+#include "graphics/TextInsertionPoint.h"
+#include "ui/TextCaret.h"
 #include "ui/UITextField.h"
 
 namespace {
@@ -43,6 +45,7 @@ void UITextView::setEditable(bool editable) {
     UIScrollView::resignFirstResponder();
     if (editing_) {
       editing_ = false;
+      setNeedsDisplay();
       UIKeyboard::shared().hide();
       if (auto d = delegate()) d->textViewDidEndEditing(*this);
       NSNotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidEndEditingNotification, this);
@@ -69,6 +72,7 @@ void UITextView::setSelectedRange(UITextRange16 range) {
   const auto clamped = clamp(range);
   if (clamped == selectedRange_) return;
   selectedRange_ = clamped;
+  setNeedsDisplay();
   if (auto d = delegate()) {
     auto self = sharedView();
     d->textViewDidChangeSelection(*this);
@@ -85,6 +89,7 @@ bool UITextView::becomeFirstResponder() {
   UIKeyboard::shared().endHandOver();
   if (!became) return false;
   editing_ = true;
+  setNeedsDisplay();
   UIKeyboard::shared().show();
   if (auto d = delegate()) d->textViewDidBeginEditing(*this);
   NSNotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidBeginEditingNotification, this);
@@ -97,6 +102,7 @@ bool UITextView::resignFirstResponder() {
   if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this)) return false;
   if (!UIScrollView::resignFirstResponder()) return false;
   editing_ = false;
+  setNeedsDisplay();
   UIKeyboard::shared().hide();
   if (auto d = delegate()) d->textViewDidEndEditing(*this);
   NSNotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidEndEditingNotification, this);
@@ -185,14 +191,23 @@ void UITextView::scrollRangeToVisible(UITextRange16 range) {
                       false);
 }
 
+CGRect UITextView::caretRect() const {
+  const CGFloat width = std::max<CGFloat>(0, bounds().size.width - 2 * kTextInset);
+  const CGRect line = TextInsertionPoint::lineRectAt(text_, font_, width, selectedRange_.location + selectedRange_.length,
+                                                     alignment_);
+  return TextCaret::rectOnLine(CGRectOffset(line, kTextInset, kTextInset), kTextInset, kTextInset + width);
+}
+
 void UITextView::drawRect(CGRect) {
-  if (text_.empty() || !font_) return;
   auto context = UIGraphicsGetCurrentContext();
   if (!context) return;
-  const CGSize size = textSize();
-  CGContextSaveGState(context);
-  CGContextSetFillColorWithColor(context, textColor_);
-  NSStringDrawing::drawInRect(text_, CGRectMake(kTextInset, kTextInset, size.width, size.height), font_,
-                              NSLineBreakByWordWrapping, alignment_);
-  CGContextRestoreGState(context);
+  if (!text_.empty() && font_) {
+    const CGSize size = textSize();
+    CGContextSaveGState(context);
+    CGContextSetFillColorWithColor(context, textColor_);
+    NSStringDrawing::drawInRect(text_, CGRectMake(kTextInset, kTextInset, size.width, size.height), font_,
+                                NSLineBreakByWordWrapping, alignment_);
+    CGContextRestoreGState(context);
+  }
+  if (editing_) TextCaret::draw(context, caretRect());
 }

@@ -95,6 +95,9 @@ class UITextView : public UIScrollView, public UIKeyInput {
   // ---- Layout and drawing ----
   // The width text wraps in and the height it takes (insets excluded).
   CGSize textSize() const;
+  // The caret's rect at the end of the selection, in the wrapped text, in
+  // bounds space (content coordinates). Drawn while editing.
+  CGRect caretRect() const;
   void layoutSubviews() override;
   void setFrame(CGRect frame) override;
   void drawRect(CGRect rect) override;

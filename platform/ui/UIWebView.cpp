@@ -113,7 +113,14 @@ void UIWebView::loadHTMLString(const std::string& html, const std::string& baseU
 }
 
 void UIWebView::reload() {
-  if (current_ < 0) return;
+  if (current_ < 0) {
+    // No page is shown yet (the first load failed or was stopped): the last
+    // navigation asked for is tried again and becomes the first page.
+    if (!lastAsked_) return;
+    const HistoryEntry entry = *lastAsked_;
+    navigate(entry.request, UIWebViewNavigationTypeReload, HistoryMove::Push, -1, entry.html);
+    return;
+  }
   const HistoryEntry entry = history_[current_];
   navigate(entry.request, UIWebViewNavigationTypeReload, HistoryMove::Replace, current_, entry.html);
 }
@@ -152,6 +159,7 @@ bool UIWebView::navigate(NSURLRequest request, UIWebViewNavigationType type, His
     if (auto d = delegate()) d->didFailLoadWithError(*this, cancelledError());
   }
 
+  lastAsked_ = HistoryEntry{request, html};
   auto load = std::make_shared<Load>();
   load->id = nextLoadId_++;
   load->request = std::move(request);
@@ -360,6 +368,7 @@ void UIWebView::rebuilt(const std::shared_ptr<WebPage>& page, const WebResourceS
 void UIWebView::fail(const std::shared_ptr<Load>& load, const Error& error) {
   if (!isCurrent(load)) return;
   const auto keepAlive = sharedView();
+  failedRequest_ = load->request;
   detachLoad();
   if (auto d = delegate()) d->didFailLoadWithError(*this, error);
 }

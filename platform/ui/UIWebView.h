@@ -115,6 +115,8 @@ class UIWebView : public UIView {
   // relative links resolve against it. Finishes on the next run-loop turn
   // (a long page: once laid out, on a later turn).
   void loadHTMLString(const std::string& html, const std::string& baseURL);
+  // Loads the page shown again; before any page is shown (the first load
+  // failed or was stopped), the last navigation asked for.
   void reload();
   // Fails the running load with -999; nothing happens when none runs.
   void stopLoading();
@@ -122,6 +124,10 @@ class UIWebView : public UIView {
   // The request of the page shown (its final URL after redirects); an empty
   // URL before the first page.
   const NSURLRequest& request() const;
+  // The request (the redirect hop) of the last load that failed other than
+  // by being stopped or replaced, for the caller's failure line; empty
+  // before any.
+  const NSURLRequest& failedRequest() const { return failedRequest_; }
 
   // ---- History ----
   bool canGoBack() const { return current_ > 0; }
@@ -218,6 +224,8 @@ class UIWebView : public UIView {
   int laidOutWidth_ = 0;
   std::vector<HistoryEntry> history_;
   long current_ = -1;
+  std::optional<HistoryEntry> lastAsked_;  // the last navigation allowed to start
+  NSURLRequest failedRequest_;
   std::shared_ptr<Load> loading_;
   unsigned nextLoadId_ = 1;
   bool scalesPageToFit_ = false;

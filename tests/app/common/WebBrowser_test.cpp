@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CommonScreenTest.h"
 #include "DemoService.h"
 #include "common/LoginState.h"
@@ -11,6 +13,7 @@
 #include "common/ThemeManager.h"
 #include "common/UIAnimatedViewController.h"
 #include "common/WebViewController.h"
+#include "foundation/Log.h"
 #include "foundation/NSBundle.h"
 #include "net/NetworkMonitor.h"
 #include "shell/AppContext.h"
@@ -210,12 +213,30 @@ TEST_F(WebBrowserTest, RefreshOfflineShowsTheNoticeAndLoadsNothing) {
 }
 
 TEST_F(WebBrowserTest, FailedLoadShowsTheNoticeAndCloseDismisses) {
-  auto browser = present("Tips", "http://127.0.0.1:9/nothing-listens");
+  std::vector<std::string> lines;
+  Log::setSink([&lines](LogLevel, std::string_view line) { lines.emplace_back(line); });
+  auto browser = present("Tips", "http://127.0.0.1:9/nothing-listens?token=s3cret");
   ASSERT_TRUE(waitFor([&] { return browser->failures == 1; }));
   EXPECT_NE(browser->lastError, -999);
   clock.advance(0.6);
   EXPECT_TRUE(NetworkFailedNotice::shared().isShowing());
   EXPECT_TRUE(browser->refreshBtn()->isHidden() == false);
+  // The failed page has its one failure line, without its query.
+  const auto failureLines = [&lines] {
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind("web page: GET http://127.0.0.1:9/nothing-listens failed (", 0) == 0;
+    });
+  };
+  EXPECT_EQ(failureLines(), 1);
+  for (const auto& line : lines) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+
+  // Refresh tries the page again: a second load, a second line.
+  NetworkFailedNotice::shared().resetForTesting();
+  UIDriver::tap(browser->refreshBtn());
+  ASSERT_TRUE(waitFor([&] { return browser->failures == 2; }));
+  EXPECT_EQ(browser->starts, 2);
+  EXPECT_EQ(failureLines(), 2);
+  Log::setSink({});
 
   ASSERT_EQ(nav->navigationItem() != nullptr, true);
   EXPECT_EQ(browser->navigationItem()->leftBarButtonItem()->customView(), browser->backBtn());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CaretPixels.h"
 #include "InteractionTestSupport.h"
 #include "foundation/NSNotificationCenter.h"
 
@@ -141,6 +142,70 @@ TEST_F(TextViewTest, ContentSizeFollowsTheTextSoItScrolls) {
   ASSERT_TRUE(textView->becomeFirstResponder());
   UIDriver::typeText("end");
   EXPECT_GT(textView->contentOffset().y, 300);
+}
+
+// The caret is found in the drawn pixels alone: a blue bar one line high
+// right after the text before the insertion point, on the line that holds
+// it in the wrapped text; none once editing ends.
+TEST_F(TextViewTest, TheCaretIsDrawnAtTheInsertionPointOfTheWrappedText) {
+  textView->setBackgroundColor(UIColor::whiteColor());
+  auto render = [&] {
+    auto context = CGContext::createImageContext(textView->bounds().size, false, 1);
+    textView->layer()->renderInContext(context);
+    return context->makeImage();
+  };
+  auto ink = [](const RGBA8& p) { return p.r < 110 && p.g < 110 && p.b < 110 && p.a > 200; };
+  struct Case {
+    const char* text;
+    std::optional<UITextRange16> selection;  // else the end
+    int line;                                // the line the caret stands on
+    bool inkAfter;                           // text follows the caret on its line
+  };
+  const Case cases[] = {
+      {"", std::nullopt, 0, false},
+      {"Hello", std::nullopt, 0, false},
+      {"Hello", UITextRange16{2, 0}, 0, true},
+      {"The quick brown fox jumps over the lazy dog and then runs far away", std::nullopt, 1, false},
+      {"abc\n", std::nullopt, 1, false},
+      {"abc\ndef", UITextRange16{3, 0}, 0, false},
+      {"这是一段很长的中文评论，用来看光标是否跟着换行走到第二行的末尾", std::nullopt, 1, false},
+  };
+  const double lineHeight = textView->font()->lineHeight();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    textView->resignFirstResponder();
+    textView->setText(c.text);
+    UIDriver::tap(textView);
+    ASSERT_TRUE(textView->isFirstResponder());
+    if (c.selection) textView->setSelectedRange(*c.selection);
+    const auto image = render();
+    int minX = image->width(), maxX = -1, minY = image->height(), maxY = -1;
+    for (int y = 0; y < image->height(); ++y)
+      for (int x = 0; x < image->width(); ++x)
+        if (CaretPixels::isCaretBlue(image->pixelAt(x, y))) {
+          minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    ASSERT_GE(maxX, 0) << "no caret drawn";
+    EXPECT_LE(maxX - minX + 1, 3) << "one thin bar";
+    EXPECT_GE(maxY - minY + 1, lineHeight - 2) << "a line high";
+    EXPECT_EQ(static_cast<int>((minY - UITextView::kTextInset + lineHeight / 2) / lineHeight), c.line);
+    // The text before the point ends just left of the caret; after it, on
+    // the same line, only what follows the point.
+    int inkBefore = 0, inkAfter = 0;
+    for (int y = minY; y <= maxY; ++y) {
+      for (int x = std::max(0, minX - 14); x < minX; ++x) inkBefore += ink(image->pixelAt(x, y));
+      for (int x = maxX + 2; x < image->width(); ++x) inkAfter += ink(image->pixelAt(x, y));
+    }
+    if (std::string(c.text).empty() || std::string(c.text).back() == '\n') {
+      EXPECT_NEAR(minX, UITextView::kTextInset, 1) << "the start of an empty line";
+    } else {
+      EXPECT_GT(inkBefore, 0);
+    }
+    EXPECT_EQ(inkAfter > 0, c.inkAfter);
+  }
+  textView->resignFirstResponder();
+  const auto done = render();
+  EXPECT_EQ(CaretPixels::countIn(done, textView->bounds()), 0) << "no caret once editing ends";
 }
 
 TEST_F(TextViewTest, DelegateIsHeldWeakly) {

@@ -249,6 +249,43 @@ TEST_F(WebViewTest, LinksBackForwardAndReloadAreNavigationsOfTheirType) {
   EXPECT_TRUE(webView->canGoBack());
 }
 
+TEST_F(WebViewTest, ReloadAfterAFailedOrStoppedFirstLoadTriesItAgain) {
+  // The first load fails (its redirect is refused, or it is stopped), so no
+  // page is shown; reload asks for the same navigation again and, allowed
+  // this time, it becomes the first page.
+  const std::string landed = page("Landed");
+  const std::string first = url("/test/redirect?to=" + queryEscaped(landed));
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped" : "failed");
+    webView = UIWebView::create(CGRectMake(0, 0, 320, 400));
+    delegate = std::make_shared<WebViewRecordingDelegate>();
+    webView->setDelegate(delegate);
+    if (stopped) {
+      webView->loadRequest(NSURLRequest(first));
+      webView->stopLoading();
+    } else {
+      delegate->refuse = [landed](const std::string& u) { return u == landed; };
+      load(first);
+      EXPECT_EQ(webView->failedRequest().URL(), first);
+    }
+    ASSERT_EQ(delegate->events.size(), 2u);
+    EXPECT_EQ(delegate->events[0], "start");
+    EXPECT_EQ(delegate->events[1].rfind("fail", 0), 0u);
+    EXPECT_EQ(webView->request().URL(), "");
+
+    delegate->refuse = [](const std::string&) { return false; };
+    webView->reload();
+    waitForLoad();
+    EXPECT_EQ(delegate->events.back(), "finish");
+    EXPECT_EQ(delegate->asked.back().url, landed);
+    EXPECT_EQ(delegate->asked[delegate->asked.size() - 2].url, first);
+    EXPECT_EQ(delegate->asked[delegate->asked.size() - 2].type, UIWebViewNavigationTypeReload);
+    EXPECT_EQ(webView->request().URL(), landed);
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "Landed");
+    EXPECT_FALSE(webView->canGoBack());
+  }
+}
+
 TEST_F(WebViewTest, FailuresAndErrorPages) {
   // An error status is still a page; a chain of redirects without end and an
   // unreachable host fail in NSURLErrorDomain.
