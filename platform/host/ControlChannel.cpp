@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -305,7 +306,10 @@ int ControlChannel::deviceOrientationNamed(const std::string& name) {
 Result<Json> ControlChannel::send(const std::string& socketPath, const Json& request) {
   const int fd = connectTo(socketPath);
   if (fd < 0) return Error::make("control", 3, "no client listens on " + socketPath);
-  // A request the client refuses part way (one too long) still gets its answer read.
+  // Bounded in time also when the running client does not read; a request
+  // it refuses part way (one too long) still gets its answer read.
+  const timeval limit{kRequestSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   writeAll(fd, request.dump() + "\n", 0);
   ::shutdown(fd, SHUT_WR);
   const auto line = readReplyLine(fd, kRequestSeconds * 1000);

@@ -24,8 +24,10 @@ class LaunchControlTest : public HostTest {
 TEST_F(LaunchControlTest, ARunningClientReceivesUrlsAndPushesFromASecondInvocation) {
   std::vector<std::string> urls;
   std::vector<Json> pushes;
-  auto channel = ControlChannel::start(socketPath(), {[&](const std::string& url) { urls.push_back(url); },
-                                                      [&](const Json& payload) { pushes.push_back(payload); }});
+  ControlChannel::Handlers handlers;
+  handlers.openURL = [&](const std::string& url) { urls.push_back(url); };
+  handlers.push = [&](const Json& payload) { pushes.push_back(payload); };
+  auto channel = ControlChannel::start(socketPath(), std::move(handlers));
   ASSERT_TRUE(channel.ok()) << channel.error().message;
   struct stat info {};
   ASSERT_EQ(::stat(socketPath().c_str(), &info), 0);
@@ -182,8 +184,9 @@ TEST_F(LaunchControlTest, ARequestLineIsBoundedAndALongerOneIsToldTheLimit) {
     const Json reply = Json::parse(exchangeRaw(socketPath(), c.text), nullptr, false);
     ASSERT_TRUE(reply.is_object()) << c.text.size();
     EXPECT_EQ(reply["ok"], c.accepted) << c.text.size();
-    if (!c.accepted)
+    if (!c.accepted) {
       EXPECT_NE(reply.value("error", "").find(std::to_string(limit) + " bytes"), std::string::npos) << reply.dump();
+    }
   }
 }
 
