@@ -9,7 +9,7 @@
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"

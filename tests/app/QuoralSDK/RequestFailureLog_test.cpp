@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestEnvironment.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "foundation/Log.h"
 #include "net/HttpRequest.h"
 

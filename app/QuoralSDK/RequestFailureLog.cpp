@@ -1,4 +1,4 @@
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 
 #include "foundation/JsonReading.h"
 #include "foundation/Log.h"
