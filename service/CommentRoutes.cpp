@@ -22,7 +22,8 @@
 // switch "empty" (an empty JSON object; the comment is still kept), and
 // both take "hold" (each request waits for one /test/comment_release, then
 // goes on as usual). The list switch also takes "far_times" (the usual page
-// with creation times far past any calendar).
+// with creation times far past any calendar) and "many_replies" (the first
+// comment of page 1 with 5,000 replies).
 // /test/comment_requests lists what these endpoints received (method,
 // decoded path, raw target, headers, form fields in wire order);
 // /test/comment_requests/clear forgets it; /test/comments/reset puts the
@@ -150,6 +151,21 @@ void giveFarTimes(ServiceJson& comments) {
   }
 }
 
+// The "many_replies" mode: the first comment of the page carries 5,000
+// replies ("第N条回复", every third one wrapping over two lines).
+void giveManyReplies(ServiceJson& comments) {
+  if (comments.empty() || !comments[0].is_object()) return;
+  ServiceJson replies = ServiceJson::array();
+  for (int i = 1; i <= 5000; ++i) {
+    std::string text = "第" + std::to_string(i) + "条回复";
+    if (i % 3 == 0) text += "：同感，这一话的分镜和节奏都很好，期待下一话";
+    replies.push_back(ServiceJson{{"comment_id", 700000 + i}, {"kolu_user_id", std::to_string(92000 + i % 7)},
+                                  {"nickname", "读者" + std::to_string(i % 7)}, {"content", text},
+                                  {"create_time", 1700000000 + i}});
+  }
+  comments[0]["reply_list"] = std::move(replies);
+}
+
 bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
@@ -169,6 +185,7 @@ void addCommentRoutes(RecordingServer& server, ServiceContext& context) {
     ServiceJson comments = context.comments.page(comicId, page, size);
     placeAvatars(comments, context.baseUrlOf(ServiceRole::DravoOpenApi));
     if (context.store.switchValue("comment_list_mode") == "far_times") giveFarTimes(comments);
+    if (context.store.switchValue("comment_list_mode") == "many_replies" && page == 1) giveManyReplies(comments);
     ServiceJson reply{{"result", {{"code", 1}, {"pages", {{"total", total}, {"page", page}, {"size", size}}}}},
                       {"comment", std::move(comments)}};
     if (answeredByMode(context.store.switchValue("comment_list_mode"), reply, res)) return;

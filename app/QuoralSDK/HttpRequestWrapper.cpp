@@ -1,7 +1,7 @@
 #include "QuoralSDK/HttpRequestWrapper.h"
 
 #include "QuoralSDK/Additions/UIDevice+IdentifierAddition.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "foundation/JsonReading.h"
 #include "net/NetworkMonitor.h"
 

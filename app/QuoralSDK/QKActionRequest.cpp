@@ -5,7 +5,7 @@
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "QuoralSDK/QKConfig.h"
 #include "QuoralSDK/URLHelper.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "foundation/Dispatch.h"
 #include "net/HttpClient.h"
 #include "ui/UIWindow.h"

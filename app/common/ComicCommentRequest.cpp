@@ -2,7 +2,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "common/LoginState.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "net/HttpRequest.h"

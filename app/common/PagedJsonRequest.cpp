@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/RefreshTableHeaderView.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"
 #include "foundation/JsonReading.h"

@@ -63,6 +63,9 @@ class SummaryViewController;
 
 // The quoted message of a chapter whose download folder or page is gone.
 inline constexpr char ChapterMissingText[] = "下载的章节丢失";
+// The localized key of the message of a page file that is there but is no
+// usable picture (damaged, or refused by the decoder's limits).
+inline constexpr char PageImageUnusableKey[] = "PageImageUnusable";
 // The quoted notice at the start of the comic.
 inline constexpr char FirstPageNoticeText[] = "这是第一页哦~";
 // The page cache folder under Caches.
@@ -164,8 +167,8 @@ class CartoonPlayView : public UIView,
   // The page cache folder, created when missing.
   static std::string comicImgCachePath();
   static bool isExistFile(const std::string& path);
-  // The decoded page file; the quit alert "下载的章节丢失" and nullptr when
-  // the file is missing or no image.
+  // The decoded page file; the quit alert and nullptr when the file is
+  // missing ("下载的章节丢失") or is no usable image (its own message).
   UIImage::Ptr getImageCache(const std::string& path);
   // Where the page of an index can be read now, without fetching: the
   // chapter's download folder (also for a chapter read online while it is

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "common/LoginState.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/StatusBarNotificationManager.h"
 #include "common/Utils.h"
 #include "foundation/JsonReading.h"

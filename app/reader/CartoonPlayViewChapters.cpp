@@ -3,7 +3,7 @@
 #include "QuoralSDK/Additions/NSString+HTML.h"
 #include "catalogue/detail/SummaryCache.h"
 #include "common/LoginState.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "foundation/Dispatch.h"
+#include "foundation/NSBundle.h"
 #include "reader/CartoonPlayView.h"
 
 namespace {
@@ -15,12 +16,14 @@ std::atomic<int> mainDecodes{0};
 int CartoonPlayView::mainThreadDecodeCount() { return mainDecodes.load(); }
 
 UIImage::Ptr CartoonPlayView::getImageCache(const std::string& path) {
-  UIImage::Ptr image;
-  if (isExistFile(path)) {
-    ++mainDecodes;
-    image = PageImageDecoder::decodeFile(path, decodeTargetForPage(displayPageIndex_));
+  if (!isExistFile(path)) {
+    showQuitAlert(ChapterMissingText);
+    return nullptr;
   }
-  if (!image) showQuitAlert(ChapterMissingText);
+  ++mainDecodes;
+  UIImage::Ptr image = PageImageDecoder::decodeFile(path, decodeTargetForPage(displayPageIndex_));
+  // The page is there but refused: it was not lost, it is unusable.
+  if (!image) showQuitAlert(NSLocalizedString(PageImageUnusableKey));
   return image;
 }
 

@@ -6,7 +6,7 @@
 
 #include "QuoralSDK/Additions/NSString+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/Dispatch.h"

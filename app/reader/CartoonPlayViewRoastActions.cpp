@@ -3,7 +3,7 @@
 // forwarded to the comic service with a snapshot of the page and a
 // thumbnail cut around the bubble ("/qz/share_tc").
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/Crypto.h"
 #include "foundation/NSBundle.h"

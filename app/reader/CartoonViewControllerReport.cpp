@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/LoginState.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "library/shelf/BookshelfManager.h"

@@ -8,7 +8,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"

@@ -11,7 +11,7 @@
 #include "catalogue/detail/SummaryViewController.h"
 #include "common/ComicCommentRequest.h"
 #include "common/LoginState.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "common/VipTicketNotice.h"
 #include "common/WebViewController.h"

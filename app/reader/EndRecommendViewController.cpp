@@ -9,7 +9,7 @@
 #include "QuoralSDK/URLHelper.h"
 #include "catalogue/detail/CommunityScreens.h"
 #include "common/LoginState.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/JsonReading.h"

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "common/JsonNumbers.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSNotificationCenter.h"

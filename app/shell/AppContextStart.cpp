@@ -9,7 +9,7 @@
 
 #include "QuoralSDK/QKConfig.h"
 #include "common/JsonNumbers.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/StatusBarNotificationManager.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/JsonNumbers.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "common/WebViewController.h"

@@ -1,6 +1,6 @@
 #include "shell/KoluDravoRequest.h"
 
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "foundation/JsonReading.h"
 #include "foundation/Log.h"
 #include "foundation/NSURL.h"

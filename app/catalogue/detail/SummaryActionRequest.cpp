@@ -1,7 +1,7 @@
 #include "catalogue/detail/SummaryActionRequest.h"
 
 #include "common/LoginState.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"

@@ -10,7 +10,7 @@
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "catalogue/detail/SummaryActionRequest.h"
 #include "catalogue/detail/SummaryViewController.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"

@@ -13,7 +13,7 @@
 #include "catalogue/detail/SummaryCache.h"
 #include "catalogue/detail/SummaryRequest.h"
 #include "catalogue/detail/SurfaceViewController.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"

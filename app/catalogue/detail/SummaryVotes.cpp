@@ -8,7 +8,7 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "catalogue/detail/SummaryActionRequest.h"
 #include "catalogue/detail/SummaryViewController.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "common/VipTicketNotice.h"
 #include "common/WebViewController.h"

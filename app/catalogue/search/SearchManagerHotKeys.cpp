@@ -2,7 +2,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "catalogue/search/SearchManager.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/DelayedPerform.h"
 #include "foundation/JsonReading.h"

@@ -1,7 +1,7 @@
 #include "catalogue/store/ColumnManager.h"
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"

@@ -3,7 +3,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "community/comments/CommentRequests.h"
 #include "community/comments/CommentViewController.h"
@@ -150,6 +150,7 @@ void CommentViewController::sendDelete(const std::string& commentId, bool isRepl
         for (std::size_t i = 0; i < self->comments_.size(); ++i) {
           if (idOf(self->comments_[i]) == commentId) {
             self->comments_.erase(i);
+            self->replyTops_.clear();
             break;
           }
         }

@@ -2,6 +2,9 @@
 // layout, their heights from the measured texts, badges, avatars and the
 // taps that open the menu.
 
+#include <algorithm>
+#include <map>
+
 #include "QuoralSDK/Additions/NSDate+Additions.h"
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
@@ -16,6 +19,7 @@
 #include "ui/CAAnimation.h"
 #include "ui/LayoutLoader.h"
 #include "ui/UILabel.h"
+#include "ui/UIScreen.h"
 #include "ui/UITapGestureRecognizer.h"
 #include "ui/UITouch.h"
 
@@ -33,6 +37,13 @@ std::string relativeTime(const Json& item) {
   const auto seconds = NSDictionaryAdditions::longLongValueForKey(item, "create_time", 0);
   return NSDateAdditions::stringLikeDravoFormat(NSDate(static_cast<double>(seconds)));
 }
+
+// The row a cell's reply container shows, and the reply views it holds now,
+// by reply index (kept as the container's tag object).
+struct RepliesShown {
+  long row = -1;
+  std::map<std::size_t, std::shared_ptr<UIView>> views;
+};
 
 template <class T>
 std::shared_ptr<T> viewIn(const std::shared_ptr<UIView>& holder, int tag) {
@@ -81,7 +92,23 @@ long CommentViewController::numberOfRowsInSection(UITableView&, long) { return s
 
 CGFloat CommentViewController::heightForRowAtIndexPath(UITableView&, const NSIndexPath& indexPath) {
   const auto row = static_cast<std::size_t>(indexPath.row);
-  return row < comments_.size() ? rowHeight(comments_[row]) : 45;
+  if (row >= comments_.size()) return 45;
+  const Json& comment = comments_[row];
+  if (repliesOf(comment).empty()) return rowHeight(comment);
+  // rowHeight's sum, with the replies measured once.
+  return textHeight(displayedContent(comment), kCommentTextWidth) + 44 + replyTops(indexPath.row).back() + 11;
+}
+
+const std::vector<double>& CommentViewController::replyTops(long row) {
+  auto found = replyTops_.find(row);
+  if (found != replyTops_.end()) return found->second;
+  std::vector<double> tops{0};
+  if (row >= 0 && static_cast<std::size_t>(row) < comments_.size()) {
+    for (const auto& reply : repliesOf(comments_[static_cast<std::size_t>(row)])) {
+      tops.push_back(tops.back() + replyHeight(reply));
+    }
+  }
+  return replyTops_.emplace(row, std::move(tops)).first->second;
 }
 
 void CommentViewController::didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) {
@@ -105,15 +132,17 @@ std::shared_ptr<UITableViewCell> CommentViewController::cellForRowAtIndexPath(UI
   auto cell = tableView.dequeueReusableCellWithIdentifier(kCellReuseIdentifier);
   if (!cell) cell = makeCell();
   if (!cell) cell = UITableViewCell::create(UITableViewCellStyleDefault, kCellReuseIdentifier);
-  const auto row = static_cast<std::size_t>(indexPath.row);
-  if (row < comments_.size()) fillCell(cell, comments_[row]);
+  if (static_cast<std::size_t>(indexPath.row) < comments_.size()) fillCell(cell, indexPath.row);
   return cell;
 }
 
-void CommentViewController::fillCell(const std::shared_ptr<UITableViewCell>& cell, const Json& comment) {
+void CommentViewController::fillCell(const std::shared_ptr<UITableViewCell>& cell, long row) {
   auto& theme = ThemeManager::sharedInstance();
+  const Json& comment = comments_[static_cast<std::size_t>(row)];
   const double text = textHeight(displayedContent(comment), kCommentTextWidth);
-  const double height = rowHeight(comment);
+  const Json& replies = repliesOf(comment);
+  const double replyHeights = replies.empty() ? 0 : replyTops(row).back();
+  const double height = replies.empty() ? text + 34 + 11 : text + 44 + replyHeights + 11;
   fillItemViews(cell, comment, false);
 
   if (auto time = viewIn<UILabel>(cell, kTimeTag)) {
@@ -128,41 +157,27 @@ void CommentViewController::fillCell(const std::shared_ptr<UITableViewCell>& cel
   }
   auto panel = viewIn<UIImageView>(cell, kReplyPanelTag);
   auto container = viewIn<UIView>(cell, kReplyContainerTag);
-  const Json& replies = repliesOf(comment);
-  if (container) UIViewAddtions::removeAllSubviews(*container);
+  if (container) {
+    UIViewAddtions::removeAllSubviews(*container);
+    NSObjectRefTag::setStrongRefTag(container, nullptr);
+  }
   if (replies.empty()) {
     if (panel) panel->setHidden(true);
     if (container) container->setHidden(true);
   } else {
-    double y = 0;
-    for (const auto& reply : replies) {
-      auto view = makeReplyView();
-      if (!view || !container) break;
-      const double h = replyHeight(reply);
-      view->setFrame(CGRectMake(0, y, kReplyWidth, h));
-      fillItemViews(view, reply, true);
-      if (auto time = viewIn<UILabel>(view, kTimeTag)) time->setText(relativeTime(reply));
-      if (auto content = viewIn<UILabel>(view, kContentTag)) {
-        CGRect frame = content->frame();
-        frame.size.width = kReplyTextWidth;
-        frame.size.height = h - 38;
-        content->setFrame(frame);
-      }
-      // The reply view keeps its own copy of the reply for its menu.
-      NSObjectRefTag::setStrongRefTag(view, std::make_shared<Json>(reply));
-      addMenuTap(view, true);
-      container->addSubview(view);
-      y += h;
-    }
     if (container) {
       container->setHidden(false);
-      container->setFrame(CGRectMake(60, text + 44, kReplyWidth, y));
+      container->setFrame(CGRectMake(60, text + 44, kReplyWidth, replyHeights));
+      auto shown = std::make_shared<RepliesShown>();
+      shown->row = row;
+      NSObjectRefTag::setStrongRefTag(container, shown);
     }
     if (panel) {
       panel->setHidden(false);
       panel->setImage(cachedCommentReplyBgImg_);
-      panel->setFrame(CGRectMake(57, text + 35, 251, y + 12));
+      panel->setFrame(CGRectMake(57, text + 35, 251, replyHeights + 12));
     }
+    showRepliesNearVisibleArea(cell);
   }
   if (auto line = viewIn<UIImageView>(cell, kSeparatorTag)) {
     line->setImage(theme.imageNamed("tableviewcell_sepline"));
@@ -170,6 +185,60 @@ void CommentViewController::fillCell(const std::shared_ptr<UITableViewCell>& cel
   }
   cell->setSelectedBackgroundView(Utils::makeCellSelectBgWithHeight(height));
   addMenuTap(cell, false);
+}
+
+void CommentViewController::showRepliesNearVisibleArea(const std::shared_ptr<UITableViewCell>& cell) {
+  auto container = viewIn<UIView>(cell, kReplyContainerTag);
+  auto shown = container ? NSObjectRefTag::strongRefTagAs<RepliesShown>(container) : nullptr;
+  if (!shown || shown->row < 0 || static_cast<std::size_t>(shown->row) >= comments_.size()) return;
+  const Json& replies = repliesOf(comments_[static_cast<std::size_t>(shown->row)]);
+  const std::vector<double>& tops = replyTops(shown->row);
+  if (replies.empty() || tops.size() != replies.size() + 1) return;
+
+  // The visible part of the list with a screen above and below it, in the
+  // container's coordinates; without a list, the first screen of replies.
+  double from = 0;
+  double to = UIScreen::mainScreen().bounds().size.height;
+  if (commentListView_) {
+    const CGRect rowRect = commentListView_->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(shown->row, 0));
+    const double top = rowRect.origin.y + container->frame().origin.y;
+    const double screen = commentListView_->bounds().size.height;
+    from = commentListView_->contentOffset().y - screen - top;
+    to = commentListView_->contentOffset().y + 2 * screen - top;
+  }
+  // Replies whose bottom is below `from` and whose top is above `to`.
+  const auto first = static_cast<std::size_t>(std::upper_bound(tops.begin() + 1, tops.end(), from) - (tops.begin() + 1));
+  const auto end = static_cast<std::size_t>(std::lower_bound(tops.begin(), tops.end() - 1, to) - tops.begin());
+
+  for (auto it = shown->views.begin(); it != shown->views.end();) {
+    if (it->first >= first && it->first < end) {
+      ++it;
+      continue;
+    }
+    it->second->removeFromSuperview();
+    it = shown->views.erase(it);
+  }
+  for (std::size_t i = first; i < end; ++i) {
+    if (shown->views.count(i)) continue;
+    auto view = makeReplyView();
+    if (!view) break;
+    const Json& reply = replies[i];
+    const double h = tops[i + 1] - tops[i];
+    view->setFrame(CGRectMake(0, tops[i], kReplyWidth, h));
+    fillItemViews(view, reply, true);
+    if (auto time = viewIn<UILabel>(view, kTimeTag)) time->setText(relativeTime(reply));
+    if (auto content = viewIn<UILabel>(view, kContentTag)) {
+      CGRect frame = content->frame();
+      frame.size.width = kReplyTextWidth;
+      frame.size.height = h - 38;
+      content->setFrame(frame);
+    }
+    // The reply view keeps its own copy of the reply for its menu.
+    NSObjectRefTag::setStrongRefTag(view, std::make_shared<Json>(reply));
+    addMenuTap(view, true);
+    container->addSubview(view);
+    shown->views.emplace(i, std::move(view));
+  }
 }
 
 // The views a comment row and a reply view share: avatar, name, badge,

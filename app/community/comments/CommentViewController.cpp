@@ -9,7 +9,7 @@
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"
@@ -204,9 +204,11 @@ void CommentViewController::pageArrived(bool refresh, int previousOffset, const 
       std::vector<NSIndexPath> rows;
       for (std::size_t i = 0; i < comments_.size(); ++i) rows.push_back(NSIndexPath::indexPathForRow(long(i), 0));
       comments_ = Json::array();
+      replyTops_.clear();
       commentListView_->deleteRowsAtIndexPaths(rows, UITableViewRowAnimationFade);
     }
     comments_ = page->comments;
+    replyTops_.clear();
     selectedCommentItem_.reset();
     if (auto header = refreshHeader(); header && commentListView_)
       header->notifyDataSourceDidFinishedLoading(*commentListView_);
@@ -271,6 +273,9 @@ void CommentViewController::fadeInEmptyHint() {
 
 void CommentViewController::scrollViewDidScroll(UIScrollView& scrollView) {
   if (auto header = refreshHeader()) header->notifyScrollViewDidScroll(scrollView);
+  if (commentListView_) {
+    for (const auto& cell : commentListView_->visibleCells()) showRepliesNearVisibleArea(cell);
+  }
   const double tableHeight = scrollView.bounds().size.height;
   const double contentHeight = scrollView.contentSize().height;
   if (!waitsForNewScroll_ && !isRequesting_ && contentHeight > tableHeight &&

@@ -19,9 +19,11 @@
 // (CommentViewController.cpp), its rows (CommentRows.cpp) and its menu and
 // delete (CommentMenu.cpp).
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/RefreshTableHeaderView.h"
 #include "common/StatisticsViewController.h"
@@ -198,7 +200,14 @@ class CommentViewController : public StatisticsViewController,
   // Rows.
   std::shared_ptr<UITableViewCell> makeCell();
   std::shared_ptr<UIView> makeReplyView();
-  void fillCell(const std::shared_ptr<UITableViewCell>& cell, const Json& comment);
+  void fillCell(const std::shared_ptr<UITableViewCell>& cell, long row);
+  // The top of each reply of a row in its container, and the container's
+  // height last: measured once per loaded list.
+  const std::vector<double>& replyTops(long row);
+  // A row holds every reply, but only the replies near the visible part of
+  // the list have views: a comment with thousands of replies costs what
+  // shows. Builds the views that came near and drops those gone far.
+  void showRepliesNearVisibleArea(const std::shared_ptr<UITableViewCell>& cell);
   void fillItemViews(const std::shared_ptr<UIView>& holder, const Json& item, bool isReply);
   void loadAvatar(const std::shared_ptr<UIButton>& button, const std::string& url);
   void addMenuTap(const std::shared_ptr<UIView>& view, bool isReply);
@@ -228,6 +237,7 @@ class CommentViewController : public StatisticsViewController,
   UIButton::Ptr shareBtn_;
   WriteCommentViewController::Ptr writeCommentVC_;
   Json comments_ = Json::array();
+  std::map<long, std::vector<double>> replyTops_;  // by row; cleared when rows change
 
   // A failed next page waits for the user's next scroll gesture: the footer
   // going away also moves the list and must not ask again at once.

@@ -3,7 +3,7 @@
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "common/ComicCommentRequest.h"
 #include "common/CoreTextLabel.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ScreenParts.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/UIViewController+DataRequesting.h"

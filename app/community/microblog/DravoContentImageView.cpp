@@ -8,7 +8,7 @@
 
 #include "QuoralSDK/Additions/NSString+Additions.h"
 #include "QuoralSDK/QKFileIO.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/Clock.h"

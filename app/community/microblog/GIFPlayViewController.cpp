@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "community/microblog/DravoContentImageView.h"

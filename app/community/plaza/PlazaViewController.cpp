@@ -9,7 +9,7 @@
 #include "catalogue/search/HotWordsView.h"
 #include "catalogue/search/SearchManager.h"
 #include "common/NetworkFailedNotice.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"

@@ -6,7 +6,7 @@
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
 #include "QuoralSDK/Additions/UnicodeText.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/StatusBarNotificationManager.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"

@@ -8,7 +8,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "common/LoginState.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/Utils.h"
 #include "foundation/Log.h"
 #include "foundation/NSBundle.h"

@@ -5,7 +5,7 @@
 #include "QuoralSDK/Additions/NSDate+Additions.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
 #include "common/ListRowParts.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"

@@ -6,7 +6,7 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "common/LoginState.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/UIViewController+DataRequesting.h"
 #include "common/Utils.h"

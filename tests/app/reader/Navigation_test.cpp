@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ReaderTestSupport.h"
+#include "foundation/NSBundle.h"
 #include "foundation/NSUserDefaults.h"
 
 namespace {
@@ -184,14 +185,32 @@ TEST_F(NavigationTest, NextPageIsDecodedAheadSoATurnDecodesNothingOnTheMainThrea
   EXPECT_EQ(view->decodedAheadIndex(), -1) << "dropped at a chapter change";
 }
 
+// A page file that went bad is unusable, not lost: each case has its own
+// message when the page is due.
 TEST_F(NavigationTest, UndecodablePageStillGivesTheQuitAlertWhenItIsDue) {
-  openChapter({0, 0, 0}, 0);
-  const auto broken = std::filesystem::path(view->locationFilePath()) / ChapterDownloadItem::pageFileName(1);
-  writeText(broken, "not an image");
-  move('n');  // to page 1, whose file went bad after the opening
-  EXPECT_EQ(view->displayPageIndex(), 1);
-  ASSERT_NE(UIAlertView::topVisibleAlert(), nullptr);
-  EXPECT_EQ(UIAlertView::topVisibleAlert()->message(), ChapterMissingText);
+  struct Case {
+    const char* name;
+    bool removed;  // else overwritten with text
+    std::string message;
+  };
+  for (const Case& c : {Case{"undecodable", false, NSLocalizedString(PageImageUnusableKey)},
+                        Case{"removed", true, ChapterMissingText}}) {
+    SCOPED_TRACE(c.name);
+    openChapter({0, 0, 0}, 0);
+    const auto page = std::filesystem::path(view->locationFilePath()) / ChapterDownloadItem::pageFileName(1);
+    if (c.removed) {
+      std::filesystem::remove(page);
+    } else {
+      writeText(page, "not an image");
+    }
+    move('n');  // to page 1, whose file went bad after the opening
+    EXPECT_EQ(view->displayPageIndex(), 1);
+    ASSERT_NE(UIAlertView::topVisibleAlert(), nullptr);
+    EXPECT_EQ(UIAlertView::topVisibleAlert()->message(), c.message);
+    UIAlertView::topVisibleAlert()->dismissWithClickedButtonIndex(-1, false);
+    UIDriver::finishAnimations();
+  }
+  EXPECT_NE(NSLocalizedString(PageImageUnusableKey), PageImageUnusableKey) << "the text is in the bundle";
 }
 
 // ---- Autoplay ----

@@ -6,6 +6,7 @@
 #include "../CatalogueTestSupport.h"
 #include "catalogue/detail/SummaryItem.h"
 #include "catalogue/detail/SummaryRequest.h"
+#include "foundation/Log.h"
 #include "net/HttpRequest.h"
 
 namespace {
@@ -121,6 +122,24 @@ TEST_F(SummaryRequestTest, OnlyAJsonObjectCarryingTheComicIsAReply) {
     ASSERT_TRUE(outcome.error.has_value()) << mode;
     EXPECT_EQ(outcome.error->domain, SummaryRequestErrorDomain) << mode;
   }
+}
+
+// The failure line names the request by the comic's id, which comes from
+// replies: whatever the id holds, the failure is one line.
+TEST_F(SummaryRequestTest, AnIdWithLineBreaksGivesOneFailureLine) {
+  std::vector<std::string> lines;
+  Log::setSink([&lines](LogLevel, std::string_view line) { lines.emplace_back(line); });
+  setSwitch("comic_mode", "garbage");
+  const Outcome outcome = fetch("2001\nforged: POST http://x failed (y)\r\n");
+  Log::setSink({});
+  ASSERT_TRUE(outcome.error.has_value());
+  std::vector<std::string> failureLines;
+  for (const auto& line : lines) {
+    if (line.find("comic detail") != std::string::npos) failureLines.push_back(line);
+  }
+  ASSERT_EQ(failureLines.size(), 1u);
+  EXPECT_EQ(failureLines[0].find_first_of("\r\n"), std::string::npos) << failureLines[0];
+  EXPECT_NE(failureLines[0].find("comic detail 2001\\nforged"), std::string::npos) << failureLines[0];
 }
 
 TEST_F(SummaryRequestTest, AnUnreachableServiceIsAFailure) {

@@ -174,6 +174,67 @@ TEST_F(CommentRowsTest, SampleRowsShowPlainTextBadgesAndReplies) {
   }
 }
 
+// A comment with 5,000 replies still holds them all in its row, but only
+// the replies near what shows have views, on opening and after scrolling;
+// scrolling down brings the last replies in, each at its place.
+TEST_F(CommentRowsTest, AThousandsOfRepliesCommentBuildsViewsOnlyNearWhatShows) {
+  setSwitch("comment_list_mode", "many_replies");
+  presentList(kComicWith25);
+  // Measuring 5,000 texts takes a while on a loaded machine.
+  ASSERT_TRUE(clock.runUntil([&] { return !list->isRequesting(); }, 60));
+  settle();
+  ASSERT_FALSE(list->comments().empty());
+  const Json& replies = list->comments()[0]["reply_list"];
+  ASSERT_EQ(replies.size(), 5000u);
+  std::vector<double> tops{0};
+  for (const auto& reply : replies) tops.push_back(tops.back() + CommentViewController::replyHeight(reply));
+  constexpr std::size_t kMostViews = 60;  // three screens of the shortest replies
+
+  auto table = list->commentListView();
+  auto replyViews = [&] {
+    auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    auto container = cell ? cell->viewWithTag(CommentViewController::kReplyContainerTag) : nullptr;
+    return container ? container->subviews() : std::vector<std::shared_ptr<UIView>>{};
+  };
+  auto textOf = [](const std::shared_ptr<UIView>& view) {
+    auto label = std::dynamic_pointer_cast<UILabel>(view->viewWithTag(CommentViewController::kContentTag));
+    return label ? label->text() : std::string();
+  };
+  auto shows = [&](std::size_t index) {
+    for (const auto& view : replyViews()) {
+      if (view->frame().origin.y == tops[index] && textOf(view) == "第" + std::to_string(index + 1) + "条回复" +
+                                                                   (index % 3 == 2 ? "：同感，这一话的分镜和节奏都很好，期待下一话" : ""))
+        return true;
+    }
+    return false;
+  };
+
+  auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->viewWithTag(CommentViewController::kReplyContainerTag)->frame().size.height, tops.back());
+  EXPECT_LE(replyViews().size(), kMostViews);
+  EXPECT_TRUE(shows(0));
+  EXPECT_TRUE(shows(1));
+
+  // Near the end of the row, then on with the finger to its last reply.
+  const CGRect row = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+  const double height = table->bounds().size.height;
+  table->setContentOffset(CGPointMake(0, row.origin.y + row.size.height - height - 200));
+  table->layoutIfNeeded();
+  scrollUp(240);
+  UIDriver::finishAnimations();
+  EXPECT_LE(replyViews().size(), kMostViews);
+  EXPECT_TRUE(shows(4999));
+  EXPECT_TRUE(shows(4990));
+  EXPECT_FALSE(shows(0)) << "far above: dropped";
+
+  // Back to the top: the first replies show again.
+  table->setContentOffset(CGPointMake(0, 0));
+  table->layoutIfNeeded();
+  EXPECT_LE(replyViews().size(), kMostViews);
+  EXPECT_TRUE(shows(0));
+}
+
 // Creation times far past any calendar (numbers up to 1e308 and a long digit
 // string) show as dates at the calendar's ends, and the list goes on paging.
 TEST_F(CommentRowsTest, CreationTimesPastAnyCalendarShowAsDatesAndTheListGoesOn) {

@@ -52,6 +52,8 @@ inline constexpr std::size_t kMaxReplyValueBytes = 200;
 std::string replyValue(const Json& value);
 
 // The line for a request of another transport (the Dravo connection).
+// The log keeps it one line whatever its parts hold; the name, which may
+// carry an id from a reply, is cut after kMaxReplyValueBytes.
 void line(std::string_view name, std::string_view method, const std::string& url, std::string_view why);
 
 }  // namespace RequestFailureLog

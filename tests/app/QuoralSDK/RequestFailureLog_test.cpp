@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestEnvironment.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "foundation/Log.h"
 #include "net/HttpRequest.h"
 
@@ -55,6 +55,35 @@ TEST_F(RequestFailureLogTest, AnUnnamedRequestAndAnUnusableAnswerSayWhatTheyCan)
   RequestFailureLog::unusable(*request, RequestFailureLog::kNotAJsonObject);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "request: GET http://api.example/qz/comic failed (the reply is not a JSON object, status 0)");
+}
+
+// A name made from a reply's id, or a reason, holding control characters
+// still gives one line, and a huge name a short one.
+TEST_F(RequestFailureLogTest, ControlCharactersInAnyPartKeepTheLineOneLine) {
+  struct Case {
+    std::string name;
+    std::string why;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"comic detail 12\n34", "no\r\nanswer",
+       "comic detail 12\\n34: GET http://api.example/qz failed (no\\r\\nanswer)"},
+      {std::string("id \0\x1b[2J\t\x7f", 10), "x", "id \\x00\\x1b[2J\\t\\x7f: GET http://api.example/qz failed (x)"},
+      {"comic detail " + std::string(1 << 20, '\n'), "x",
+       "comic detail " + [] {
+         std::string escaped;
+         for (std::size_t i = 13; i < RequestFailureLog::kMaxReplyValueBytes; ++i) escaped += "\\n";
+         return escaped;
+       }() + "…: GET http://api.example/qz failed (x)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected.substr(0, 40));
+    lines.clear();
+    RequestFailureLog::line(c.name, "GET", "http://api.example/qz", c.why);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], c.expected);
+    EXPECT_EQ(lines[0].find_first_of("\n\r"), std::string::npos);
+  }
 }
 
 // A reply's own text keeps the line one line, valid and short: a value that

@@ -1,4 +1,4 @@
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 
 #include "foundation/JsonReading.h"
 #include "foundation/Log.h"
@@ -35,17 +35,24 @@ std::string nameOf(const HttpRequest& request) {
   return "request";
 }
 
-std::string replyValue(const Json& value) {
-  std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  if (text.size() <= kMaxReplyValueBytes) return text;
-  std::size_t cut = kMaxReplyValueBytes;
+namespace {
+// Cuts text longer than maxBytes at a character's start and marks the cut.
+std::string cutAtCharacter(std::string text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t cut = maxBytes;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
   text.resize(cut);
   return text + "…";
 }
+}  // namespace
+
+std::string replyValue(const Json& value) {
+  return cutAtCharacter(value.dump(-1, ' ', false, Json::error_handler_t::replace), kMaxReplyValueBytes);
+}
 
 void line(std::string_view name, std::string_view method, const std::string& url, std::string_view why) {
-  Log::warn() << name << ": " << method << " " << addressForLog(url) << " failed (" << why << ")";
+  Log::warn() << cutAtCharacter(std::string(name), kMaxReplyValueBytes) << ": " << method << " "
+              << addressForLog(url) << " failed (" << why << ")";
 }
 
 void failed(const HttpRequest& request) {
