@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../ScreenshotSupport.h"
 #include "QuoralSDK/QKConfig.h"
 #include "ShellTestSupport.h"
 #include "shell/AboutViewController.h"
@@ -146,6 +147,7 @@ TEST_F(SettingScreenTest, AboutLinksStandAt94And166) {
     return std::dynamic_pointer_cast<UIButton>(view)->titleLabel()->effectiveFontSize();
   };
   EXPECT_DOUBLE_EQ(sizeOf(site), sizeOf(dravo));
+  shootDayAndNight(screenshotFolder(home()), "about");
   for (const auto& view : {site, dravo}) {
     auto label = std::dynamic_pointer_cast<UIButton>(view)->titleLabel();
     view->layoutIfNeeded();

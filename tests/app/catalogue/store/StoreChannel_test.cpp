@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../ScreenshotSupport.h"
 #include "StoreTestSupport.h"
 #include "foundation/NSBundle.h"
 #include "ui/CAAnimation.h"
@@ -218,6 +219,7 @@ TEST_F(StoreChannelTest, TheMenuWaitsForTheFirstListRatherThanShowDefaultNames) 
   EXPECT_EQ(menu->bigLabelAtPosition(0)->text(), manager->fristColumn()->cateNameC());
   EXPECT_EQ(menu->smallLabelAtPosition(2)->text(), manager->thirdColumn()->cateNameN());
   EXPECT_NE(menu->smallLabelAtPosition(2)->text(), "Classify");
+  shootDayAndNight(screenshotFolder(home()), "store-menu-list-names");
 }
 
 TEST_F(StoreChannelTest, AColumnTheListLeavesOutKeepsItsDefaults) {

@@ -4,6 +4,7 @@
 // the picture viewers, the post's comments behind the login gate and the
 // share sheet in repost mode.
 
+#include "../../ScreenshotSupport.h"
 #include "BoutiqueTestSupport.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
 #include "community/microblog/DravoPlayerViewController.h"
@@ -320,6 +321,7 @@ TEST_F(BoutiqueRowsTest, ThePostsCommentCountFollowsItsThread) {
   UIDriver::tap(feed->refreshBtn());
   waitForFeed();
   EXPECT_EQ(titleOf(tagged<UIButton>(shownRow(0), Controller::kCommentTag)), "  评论  " + std::to_string(before + 4));
+  shootDayAndNight(screenshotFolder(home()), "boutique-comment-count");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // error answers, network failures, refused logins, the login gate and
 // answers that come after the screen went.
 
+#include "../../ScreenshotSupport.h"
 #include "DravoScreenTestSupport.h"
 
 #include "shell/KoluDravoAuthorizeViewController.h"
@@ -244,6 +245,7 @@ TEST_F(DravoWritingTest, TheExpiredLoginNoticeStandsOverTheLoginGate) {
   EXPECT_EQ(window->subviews().back(), bar) << "the login gate covers the notice";
   EXPECT_TRUE(CGRectIntersection(window->bounds(), bar->frame()) == bar->frame());
   EXPECT_DOUBLE_EQ(bar->alpha(), 1);
+  shootDayAndNight(screenshotFolder(home()), "dravo-login-expired");
   if (auto gate = window->rootViewController()) {
     while (gate->presentedViewController()) gate = gate->presentedViewController();
     if (auto nav = std::dynamic_pointer_cast<UINavigationController>(gate)) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "../../ScreenshotSupport.h"
 #include "../../shell/ShellTestSupport.h"
 #include "community/plaza/PlazaInteractiveItemView.h"
 #include "community/plaza/PlazaInteractiveManager.h"
@@ -63,6 +64,7 @@ TEST_F(PlazaBrowserNoticeTest, AnExternalTileTellsWhenNoBrowserOpensIt) {
       return BottomStatusBar::shared()->state() == BottomStatusBarError &&
              BottomStatusBar::shared()->text() == NSLocalizedString("OpenWebURLFailed");
     }));
+    shootDayAndNight(screenshotFolder(home()), std::string("plaza-no-browser-") + (c.programThere ? "found" : "program"));
     setenv("PATH", savedPath.c_str(), 1);
     URLOpener::resetForTesting();
   }
