@@ -9,7 +9,8 @@
 //        a repost of a repost with a long text, a repost whose original
 //        has no user, HTML in names and sources, both verified types and
 //        "share_content" missing. Pictures, avatars and comment threads
-//        (by the post's "idstr") come from the Dravo role.
+//        (by the post's "idstr") come from the Dravo role, and so does each
+//        post's "comments_count": the comments its thread has now.
 //   POST /qz/is_mind_new   form "id": {"code":1,"num":N}, the items newer
 //        than that id (0 for an unknown or malformed id).
 //
@@ -93,7 +94,10 @@ class BoutiqueFeed {
     if (who.verified) one["verified_type"] = who.verifiedType;
     return one;
   }
+  // `comments` is the sample count, used only when no Dravo role counts
+  // the post's comments.
   ServiceJson post(const std::string& postId, const std::string& text, const Author& who, int comments) const {
+    if (context_.dravoCommentCount) comments = context_.dravoCommentCount(postId);
     return ServiceJson{{"id", std::stoll(postId)},
                        {"idstr", postId},
                        {"created_at", "Sat Mar 02 20:30:00 +0800 2013"},

@@ -128,6 +128,12 @@ class DravoState {
     std::lock_guard lock(mutex_);
     return ServiceJson(commentsLocked(statusId));
   }
+  // How many comments() would answer, without making a thread.
+  int commentCount(const std::string& statusId) {
+    std::lock_guard lock(mutex_);
+    if (auto found = comments_.find(statusId); found != comments_.end()) return static_cast<int>(found->second.size());
+    return statusId == kPostWithoutComments ? 0 : statusId == kPostWith25Comments ? 25 : 2;
+  }
   ServiceJson addComment(const std::string& statusId, const std::string& text, const std::string& uid) {
     std::lock_guard lock(mutex_);
     auto& list = commentsLocked(statusId);
@@ -371,6 +377,7 @@ std::string authorizePage(const httplib::Request& req, const std::string& notice
 
 void addDravoRoutes(RecordingServer& server, ServiceContext& context) {
   auto state = std::make_shared<DravoState>(context);
+  context.dravoCommentCount = [state](const std::string& postId) { return state->commentCount(postId); };
 
   // /avatar/<uid>.jpg: a small picture per user.
   server.Get(R"(/avatar/([0-9]{1,20})\.jpg)", [](const httplib::Request& req, httplib::Response& res) {

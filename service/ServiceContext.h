@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "Catalogue.h"
@@ -25,6 +26,10 @@ struct ServiceContext {
   // The comics' comments; the one source of every comment count.
   CommentBoard comments{catalogue, store};
   ImageFactory images;
+  // The number of comments a Dravo post has now (set by the Dravo role when
+  // it is made): the boutique feed counts a post's comments with it, so
+  // that comments added there show in the feed.
+  std::function<int(const std::string& postId)> dravoCommentCount;
   std::atomic<bool> stopping{false};
 
   int port(ServiceRole role) const { return ports[static_cast<std::size_t>(role)]; }

@@ -15,6 +15,7 @@
 #include "common/Utils.h"
 #include "common/VipTicketNotice.h"
 #include "common/WebViewController.h"
+#include "common/WriterParts.h"
 #include "foundation/NSBundle.h"
 #include "library/shelf/ReadingRecord.h"
 #include "net/HttpRequest.h"
@@ -196,18 +197,12 @@ void EndRecommendViewController::atBtnPress() {
   }
 }
 
-namespace {
-bool blank(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
-}
-}  // namespace
-
 void EndRecommendViewController::commentBtnPress() {
   auto shown = shownTextView();
   // The box shown holds what the user typed; the portrait box follows it.
   if (shown && shown != textView_ && textView_) textView_->setText(shown->text());
   const std::string text = textView_ ? textView_->text() : std::string();
-  if (blank(text)) {
+  if (WriterParts::isBlank(text)) {
     auto tip = PopTipView::create(kEmptyCommentTip);
     tip->setDismissTapAnywhere(true);
     auto target = shown ? UIView::Ptr(shown) : viewInShownLayout(kCommentBgTag);

@@ -5,6 +5,7 @@
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
+#include "graphics/NSStringDrawing.h"
 #include "shell/AppDelegate.h"
 #include "shell/OpenWebURL.h"
 #include "widgets/BottomStatusBar.h"
@@ -50,15 +51,26 @@ void AboutViewController::viewWillAppear(bool animated) {
   const CGFloat w = view()->bounds().size.width;
   const CGFloat h = view()->bounds().size.height;
   auto weak = weakSelf();
+  constexpr const char* kWebsiteTitle = "官方网站";
+  constexpr const char* kDravoTitle = "官方Dravo";
+  constexpr CGFloat kLinkWidth = 60;
+  // "官方Dravo" is wider than 60 points at size 14 in any common face: both
+  // links take the largest size at which every title fits its button, so
+  // that they stand side by side in one size.
+  CGFloat fontSize = 14;
+  for (const char* title : {kWebsiteTitle, kDravoTitle}) {
+    while (fontSize > kLinkMinimumFontSize &&
+           NSStringDrawing::sizeWithFont(title, UIFont::systemFontOfSize(fontSize)).width > kLinkWidth)
+      fontSize -= 0.5;
+  }
   auto addLink = [&](int tag, const char* title, CGFloat x) {
     if (auto old = view()->viewWithTag(tag)) old->removeFromSuperview();
     auto button = UnderlinedButton::underlinedButton();
-    button->setFrame(CGRectMake(x, h - 60, 60, 25));
+    button->setFrame(CGRectMake(x, h - 60, kLinkWidth, 25));
     button->setTag(tag);
     button->setTitle(title, UIControlStateNormal);
-    button->titleLabel()->setFont(UIFont::systemFontOfSize(14));
-    // "官方Dravo" is wider than 60 points at size 14 in any common face;
-    // the title shrinks to its button rather than losing letters.
+    button->titleLabel()->setFont(UIFont::systemFontOfSize(fontSize));
+    // Should a face still be wider, the title shrinks rather than losing letters.
     button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     button->titleLabel()->setMinimumFontSize(kLinkMinimumFontSize);
     button->setTitleColor(UIColor::colorWithRGBA(1, 0, 0, 1), UIControlStateNormal);
@@ -68,8 +80,8 @@ void AboutViewController::viewWillAppear(bool animated) {
     }, UIControlEventTouchUpInside);
     view()->addSubview(button);
   };
-  addLink(kWebsiteTag, "官方网站", (w - 132) / 2);
-  addLink(kDravoTag, "官方Dravo", w - (w - 132) / 2 - 60);
+  addLink(kWebsiteTag, kWebsiteTitle, (w - 132) / 2);
+  addLink(kDravoTag, kDravoTitle, w - (w - 132) / 2 - kLinkWidth);
   setThemeInfo();
 }
 

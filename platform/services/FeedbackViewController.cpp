@@ -177,14 +177,26 @@ void FeedbackViewController::viewDidLoad() {
   applyStyle();
 }
 
+FeedbackViewController::~FeedbackViewController() {
+  if (replyPoll_) replyPoll_->invalidate();
+}
+
 void FeedbackViewController::viewDidAppear(bool animated) {
   UIViewController::viewDidAppear(animated);
+  if (replyPoll_) replyPoll_->invalidate();
+  // Each answer posts AnalyticsFeedbackCheckFinishedNotification, which
+  // redraws the thread.
+  replyPoll_ = NSTimer::scheduledTimerWithTimeInterval(kReplyPollSeconds, true, [](NSTimer&) {
+    Analytics::sharedInstance().checkFeedbackReplies("");
+  });
   // Ready to type: the caret shows in the field and the keyboard comes up.
   if (textField_ && !textField_->isFirstResponder()) textField_->becomeFirstResponder();
 }
 
 void FeedbackViewController::viewWillDisappear(bool animated) {
   UIViewController::viewWillDisappear(animated);
+  if (replyPoll_) replyPoll_->invalidate();
+  replyPoll_.reset();
   if (textField_ && textField_->isFirstResponder()) textField_->resignFirstResponder();
 }
 

@@ -7,7 +7,9 @@
 // an input bar at the bottom (a text field and a send button) that rises
 // above the keyboard. The thread is the one Analytics keeps on disk, so a
 // reopened screen shows everything said so far. Closing dismisses the screen
-// and posts AnalyticsFeedbackViewClosedNotification.
+// and posts AnalyticsFeedbackViewClosedNotification. While shown, the
+// screen asks the service for new replies every kReplyPollSeconds, and each
+// answer redraws the thread.
 //
 // The screen draws in the colours of a FeedbackStyle. The application hands
 // a provider (and the name of the notification it posts when its look
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "foundation/NSNotificationCenter.h"
+#include "foundation/NSTimer.h"
 #include "graphics/UIColor.h"
 #include "ui/UIButton.h"
 #include "ui/UILabel.h"
@@ -55,6 +58,9 @@ class FeedbackViewController : public UIViewController {
   static constexpr int kTitleLabelTag = 9105;
   static constexpr double kBarHeight = 44;
   static constexpr double kInputBarHeight = 48;
+  // While the screen is shown it asks for new replies this often, so that
+  // a reply appears in the thread as it arrives.
+  static constexpr double kReplyPollSeconds = 5;
 
   using StyleProvider = std::function<FeedbackStyle()>;
   // The look of every feedback screen, asked when a screen loads and again
@@ -63,6 +69,7 @@ class FeedbackViewController : public UIViewController {
   static FeedbackStyle currentStyle();
 
   FeedbackViewController() = default;
+  ~FeedbackViewController() override;
 
   void loadView() override;
   void viewDidLoad() override;
@@ -104,4 +111,5 @@ class FeedbackViewController : public UIViewController {
   std::vector<Bubble> bubbles_;
   std::vector<ObserverToken> observers_;
   double keyboardHeight_ = 0;
+  std::shared_ptr<NSTimer> replyPoll_;
 };

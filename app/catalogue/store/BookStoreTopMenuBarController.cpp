@@ -130,8 +130,14 @@ void BookStoreTopMenuBarController::resetButtonsProperty() {
     auto big = bigLabelAtPosition(p);
     auto small = smallLabelAtPosition(p);
     if (!big || !small) continue;
-    // A column the answered list left out keeps the fallback labels.
-    if (manager->isRequestSuccess() && columns[p]) {
+    // While the first list is on its way the labels stay empty, rather
+    // than show default names that its answer replaces a moment later;
+    // once it fails, the defaults stand. A column the answered list left
+    // out keeps the default labels.
+    if (manager->isAwaitingList()) {
+      big->setText("");
+      small->setText("");
+    } else if (manager->isRequestSuccess() && columns[p]) {
       big->setText(columns[p]->cateNameC());
       small->setText(columns[p]->cateNameN());
     } else {

@@ -59,6 +59,12 @@ std::weak_ptr<BookStoreViewController> BookStoreViewController::weakSelf() {
         ColumnRequestSuccessNotificationKey, [weak](const NSNotification&) {
           if (auto store = weak.lock()) store->columnRequestSuccessEvent();
         });
+    // A failed list leaves the menu its default labels.
+    columnFailureObserver_ = NSNotificationCenter::defaultCenter().addObserver(
+        ColumnRequestFailedNotificationKey, [weak](const NSNotification&) {
+          auto store = weak.lock();
+          if (store && store->topMenuBar_) store->topMenuBar_->resetButtonsProperty();
+        });
   }
   return self;
 }

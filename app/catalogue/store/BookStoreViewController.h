@@ -96,6 +96,7 @@ class BookStoreViewController : public StatisticsViewController, public ContentR
   int curViewPos_ = 0;
   std::shared_ptr<NSTimer> refreshTimer_;
   ObserverToken columnObserver_;
+  ObserverToken columnFailureObserver_;
   ObserverToken themeObserver_;
   int leftSwipes_ = 0;
   int rightSwipes_ = 0;

@@ -97,7 +97,10 @@ void ColumnManager::requestColumnUnlessAnswered() {
   requestColumn();
 }
 
-void ColumnManager::requestFailed() { isRequestSuccess_ = false; }
+void ColumnManager::requestFailed() {
+  isRequestSuccess_ = false;
+  NSNotificationCenter::defaultCenter().postNotificationName(ColumnRequestFailedNotificationKey);
+}
 
 void ColumnManager::placeTag(std::vector<std::shared_ptr<ColumnItem>>& tags, std::shared_ptr<ColumnItem> tag,
                              int orderNum) {

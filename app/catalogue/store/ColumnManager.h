@@ -15,7 +15,7 @@
 //
 // A reply that is not a JSON object (an error page, a cut-off body) is a
 // failed request like a network error: isRequestSuccess false, the columns
-// of earlier answers kept, no notification, no retry.
+// of earlier answers kept, ColumnRequestFailedNotificationKey, no retry.
 
 #include <memory>
 #include <mutex>
@@ -30,6 +30,9 @@ class HttpRequest;
 
 // Posted (object nil, no user info) after every parsed column list.
 inline constexpr char ColumnRequestSuccessNotificationKey[] = "ColumnRequestSuccessNotificationKey";
+// Posted (object nil, no user info) after every failed column-list request,
+// so that screens waiting for the list put up their defaults.
+inline constexpr char ColumnRequestFailedNotificationKey[] = "ColumnRequestFailedNotificationKey";
 
 class ColumnManager : public std::enable_shared_from_this<ColumnManager> {
  public:
@@ -64,6 +67,8 @@ class ColumnManager : public std::enable_shared_from_this<ColumnManager> {
   // The senior column's tags in display order.
   const std::vector<std::shared_ptr<ColumnItem>>& thirdColumnArray() const { return thirdColumnArray_; }
   bool isRequestSuccess() const { return isRequestSuccess_; }
+  // No list in force yet and one on its way: the first answer is awaited.
+  bool isAwaitingList() const { return !isRequestSuccess_ && runningRequests_ > 0; }
   // Requests sent and not yet answered.
   int runningRequestCount() const { return runningRequests_; }
 

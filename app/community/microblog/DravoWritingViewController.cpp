@@ -96,10 +96,12 @@ bool answerRefusedDravoLogin(const std::string& path, const Json& answer, std::f
   if (!KoluDravo::isTokenRefusal(answer)) return false;
   auto context = AppContext::sharedContext();
   if (auto dravo = context->koludravo()) dravo->forgetRefusedLogin(path, answer);
-  BottomStatusBar::shared()->showError(NSLocalizedString("DravoLoginExpired"), DravoWritingViewController::kNoticeSeconds);
   context->userLoginWithBlock([afterLogin = std::move(afterLogin)](bool loggedIn) {
     if (loggedIn && afterLogin) afterLogin();
   });
+  // After the login gate opens, so that the notice stands over it and is
+  // read there rather than hidden under it.
+  BottomStatusBar::shared()->showError(NSLocalizedString("DravoLoginExpired"), DravoWritingViewController::kNoticeSeconds);
   return true;
 }
 

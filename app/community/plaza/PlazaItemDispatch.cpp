@@ -4,7 +4,8 @@
 // "ClickTypeError". A type whose id or address is missing shows
 // "MessageError" instead of acting. A type-5 address is opened in another
 // program only when its scheme is http or https; anything else ("javascript:",
-// "file:", the program's own scheme) opens nothing and shows "MessageError".
+// "file:", the program's own scheme) opens nothing and shows "MessageError";
+// when no browser starts for it, "OpenWebURLFailed" says so, as About does.
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/UIApplication+Additions.h"
@@ -16,6 +17,7 @@
 #include "community/plaza/PlazaViewController.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
+#include "foundation/NSURL.h"
 #include "services/Analytics.h"
 #include "shell/AppDelegate.h"
 #include "shell/OpenWebURL.h"
@@ -79,8 +81,12 @@ void PlazaViewController::PlazaInteractiveEvent(const std::string&, int tag, int
       std::string url = item.interactiveUrl;
       if (Utils::isWebHost(url)) url = Utils::uriWithLoginInfo(url);
       url = url.empty() ? "" : Utils::checkIsValidWebUrl(url);
-      // The browser program may start and then find no browser: that is told too.
-      if (!openWebURLExternally(url, [] { showError("OpenWebURLFailed"); })) showError("MessageError");
+      // An address that is missing or not a web page is the tile's fault;
+      // a browser that cannot start, or starts and finds no browser, is
+      // told as About tells it.
+      const auto parsed = NSURL::URLWithString(url);
+      if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https")) return showError("MessageError");
+      if (!openWebURLExternally(url, [] { showError("OpenWebURLFailed"); })) showError("OpenWebURLFailed");
       return;
     }
     case 6:

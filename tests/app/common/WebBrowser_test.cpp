@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "../ScreenshotSupport.h"
 #include "CommonScreenTest.h"
 #include "DemoService.h"
 #include "common/LoginState.h"
@@ -237,6 +238,8 @@ TEST_F(WebBrowserTest, FailedLoadShowsTheNoticeAndCloseDismisses) {
   EXPECT_EQ(browser->starts, 2);
   EXPECT_EQ(failureLines(), 2);
   Log::setSink({});
+  UIDriver::finishAnimations();
+  shootDayAndNight(screenshotFolder(home()), "web-page-after-reload");
 
   ASSERT_EQ(nav->navigationItem() != nullptr, true);
   EXPECT_EQ(browser->navigationItem()->leftBarButtonItem()->customView(), browser->backBtn());

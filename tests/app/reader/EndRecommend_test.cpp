@@ -316,24 +316,28 @@ TEST_F(EndRecommendTest, QuickCommentThroughTouches) {
   ASSERT_TRUE(service->get(DemoRole::Api, "/test/comment_grant?uid=2001000001&token=tok-2001000001").ok());
   ASSERT_TRUE(service->get(DemoRole::Api, "/test/comment_requests/clear").ok());
 
-  // Spaces only: the tip, nothing sent.
-  tap(page->textView());
-  ASSERT_TRUE(page->textView()->isFirstResponder());
-  EXPECT_TRUE(tagged(page, Page::kPlaceholderTag)->isHidden());
-  UIDriver::typeText("   ");
-  EXPECT_TRUE(page->view()->viewWithTag(Page::kTapCatcherTag)) << "a tap anywhere ends the editing";
-  // The app shell asks every box to give up the keyboard.
-  NSNotificationCenter::defaultCenter().postNotificationName("ForceResignFirstResponderNotifyKey");
-  EXPECT_FALSE(page->textView()->isFirstResponder());
-  EXPECT_FALSE(page->view()->viewWithTag(Page::kTapCatcherTag));
-  tap(tagged(page, Page::kSendTag));
-  bool tipShown = false;
-  for (const auto& sub : page->view()->subviews()) {
-    if (auto tip = std::dynamic_pointer_cast<PopTipView>(sub)) tipShown = tip->message() == "书评内容不能为空";
+  // White space only (ASCII, ideographic, no-break): the tip, nothing sent.
+  for (const char* blank : {"   ", "\u3000\u3000", "\u00A0 \u3000\n"}) {
+    SCOPED_TRACE(blank);
+    page->textView()->setText("");
+    tap(page->textView());
+    ASSERT_TRUE(page->textView()->isFirstResponder());
+    EXPECT_TRUE(tagged(page, Page::kPlaceholderTag)->isHidden());
+    UIDriver::typeText(blank);
+    EXPECT_TRUE(page->view()->viewWithTag(Page::kTapCatcherTag)) << "a tap anywhere ends the editing";
+    // The app shell asks every box to give up the keyboard.
+    NSNotificationCenter::defaultCenter().postNotificationName("ForceResignFirstResponderNotifyKey");
+    EXPECT_FALSE(page->textView()->isFirstResponder());
+    EXPECT_FALSE(page->view()->viewWithTag(Page::kTapCatcherTag));
+    tap(tagged(page, Page::kSendTag));
+    bool tipShown = false;
+    for (const auto& sub : page->view()->subviews()) {
+      if (auto tip = std::dynamic_pointer_cast<PopTipView>(sub)) tipShown = tip->message() == "书评内容不能为空";
+    }
+    EXPECT_TRUE(tipShown);
+    UIDriver::wait(2.5);
+    EXPECT_TRUE(serviceLog("/test/comment_requests", "/qz/sendComment").empty());
   }
-  EXPECT_TRUE(tipShown);
-  UIDriver::wait(2.5);
-  EXPECT_TRUE(serviceLog("/test/comment_requests", "/qz/sendComment").empty());
 
   // The author option brings the Dravo option; Dravo off takes the author off.
   auto dravo = std::dynamic_pointer_cast<UIButton>(tagged(page, Page::kDravoOptionTag));

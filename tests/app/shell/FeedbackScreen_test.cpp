@@ -110,4 +110,31 @@ TEST_F(FeedbackScreenTest, AThemedConversationWithReadableWordsDayAndNight) {
   ThemeManager::sharedInstance().setTheme(ThemeManager::Day);
 }
 
+// The service's reply comes while the screen is shown: it appears in the
+// thread there, without leaving the screen and coming back.
+TEST_F(FeedbackScreenTest, AReplyArrivingWhileTheScreenIsShownAppearsThere) {
+  ASSERT_TRUE(openSettings());
+  tapSettingsRow(0, 1);
+  UIDriver::finishAnimations();
+  auto screen = std::dynamic_pointer_cast<FeedbackViewController>(delegate->navController()->presentedViewController());
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(UIDriver::typeText("什么时候更新"));
+  UIDriver::tap(screen->sendButton());
+  // The service answers every feedback with a reply of its own; the screen
+  // asks for it when its next poll is due.
+  auto replyShown = [&] {
+    const auto texts = screen->threadTexts();
+    return std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("回复：", 0) == 0; });
+  };
+  bool shown = false;
+  for (int poll = 0; poll < 3 && !shown; ++poll) {
+    UIDriver::wait(FeedbackViewController::kReplyPollSeconds);
+    shown = clock.runUntil(replyShown, 3);
+  }
+  EXPECT_TRUE(shown) << ::testing::PrintToString(screen->threadTexts());
+  EXPECT_EQ(delegate->navController()->presentedViewController(), screen);
+  UIDriver::tap(screen->closeButton());
+  UIDriver::finishAnimations();
+}
+
 }  // namespace

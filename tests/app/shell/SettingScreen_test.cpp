@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../ScreenshotSupport.h"
 #include "QuoralSDK/QKConfig.h"
 #include "ShellTestSupport.h"
 #include "shell/AboutViewController.h"
@@ -140,7 +141,13 @@ TEST_F(SettingScreenTest, AboutLinksStandAt94And166) {
   ASSERT_TRUE(site && dravo);
   EXPECT_DOUBLE_EQ(site->frame().origin.x, 94);
   EXPECT_DOUBLE_EQ(dravo->frame().origin.x, 166);
-  // Both titles show whole in their 60-point buttons.
+  // Both titles show whole in their 60-point buttons, in one size.
+  auto sizeOf = [](const UIView::Ptr& view) {
+    view->layoutIfNeeded();
+    return std::dynamic_pointer_cast<UIButton>(view)->titleLabel()->effectiveFontSize();
+  };
+  EXPECT_DOUBLE_EQ(sizeOf(site), sizeOf(dravo));
+  shootDayAndNight(screenshotFolder(home()), "about");
   for (const auto& view : {site, dravo}) {
     auto label = std::dynamic_pointer_cast<UIButton>(view)->titleLabel();
     view->layoutIfNeeded();

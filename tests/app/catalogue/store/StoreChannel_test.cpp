@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../ScreenshotSupport.h"
 #include "StoreTestSupport.h"
 #include "foundation/NSBundle.h"
 #include "ui/CAAnimation.h"
@@ -196,6 +197,29 @@ TEST_F(StoreChannelTest, AListArrivingDuringTheOldCategorysRequestStillReloads) 
   EXPECT_EQ(first->cateId(), "11");
   EXPECT_EQ(first->manager()->totalCount(), 25);
   EXPECT_EQ(first->rowCount(), 5);
+}
+
+// On a cold start the menu shows no default names while the first column
+// list is on its way: its labels stay empty, then take the list's names.
+// (A list that fails leaves the defaults: see the rebinding test below.)
+TEST_F(StoreChannelTest, TheMenuWaitsForTheFirstListRatherThanShowDefaultNames) {
+  startApp();
+  ASSERT_TRUE(store());
+  auto menu = store()->topMenuBar();
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(ColumnManager::sharedManager()->isAwaitingList());
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(menu->bigLabelAtPosition(p)->text(), "") << p;
+    EXPECT_EQ(menu->smallLabelAtPosition(p)->text(), "") << p;
+  }
+  ASSERT_TRUE(waitFor([] { return ColumnManager::sharedManager()->isRequestSuccess(); }));
+  UIDriver::finishAnimations();
+  auto manager = ColumnManager::sharedManager();
+  ASSERT_TRUE(manager->fristColumn() && manager->thirdColumn());
+  EXPECT_EQ(menu->bigLabelAtPosition(0)->text(), manager->fristColumn()->cateNameC());
+  EXPECT_EQ(menu->smallLabelAtPosition(2)->text(), manager->thirdColumn()->cateNameN());
+  EXPECT_NE(menu->smallLabelAtPosition(2)->text(), "Classify");
+  shootDayAndNight(screenshotFolder(home()), "store-menu-list-names");
 }
 
 TEST_F(StoreChannelTest, AColumnTheListLeavesOutKeepsItsDefaults) {

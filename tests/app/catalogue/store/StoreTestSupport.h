@@ -78,9 +78,8 @@ class StoreTest : public KLTest {
     ColumnManager::resetSharedManager();
   }
 
-  // Launches the program and waits for the first column's first answer
-  // (and for the column list unless the list is to fail).
-  void launch(bool waitForColumnList = true) {
+  // Launches the program and returns before any answer is read.
+  void startApp() {
     // The rating prompt would cover the screen during the long waits.
     // (A first start of this version would reset the choice.)
     QKConfig::setIntegerValue(kNeverPromptAgain, BaseCounterKey);
@@ -89,6 +88,11 @@ class StoreTest : public KLTest {
     auto app = UIApplication::sharedApplication();
     app->setDelegate(delegate);
     ASSERT_TRUE(app->launch(Json::object()));
+  }
+  // Launches the program and waits for the first column's first answer
+  // (and for the column list unless the list is to fail).
+  void launch(bool waitForColumnList = true) {
+    startApp();
     UIDriver::finishAnimations();
     ASSERT_TRUE(store());
     ASSERT_TRUE(waitFor([&] {

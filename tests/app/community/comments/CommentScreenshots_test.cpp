@@ -1,7 +1,8 @@
 // Headless day-and-night pictures of the comment list with replies and
-// badges, and of the writer laid over it, for the developer to look at
-// ($KL_SCREENS_DIR).
+// badges, and of the comment and reply writers laid over it with their
+// carets, for the developer to look at ($KL_SCREENS_DIR).
 
+#include "../../CaretShots.h"
 #include "../../ScreenshotSupport.h"
 #include "CommentTestSupport.h"
 
@@ -39,7 +40,20 @@ TEST_F(CommentScreenshotTest, ListWithRepliesAndTheWriterOverIt) {
   UIDriver::tap(writer()->sendAtButton());
   type("这一话的分镜太棒了，期待下一话！");
   UIDriver::finishAnimations();
-  shootDayAndNight(folder, "comments-writer");
+  shootCaretDayAndNight(folder, "comments-writer", writer()->contentTextView());
+}
+
+TEST_F(CommentScreenshotTest, TheReplyWriterShowsItsCaret) {
+  logIn();
+  openList(kComicWith25);
+  waitForAvatars();
+  tapComment(4);
+  ASSERT_TRUE(pressMenu("回复"));
+  ASSERT_TRUE(writerShown());
+  ASSERT_TRUE(writer()->isReplyAComment());
+  type("同意，这一段");
+  UIDriver::finishAnimations();
+  shootCaretDayAndNight(screenshotFolder(home()), "comments-reply-writer", writer()->contentTextView());
 }
 
 }  // namespace

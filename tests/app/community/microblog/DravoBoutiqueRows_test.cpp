@@ -4,6 +4,7 @@
 // the picture viewers, the post's comments behind the login gate and the
 // share sheet in repost mode.
 
+#include "../../ScreenshotSupport.h"
 #include "BoutiqueTestSupport.h"
 #include "QuoralSDK/Additions/NSObject+RefTag.h"
 #include "community/microblog/DravoPlayerViewController.h"
@@ -132,7 +133,8 @@ TEST_F(BoutiqueRowsTest, CellsShowNamesSourcesAndTextsAsPlainTextAndClearForItem
   auto name = tagged<UIButton>(cell, Controller::kNameTag);
   EXPECT_EQ(titleOf(name), "<b>画师</b>小林");
   EXPECT_EQ(tagged<UILabel>(cell, Controller::kSourceTag)->text(), "来自:KoluLumeta & 漫画");
-  EXPECT_EQ(titleOf(tagged<UIButton>(cell, Controller::kCommentTag)), "  评论  6");
+  // The post without comments: its thread is empty.
+  EXPECT_EQ(titleOf(tagged<UIButton>(cell, Controller::kCommentTag)), "  评论  0");
   EXPECT_EQ(titleOf(tagged<UIButton>(cell, Controller::kShareTag)), "  分享");
   EXPECT_FALSE(tagged<DravoContentImageView>(cell, Controller::kPictureTag)->isHidden());
   // Row 1 of the service's list: a text-only post by a verified author of type 0.
@@ -290,6 +292,36 @@ TEST_F(BoutiqueRowsTest, TheAuthorsPageOpensOnlyInTheInAppBrowserWithItsIdAsOneS
   browser = presentedRoot<WebViewController>();
   ASSERT_NE(browser, nullptr);
   EXPECT_EQ(browser->url(), "http://" + dravoHost() + "/u/7%2F..%2Fx");
+}
+
+// A post's comment count in the feed is its thread's: comments added to it
+// show once the feed is refreshed with the button.
+TEST_F(BoutiqueRowsTest, ThePostsCommentCountFollowsItsThread) {
+  logIn();
+  const std::string token = *AppContext::sharedContext()->koludravo()->accessToken();
+  auto threadSize = [&] {
+    const Json shown = Json::parse(dravoGet("/2/comments/show.json?access_token=" + token + "&id=" + kPostWith25),
+                                   nullptr, false);
+    return shown.is_object() ? shown.value("total_number", -1) : -1;
+  };
+  openFeed();
+  ASSERT_EQ(feed->feedItems()[0]->value("content", Json::object()).value("idstr", ""), kPostWith25);
+  const int before = threadSize();
+  ASSERT_GE(before, 25);
+  EXPECT_EQ(titleOf(tagged<UIButton>(shownRow(0), Controller::kCommentTag)), "  评论  " + std::to_string(before));
+
+  for (int i = 1; i <= 4; ++i) {
+    auto added = service_->post(DemoRole::DravoOpenApi,
+                                "/2/comments/create.json?access_token=" + token + "&id=" + kPostWith25 +
+                                    "&comment=%E7%AC%AC" + std::to_string(i),
+                                "", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(added.ok() && added->status == 200);
+  }
+  ASSERT_EQ(threadSize(), before + 4);
+  UIDriver::tap(feed->refreshBtn());
+  waitForFeed();
+  EXPECT_EQ(titleOf(tagged<UIButton>(shownRow(0), Controller::kCommentTag)), "  评论  " + std::to_string(before + 4));
+  shootDayAndNight(screenshotFolder(home()), "boutique-comment-count");
 }
 
 }  // namespace

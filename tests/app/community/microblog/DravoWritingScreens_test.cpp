@@ -3,8 +3,11 @@
 // error answers, network failures, refused logins, the login gate and
 // answers that come after the screen went.
 
+#include "../../ScreenshotSupport.h"
 #include "DravoScreenTestSupport.h"
 
+#include "shell/KoluDravoAuthorizeViewController.h"
+#include "ui/UINavigationController.h"
 #include "widgets/BottomStatusBar.h"
 
 namespace {
@@ -218,6 +221,41 @@ TEST_F(DravoWritingTest, LoggedOutTheLoginGateRunsFirstAndACancelledLoginSendsNo
 // A reply refusing the login (here a token past its expiry) neither fails
 // nor closes the screen: the notice says the login expired, the login gate
 // opens, and the typed text stays for the send after the new login.
+// The expired-login notice is read where the user is: over the login gate
+// that opens for the new login, not hidden under it.
+TEST_F(DravoWritingTest, TheExpiredLoginNoticeStandsOverTheLoginGate) {
+  const std::string uid = "2001000001";
+  AppContext::sharedContext()->koludravo()->setAuthorizePresenter(
+      [this](const KoluDravoParams& params, std::weak_ptr<KoluDravoAuthorizeViewDelegate> delegate) {
+        ++loginPagesShown;
+        KoluDravoAuthorizeViewController::create(params, std::move(delegate))->pushController();
+      });
+  logIn(uid);
+  open(Kind::Comment);
+  ASSERT_TRUE(UIDriver::typeText("还在这里"));
+  dravoGet("/test/dravo_grant?uid=" + uid + "&token=tok-" + uid + "&expires_in=0");
+  loginPagesShown = 0;
+  sendAndWait(Kind::Comment);
+  UIDriver::finishAnimations();
+  ASSERT_EQ(loginPagesShown, 1);
+  auto bar = BottomStatusBar::shared();
+  EXPECT_EQ(bar->state(), BottomStatusBarError);
+  EXPECT_EQ(bar->text(), NSLocalizedString("DravoLoginExpired"));
+  ASSERT_EQ(bar->window(), window);
+  EXPECT_EQ(window->subviews().back(), bar) << "the login gate covers the notice";
+  EXPECT_TRUE(CGRectIntersection(window->bounds(), bar->frame()) == bar->frame());
+  EXPECT_DOUBLE_EQ(bar->alpha(), 1);
+  shootDayAndNight(screenshotFolder(home()), "dravo-login-expired");
+  if (auto gate = window->rootViewController()) {
+    while (gate->presentedViewController()) gate = gate->presentedViewController();
+    if (auto nav = std::dynamic_pointer_cast<UINavigationController>(gate)) {
+      EXPECT_TRUE(std::dynamic_pointer_cast<KoluDravoAuthorizeViewController>(nav->topViewController()));
+      nav->dismissModalViewControllerAnimated(false);
+    }
+  }
+  cancelLogin();
+}
+
 TEST_F(DravoWritingTest, ARefusedLoginKeepsTheTextAndOpensTheLoginGate) {
   const std::string uid = "2001000001";
   for (Kind kind : {Kind::Repost, Kind::Comment}) {

@@ -2,6 +2,7 @@
 // page (opened by the page's own share button) and of the Dravo share
 // screen with a text, for the developer to look at ($KL_SCREENS_DIR).
 
+#include "../../CaretShots.h"
 #include "../../ScreenshotSupport.h"
 #include "ShareScreenTestSupport.h"
 
@@ -58,7 +59,7 @@ TEST_F(ShareScreenshotsTest, ShareScreenWithAText) {
   openScreen();
   ASSERT_TRUE(UIDriver::typeText("《星河旅人》新的一话更新啦，画风超棒，剧情也越来越精彩，推荐给大家！"));
   UIDriver::finishAnimations();
-  shootDayAndNight(screenshotFolder(home()), "share-screen");
+  shootCaretDayAndNight(screenshotFolder(home()), "share-screen", screen->textView());
 }
 
 }  // namespace
