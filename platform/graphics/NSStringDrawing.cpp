@@ -42,6 +42,7 @@ Laid layOut(std::string_view text, const std::shared_ptr<UIFont>& font, double w
   if (singleLine) limits.lines = 1;
   limits.oneLinePerParagraph = width < 0 || (ellipsized && (singleLine || height < 0));
   limits.keepParagraphEnds = ellipsized && mode != NSLineBreakByTruncatingTail;
+  limits.mapsUnits = false;
   ShownText shown(text, limits);
   laid.cut = shown.endIsCut();
   std::string valid = validUtf8(shown.text());

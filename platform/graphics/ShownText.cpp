@@ -35,7 +35,7 @@ ShownChar shownCharAt(std::string_view s, std::size_t i) {
   if (v == gunichar(-1) || v == gunichar(-2)) return c;  // an invalid byte: one character
   c.bytes = std::size_t(g_utf8_skip[lead]);
   c.units = v >= 0x10000 ? 2 : 1;
-  c.zeroWidth = v >= 0x300 && g_unichar_iszerowidth(v);
+  c.zeroWidth = v == 0xAD || (v >= 0x300 && g_unichar_iszerowidth(v));  // a soft hyphen draws nothing mid-line
   c.paragraphBreak = v == 0x2029;
   return c;
 }
@@ -133,7 +133,10 @@ ShownText::ShownText(std::string_view s, const ShownTextLimits& limits) {
     if (!skipping) keep(s, segmentStart, i, segmentUnit);
     skipping = true;
     cut_ = true;
-    const std::size_t end = paragraphEnd(s, i);
+    // The last line a text shows takes the rest of its paragraph: nothing
+    // after it is read.
+    const bool lastLine = limits.oneLinePerParagraph && linesLeft <= 1 && !limits.keepParagraphEnds;
+    const std::size_t end = lastLine ? n : paragraphEnd(s, i);
     std::size_t tail = end;
     if (limits.keepParagraphEnds) {
       // Back over the paragraph's last lineChars characters with width.
@@ -153,7 +156,7 @@ ShownText::ShownText(std::string_view s, const ShownTextLimits& limits) {
     }
     const bool more = limits.oneLinePerParagraph && end < n;
     if (tail < end || more) {
-      unit += unitsIn(s, i, tail);
+      if (limits.mapsUnits) unit += unitsIn(s, i, tail);
       i = tail;
       segmentStart = i;
       segmentUnit = unit;
@@ -166,7 +169,7 @@ ShownText::ShownText(std::string_view s, const ShownTextLimits& limits) {
       // line per paragraph), else below the last line that shows.
       if (limits.oneLinePerParagraph) {
         restOnEllipsizedLine = true;
-        endUnit_ = unit + unitsIn(s, i, n);
+        endUnit_ = unit + (limits.mapsUnits ? unitsIn(s, i, n) : 0);
       }
       break;
     }

@@ -32,6 +32,7 @@ struct ShownTextLimits {
   bool oneLinePerParagraph = false;    // each paragraph takes one line (unwrapped or ellipsized)
   bool keepParagraphEnds = false;      // a cut paragraph keeps its last characters too
   std::size_t maxMarks = 32;           // zero-width characters kept after a character
+  bool mapsUnits = true;               // whether unitOfByte is asked (it counts what is left out)
 };
 
 class ShownText {

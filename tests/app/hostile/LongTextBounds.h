@@ -1,0 +1,80 @@
+#pragma once
+// Long texts in a screen's labels: a 10 MB word, or 100,000 combining marks
+// on one letter, as one value of the screen's reply. The screen opens and is
+// drawn as the host draws it, and then answers a tap: drawing it and
+// answering never keep the main thread busy for longer than OutsideBounds
+// allows, and memory stays under its limit.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "HostileReplyTable.h"
+#include "OutsideBounds.h"
+#include "host/HostRenderer.h"
+
+namespace LongTexts {
+
+using ReplyMutations::Mutation;
+
+// 100,000 combining acute accents on one letter, as a JSON string.
+inline std::string piledMarks() {
+  std::string text = "\"a";
+  for (int i = 0; i < 100000; ++i) text += "\xCC\x81";
+  return text + "\"";
+}
+
+// A 10 MB word in the first value of each key, and the piled marks in the
+// first key's value.
+inline std::vector<Mutation> cases(const Json& reply, const std::vector<std::string>& keys) {
+  std::vector<Mutation> out;
+  for (const auto& key : keys) {
+    const auto pointers = ReplyMutations::pointersOf(reply, key);
+    EXPECT_FALSE(pointers.empty()) << "no " << key << " in the reply";
+    if (pointers.empty()) continue;
+    const std::string& at = pointers.front();
+    out.push_back({"value", at, ReplyMutations::longWord(10u << 20), 0, at + " = 10 MB word"});
+    if (out.size() == 1) out.push_back({"value", at, piledMarks(), 0, at + " = 100,000 marks on one letter"});
+  }
+  return out;
+}
+
+inline void runBounded(DemoService& service, const HostileReplies::Screen& screen, const Mutation& m) {
+  SCOPED_TRACE(m.label);
+  HostileReplies::setRewrite(service, screen.path, m);
+  if (::testing::Test::HasFatalFailure()) return;
+  OutsideBounds::reset();
+  screen.open();
+  EXPECT_GE(std::stoul("0" + HostileReplies::serviceGet(service, "/test/rewrite/applied")), 1u)
+      << "the reply was not changed";
+  // Reading a 10 MB reply is the HTTP layer's to bound (a body limit per
+  // kind of reply); until it is, the stretch that opens the screen holds
+  // the parse of the reply, and is shown rather than checked.
+  std::cout << "[ bounds   ] " << m.label << ": opening stretch " << OutsideBounds::longestMainThreadStretch()
+            << " s\n";
+  MainThreadStretch::reset();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(HostRenderer::renderScreen());
+  const double drawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(drawSeconds, OutsideBounds::kMaxMainThreadStretchSeconds) << "drawing the screen";
+  // A tap that asks again gets the real reply.
+  HostileReplies::serviceGet(service, "/test/rewrite/clear");
+  screen.answersTap();
+  EXPECT_LE(OutsideBounds::longestMainThreadStretch(), OutsideBounds::kMaxMainThreadStretchSeconds)
+      << "answering the tap";
+  EXPECT_LE(OutsideBounds::peakResidentBytes(), OutsideBounds::kMaxResidentBytes);
+  screen.close();
+}
+
+inline void runBoundedTable(DemoService& service, const HostileReplies::Screen& screen, const std::vector<Mutation>& table) {
+  EXPECT_FALSE(table.empty());
+  for (const auto& m : table) {
+    runBounded(service, screen, m);
+    if (::testing::Test::HasFatalFailure()) break;
+  }
+}
+
+}  // namespace LongTexts
