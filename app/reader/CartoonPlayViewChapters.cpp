@@ -251,15 +251,17 @@ void CartoonPlayView::setUpChapter(const SummaryChapterItem& chapter, bool annou
 // ---------------------------------------------------------------- sliding
 
 // The page view slides left until only its last 25 points show beside the
-// end page. Where the shown page or frame ends short of the view's right
-// edge (landscape: a band of the page's background on either side), it
-// slides on until the page's own right edge shows there, as it does in
-// portrait; what lies right of that stays under the end page.
+// end page. Where those 25 points would show nothing but the band of the
+// page's background right of the shown page or frame (landscape, where the
+// page is fitted by its height), it slides on until the page's own right
+// edge shows there, as it does in portrait; what lies right of that stays
+// under the end page.
 double CartoonPlayView::endRecommendOriginX() const {
   double shownRight = winSize_.width;
   if (myImgView_ && rightLayer_) {
     const CGRect band = rightLayer_->frame();
-    if (band.size.width > 0.5 && band.origin.x > kEndRecommendVisibleWidth) shownRight = band.origin.x;
+    if (band.size.width >= kEndRecommendVisibleWidth && band.origin.x > kEndRecommendVisibleWidth)
+      shownRight = band.origin.x;
   }
   return kEndRecommendVisibleWidth - shownRight;
 }

@@ -303,10 +303,14 @@ void CartoonViewController::viewWillAppear(bool animated) {
   if (tcSwitchOn_) analytics.beginEvent("Comic_Read_TC_Time");
   if (cartoonPlayView_) cartoonPlayView_->showWaitingView();
   if (auto nav = navigationController()) nav->setNavigationBarHidden(true, animated);
+  // The screen is made for portrait: before any rotation was recorded, a
+  // reader that first appears in landscape (the screen under it was left
+  // turned) is laid out as after a rotation too.
   const int current = interfaceOrientation();
-  if (myInterFaceOrientation_ != 0 && myInterFaceOrientation_ != current) {
+  const int laidOut = myInterFaceOrientation_ != 0 ? myInterFaceOrientation_ : UIInterfaceOrientationPortrait;
+  if (laidOut != current) {
     willRotateToInterfaceOrientation(static_cast<UIInterfaceOrientation>(current), 0.3);
-    didRotateFromInterfaceOrientation(static_cast<UIInterfaceOrientation>(myInterFaceOrientation_));
+    didRotateFromInterfaceOrientation(static_cast<UIInterfaceOrientation>(laidOut));
   }
   if (myTopView_ && !myTopView_->isHidden() && cartoonPlayView_ && cartoonPlayView_->autoPlayMode() != 0)
     cartoonPlayView_->delayStartAutoPlay();

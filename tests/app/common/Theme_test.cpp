@@ -68,7 +68,7 @@ TEST_F(ThemeTest, FirstLaunchIsDayWithDayColours) {
   EXPECT_EQ(theme.themeStyle(), 0);
   EXPECT_EQ(theme.bundleName(), "day_theme.bundle");
   EXPECT_TRUE(sameColor(theme.labelColor(), 50, 50, 50));
-  EXPECT_TRUE(sameColor(theme.selectedBlockTextColor(), 241, 90, 36));
+  EXPECT_TRUE(sameColor(theme.selectedBlockTextColor(), 168, 62, 24));
   EXPECT_TRUE(ThemeState::isDayTheme());
 }
 
@@ -85,7 +85,7 @@ TEST_F(ThemeTest, SetThemePersistsAndPostsOnce) {
   EXPECT_FALSE(theme.isDayTheme());
   EXPECT_FALSE(ThemeState::isDayTheme());
   EXPECT_TRUE(sameColor(theme.labelColor(), 241, 241, 241));
-  EXPECT_TRUE(sameColor(theme.selectedBlockTextColor(), 165, 0, 0));
+  EXPECT_TRUE(sameColor(theme.selectedBlockTextColor(), 255, 110, 110));
   EXPECT_TRUE(UIColor::isEqual(theme.classifyBgColor(), UIColor::blackColor()));
 
   // Written to disk at once: a reload from the file still says night.

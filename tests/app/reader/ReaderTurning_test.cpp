@@ -46,4 +46,23 @@ TEST_F(ReaderTurningTest, TheShownPageAndTheRoastMenuTakeTheTurnedWidthAtOnce) {
   }
 }
 
+// A reader that first appears while the interface is already turned (the
+// screen it was opened from was left in landscape) lays its page out for
+// the wide window at once, not for portrait.
+TEST_F(ReaderTurningTest, AReaderOpenedInLandscapeShowsItsPageForLandscape) {
+  UIApplication::sharedApplication()->setStatusBarOrientation(UIInterfaceOrientationLandscapeRight);
+  auto reader = openWithControls();
+  ASSERT_TRUE(reader);
+  UIDriver::finishAnimations();
+  auto page = reader->cartoonPlayView();
+  EXPECT_EQ(page->frame().size.width, 480);
+  EXPECT_EQ(page->frame().size.height, 300);
+  const CGRect image = page->myImgView()->frame();
+  EXPECT_NEAR(CGRectGetMidX(image), 240, 0.5) << "the page centred in the wide window";
+  EXPECT_TRUE(inside(image, page->frame()));
+  EXPECT_TRUE(inside(reader->myTCMenuView()->frame(), page->frame()));
+  turn(UIDeviceOrientationPortrait);
+  EXPECT_EQ(page->frame().size.width, 320);
+}
+
 }  // namespace
