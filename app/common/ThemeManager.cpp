@@ -69,11 +69,10 @@ UIColor::Ptr ThemeManager::highlightColor() const { return rgb(255, 67, 0); }
 UIColor::Ptr ThemeManager::progressBgColor() const { return day() ? grey(200) : grey(55); }
 UIColor::Ptr ThemeManager::progressTipTextColor() const { return day() ? grey(50) : grey(241); }
 UIColor::Ptr ThemeManager::refreshViewTextColor() const { return day() ? grey(80) : grey(241); }
-// The selected column title on the store's top bar. Each theme keeps the
-// hue it was given, toned so that the title reads on its bar: by day a
-// deeper orange than (241, 90, 36), at night a light red in place of the
-// dark (165, 0, 0) that sank into the dark bar.
-UIColor::Ptr ThemeManager::selectedBlockTextColor() const { return day() ? rgb(168, 62, 24) : rgb(255, 110, 110); }
+// The selected column title on the store's top bar. The night colour is a
+// light red of the same hue as (165, 0, 0), which sank into the dark bar
+// (1.6:1); the day colour stays as the theme table gives it.
+UIColor::Ptr ThemeManager::selectedBlockTextColor() const { return day() ? rgb(241, 90, 36) : rgb(255, 110, 110); }
 UIColor::Ptr ThemeManager::classifyBgColor() const { return day() ? grey(220) : UIColor::blackColor(); }
 UIColor::Ptr ThemeManager::tableSeparatorColor() const { return day() ? grey(200) : grey(15); }
 UIColor::Ptr ThemeManager::tableViewCellBgColor() const { return day() ? grey(240) : grey(30); }

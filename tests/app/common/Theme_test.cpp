@@ -68,7 +68,7 @@ TEST_F(ThemeTest, FirstLaunchIsDayWithDayColours) {
   EXPECT_EQ(theme.themeStyle(), 0);
   EXPECT_EQ(theme.bundleName(), "day_theme.bundle");
   EXPECT_TRUE(sameColor(theme.labelColor(), 50, 50, 50));
-  EXPECT_TRUE(sameColor(theme.selectedBlockTextColor(), 168, 62, 24));
+  EXPECT_TRUE(sameColor(theme.selectedBlockTextColor(), 241, 90, 36));
   EXPECT_TRUE(ThemeState::isDayTheme());
 }
 
