@@ -1,7 +1,7 @@
 #include "common/WebViewController.h"
 
 #include "common/NetworkFailedNotice.h"
-#include "common/RequestFailureLog.h"
+#include "QuoralSDK/RequestFailureLog.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
 #include "foundation/NSBundle.h"
