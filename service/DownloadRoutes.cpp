@@ -2,6 +2,7 @@
 
 #include "ChapterDescriptions.h"
 #include "FormDecoding.h"
+#include "JsonReply.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,7 +75,7 @@ void describeChapter(ServiceContext& context, const httplib::Request& req, httpl
   const ServiceJson description = describeSampleChapter(context, comicId, *chapter, pageBase, req.params);
   const int status = intParam(req, "status", 200);
   if (status >= 100 && status <= 599) res.status = status;
-  res.set_content(description.dump(), "application/json");
+  setJsonBody(res, description);  // through the tests' reply rewrite
 }
 
 void servePage(ServiceContext& context, const httplib::Request& req, httplib::Response& res) {

@@ -6,6 +6,8 @@
 #include "ServiceContext.h"
 
 void addTestRoutes(RecordingServer& server, ServiceContext& context);
+// /test/picture.png: huge PNGs that are tiny on the wire (every role).
+void addBigPictureRoutes(RecordingServer& server, ServiceContext& context);
 void addApiRoutes(RecordingServer& server, ServiceContext& context);
 void addStatisticsRoutes(RecordingServer& server, ServiceContext& context);
 void addWebRoutes(RecordingServer& server, ServiceContext& context);

@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
     auto server = std::make_unique<RecordingServer>();
     server->setRequestTimeout(std::chrono::milliseconds(options->requestTimeoutMs));
     addTestRoutes(*server, context);
+    addBigPictureRoutes(*server, context);
     setups[role](*server, context);
     if (static_cast<ServiceRole>(role) == ServiceRole::Web) addImageRoutes(*server, context);
     if (static_cast<ServiceRole>(role) == ServiceRole::DravoOpenApi) addDravoPictureRoutes(*server, context);

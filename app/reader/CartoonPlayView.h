@@ -155,7 +155,9 @@ class CartoonPlayView : public UIView,
   void sendDataRequest(const std::string& url);
   void sendDownLoadImageRequest(const std::string& url);
   // Stores a fetched page (none: the page is already on disk) and shows it
-  // when it is the page on display, then fetches ahead.
+  // when it is the page on display, then fetches ahead. The file is written
+  // and the page decoded on the global queue; the page shows, and fetching
+  // goes on, when the image is back on the main thread.
   void addDownloadImage(const std::optional<Data>& data);
   // Steps to the next page in the reading direction not yet on disk and
   // fetches it.
@@ -399,6 +401,15 @@ class CartoonPlayView : public UIView,
   void pageImageFailed(const std::shared_ptr<HttpRequest>& request);
   // Reads an imported image and stores it as the page at downloadPageIndex.
   void fetchImportedPage();
+  // A page arriving: `bytes` (or the file at `sourcePath`) written as the
+  // page file of downloadPageIndex when given, and the page on display
+  // decoded, on a worker; then pageArrived on the main thread.
+  void storeArrivingPage(std::optional<Data> bytes, const std::string& sourcePath);
+  // The rest of addDownloadImage once the page is stored: `image` is the
+  // page on display decoded from `file` (nullptr: none, or not decodable).
+  void pageArrived(const UIImage::Ptr& image, const std::string& file);
+  // Told apart the arrivals of one chapter opening from a later one's.
+  int pageArrivalGeneration_ = 0;
   void hideAllProgressOverlays();
 
   // How the page of an index will be shown, for the decoder.

@@ -18,6 +18,7 @@
 #include "library/shelf/ShelfPaths.h"
 #include "net/HttpRequest.h"
 #include "reader/CartoonPlayView.h"
+#include "reader/PageImageDecoder.h"
 #include "ui/UIWindow.h"
 #include "widgets/ProgressHUD.h"
 
@@ -41,6 +42,7 @@ std::optional<Data> readWholeFile(const std::string& path) {
 // ---------------------------------------------------------------- openings
 
 void CartoonPlayView::beginChapterOpening(ReadType type) {
+  ++pageArrivalGeneration_;
   readType_ = type;
   imgReqCount_ = 0;
   pageList_.clear();
@@ -251,13 +253,61 @@ void CartoonPlayView::pageImageFailed(const std::shared_ptr<HttpRequest>& reques
 void CartoonPlayView::addDownloadImage(const std::optional<Data>& data) {
   removeWaitingView();
   hideAllProgressOverlays();
-  if (readType_ != ReadTypeDownloaded) {
-    if (data) {
-      (void)NSFileManager::defaultManager().writeAtomically(imageFileName(downloadPageIndex_), *data);
+  storeArrivingPage(readType_ != ReadTypeDownloaded ? data : std::nullopt, std::string());
+}
+
+void CartoonPlayView::storeArrivingPage(std::optional<Data> bytes, const std::string& sourcePath) {
+  const int index = downloadPageIndex_, shown = displayPageIndex_;
+  const bool stores = bytes || !sourcePath.empty();
+  const std::string writePath = stores ? imageFileName(index) : std::string();
+  // The file the page on display is read from once this one is stored: the
+  // download queue's copy first, as pageFileOnDisk answers.
+  std::string showPath;
+  if (index == shown) showPath = pageFileOnDisk(shown).value_or(imageFileName(shown));
+  if (!stores && showPath.empty()) {
+    pageArrived(nullptr, std::string());  // nothing to write or to decode
+    return;
+  }
+  const PageDecodeTarget target = decodeTargetForPage(shown);
+  const int generation = pageArrivalGeneration_;
+  const int type = readType_;
+  std::weak_ptr<CartoonPlayView> weakSelf = std::static_pointer_cast<CartoonPlayView>(sharedView());
+  Dispatch::asyncGlobal([weakSelf, bytes = std::move(bytes), sourcePath, writePath, showPath, target, generation, type,
+                         index, shown]() mutable {
+    bool sourceRead = true;
+    if (!sourcePath.empty()) {
+      bytes = readWholeFile(sourcePath);
+      sourceRead = bytes.has_value();
     }
-    if (readType_ == ReadTypeOnline) {
-      if (auto target = delegate()) target->downloadCachePage(static_cast<unsigned>(downloadPageIndex_ + 1));
+    if (bytes && !writePath.empty()) (void)NSFileManager::defaultManager().writeAtomically(writePath, *bytes);
+    UIImage::Ptr image;
+    if (!showPath.empty() && sourceRead) {
+      // The bytes in hand are the file's when the page on display is the one written.
+      image = bytes && showPath == writePath ? PageImageDecoder::decode(*bytes, target)
+                                             : PageImageDecoder::decodeFile(showPath, target);
     }
+    bytes.reset();
+    Dispatch::asyncMain([weakSelf, image, sourceRead, showPath, generation, type, index, shown] {
+      auto self = weakSelf.lock();
+      // A chapter change, or a move to another page meanwhile, leaves this
+      // arrival stored but no longer the one to show or to fetch after.
+      if (!self || self->pageArrivalGeneration_ != generation || self->readType_ != type ||
+          self->downloadPageIndex_ != index || self->displayPageIndex_ != shown || self->pageList_.empty()) {
+        return;
+      }
+      if (!sourceRead) {
+        // A missing image file: the page on display is lost; ahead, stop.
+        if (index == shown) self->showQuitAlert(ChapterMissingText);
+        return;
+      }
+      self->pageArrived(image, showPath);
+    });
+  });
+}
+
+void CartoonPlayView::pageArrived(const UIImage::Ptr& image, const std::string& file) {
+  if (readType_ == ReadTypeOnline) {
+    if (auto target = delegate()) target->downloadCachePage(static_cast<unsigned>(downloadPageIndex_ + 1));
   }
   if (downloadPageIndex_ == displayPageIndex_) {
     if (auto target = delegate()) target->setHidePageLabel(false);
@@ -268,8 +318,8 @@ void CartoonPlayView::addDownloadImage(const std::optional<Data>& data) {
         if (auto self = weakSelf.lock()) self->startAutoPlay();
       });
     }
-    const std::string file = pageFileOnDisk(displayPageIndex_).value_or(imageFileName(displayPageIndex_));
-    currtImage_ = getImageCache(file);
+    if (!image) showQuitAlert(ChapterMissingText);
+    currtImage_ = image;
     currtImagePath_ = currtImage_ ? file : std::string();
     resetMyImageView();
     drawArrivedPage();
@@ -323,13 +373,10 @@ void CartoonPlayView::parseP2fxImg() {
 
 void CartoonPlayView::fetchImportedPage() {
   if (downloadPageIndex_ < 0 || downloadPageIndex_ >= static_cast<int>(importArray_.size())) return;
-  auto bytes = readWholeFile(importArray_[static_cast<std::size_t>(downloadPageIndex_)]);
-  if (!bytes) {
-    // A missing image file: the page on display is lost; ahead, stop.
-    if (downloadPageIndex_ == displayPageIndex_) showQuitAlert(ChapterMissingText);
-    return;
-  }
-  addDownloadImage(*bytes);
+  removeWaitingView();
+  hideAllProgressOverlays();
+  // The imported file is read, copied and decoded on a worker.
+  storeArrivingPage(std::nullopt, importArray_[static_cast<std::size_t>(downloadPageIndex_)]);
 }
 
 // ------------------------------------------------------------ page files

@@ -21,8 +21,27 @@ double PageDecodeTarget::pixelWidthFor(CGSize imageSize) const {
   return std::min(w, std::ceil(shown * screenScale));
 }
 
+namespace {
+
+// A PNG page reduced by the largest whole factor that still keeps its zoom
+// range sharp, so a huge page never exists at full size in memory.
+UIImage::Ptr decodeReducedPNGPage(const Data& bytes, const PageDecodeTarget& target) {
+  const auto header = ImageCodec::readHeader(bytes);
+  if (!header || header->width <= 0 || header->height <= 0) return nullptr;
+  const double needed = target.pixelWidthFor({double(header->width), double(header->height)});
+  const double kept = std::max(1.0, needed * PageDecodeTarget::kZoomKept);
+  const int factor = std::max(1, static_cast<int>(std::floor(header->width / kept)));
+  CGImageRef bitmap = ImageCodec::decodePNGReduced(bytes, factor);
+  if (!bitmap) return nullptr;
+  return UIImage::imageWithCGImage(bitmap, double(bitmap->width()) / header->width);
+}
+
+}  // namespace
+
 UIImage::Ptr PageImageDecoder::decode(const Data& bytes, const PageDecodeTarget& target) {
-  if (ImageCodec::sniffFormat(bytes) != ImageCodec::ImageFormat::JPEG) return UIImage::imageWithData(bytes);
+  const auto format = ImageCodec::sniffFormat(bytes);
+  if (format == ImageCodec::ImageFormat::PNG) return decodeReducedPNGPage(bytes, target);
+  if (format != ImageCodec::ImageFormat::JPEG) return UIImage::imageWithData(bytes);
   const auto header = ImageCodec::readHeader(bytes);
   if (!header) return nullptr;
   const double needed = target.pixelWidthFor({double(header->width), double(header->height)});

@@ -1,8 +1,10 @@
 #pragma once
 // Decodes a page image no larger than its display needs. A JPEG is decoded
 // with DCT scaling at the smallest factor whose width still covers the
-// widest way the page is shown without zoom, at the screen's scale; other
-// formats are decoded whole. The image's size in points is always the
+// widest way the page is shown without zoom, at the screen's scale. A PNG
+// is reduced by whole factors while its rows are read, keeping enough
+// pixels for that width zoomed as far as the page view zooms (kZoomKept):
+// a huge PNG page never exists at full size. Other formats decode whole. The image's size in points is always the
 // file's pixel size (a reduced decode gets a scale below 1), so the display
 // geometry does not depend on how the file was decoded.
 //
@@ -25,6 +27,9 @@ struct PageDecodeTarget {
   bool stepsAllowed = false;
   // Each frame is shown scaled to fit the window (sizes in image points).
   std::vector<CGSize> frameSizes;
+
+  // A pinch settles at no more than twice the fitted size.
+  static constexpr double kZoomKept = 2;
 
   // The pixel width the page image must have to cover every one of those
   // ways; never more than the image's own width.

@@ -81,7 +81,7 @@ const std::string& pictureFeedAnswer() {
     for (int u = 0; u < 5; ++u) {
       const std::string url = "http://127.0.0.1:9/avatar/" + std::to_string(u) + ".jpg";
       writeFile(loader.cachePathForURL(url), avatar);
-      if (!loader.imageFromCache(url)) std::abort();
+      if (!loader.imageFromDiskNow(url)) std::abort();
     }
 
     const std::string line = "今天的更新太精彩了，画风越来越好，强烈推荐给大家！";

@@ -1,7 +1,8 @@
 // A page shown by the reader: the page view reads a 1600 x 2400 JPEG page
-// file of a downloaded chapter, decodes it (DCT-scaled to what the 320 x 460
-// window needs at scale 2), rebuilds its image view, fits the page and
-// draws it whole with its fill layers.
+// file of a downloaded chapter and decodes it on a worker (DCT-scaled to
+// what the 320 x 460 window needs at scale 2), then on the main thread
+// rebuilds its image view, fits the page and draws it whole with its fill
+// layers.
 //
 //   bench_reader [--write-jpeg=PATH] [benchmark flags]
 // --write-jpeg writes the same JPEG to PATH and exits (compare-djpeg.sh uses it).
@@ -88,18 +89,27 @@ Reader& reader() {
     made.view = CartoonPlayView::create();
     made.window->addSubview(made.view);
     made.view->showLocalComicContent(made.folder);
-    if (!made.view->currtImage()) std::abort();
+    if (!NSRunLoop::main().runUntil([&] { return made.view->currtImage() != nullptr; }, 60)) std::abort();
     return made;
   }();
   return r;
 }
 
-// The whole road of a page on display: file, decode, image view, fit, draw.
+// Pumps the main run loop until the page view shows another image than
+// `before` (the page arrives from the worker that reads and decodes it).
+void waitForNewPage(CartoonPlayView& view, const UIImage::Ptr& before) {
+  if (!NSRunLoop::main().runUntil([&] { return view.currtImage() && view.currtImage() != before; }, 60)) std::abort();
+}
+
+// The whole road of a page on display: file, decode (on a worker), image
+// view, fit, draw. Wall time is the road; CPU time is the main thread's part.
 void BM_PageShown(benchmark::State& state) {
   Reader& r = reader();
   const int decodesBefore = CartoonPlayView::mainThreadDecodeCount();
   for (auto _ : state) {
+    const UIImage::Ptr before = r.view->currtImage();
     r.view->addDownloadImage(std::nullopt);
+    waitForNewPage(*r.view, before);
     benchmark::DoNotOptimize(r.view->currtImage());
     state.PauseTiming();
     CAAnimation::finishAllAnimations();
@@ -157,6 +167,7 @@ CartoonPlayView& turner() {
       std::filesystem::create_hard_link(r.folder + "/p00000.bin", made->imageFileName(i));
     }
     made->addDownloadImage(std::nullopt);
+    waitForNewPage(*made, nullptr);
     CAAnimation::finishAllAnimations();
     NSRunLoop::main().drain();
     if (!made->currtImage() || made->imageDLoadReq()) std::abort();

@@ -56,7 +56,7 @@ const std::string& reply() {
       std::filesystem::create_directories(std::filesystem::path(path).parent_path());
       std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
                                                    static_cast<std::streamsize>(jpeg.size()));
-      if (!loader.imageFromCache(url)) std::abort();  // now in memory too
+      if (!loader.imageFromDiskNow(url)) std::abort();  // now in memory too
     };
     Json banners = Json::array();
     for (int i = 0; i < kBanners; ++i) {

@@ -1,6 +1,7 @@
 #include "graphics/ImageCodec.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace ImageCodec {
 
@@ -55,6 +56,31 @@ CGImageRef decode(const Data& d) {
     case ImageFormat::Unknown: break;
   }
   return nullptr;
+}
+
+CGImageRef decodeWithinPixels(const Data& d, size_t maxPixels) {
+  const auto header = readHeader(d);
+  const ImageFormat format = sniffFormat(d);
+  if (!header || header->width <= 0 || header->height <= 0 || maxPixels == 0 ||
+      size_t(header->width) * size_t(header->height) <= maxPixels || format == ImageFormat::GIF) {
+    return decode(d);
+  }
+  const double w = header->width, h = header->height;
+  if (format == ImageFormat::JPEG) {
+    // The largest n/8 whose scaled size fits the budget; 1/8 at the least.
+    int eighths = 1;
+    for (int n = 7; n >= 2; --n) {
+      const double sw = std::ceil(w * n / 8), sh = std::ceil(h * n / 8);
+      if (sw * sh <= double(maxPixels)) {
+        eighths = n;
+        break;
+      }
+    }
+    return decodeJPEGScaled(d, eighths, 8);
+  }
+  int factor = 2;
+  while (std::ceil(w / factor) * std::ceil(h / factor) > double(maxPixels)) ++factor;
+  return decodePNGReduced(d, factor);
 }
 
 }  // namespace ImageCodec

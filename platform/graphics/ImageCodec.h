@@ -58,6 +58,18 @@ struct ScalingFactor {
 ScalingFactor jpegScalingFactorToFit(int imageWidth, int targetWidth);
 
 CGImageRef decodePNG(const Data& data);
+// PNG decoded at 1/factor of its size each way (rounded up), each pixel the
+// average of the block it covers. Rows are reduced as they are read, so the
+// full-size bitmap is never held (interlaced files excepted: they decode
+// whole first). factor 1 is decodePNG. Same limits as decodePNG.
+CGImageRef decodePNGReduced(const Data& data, int factor);
+
+// Any supported format decoded to at most maxPixels pixels where the format
+// allows a cheaper reduced decode: a JPEG at the largest DCT scale within the
+// budget (1/8 at least), a PNG at the smallest whole-number reduction within
+// it; a GIF gives its first frame whole. Images within the budget decode
+// whole; the kept fraction is the bitmap's width over the header's.
+CGImageRef decodeWithinPixels(const Data& data, size_t maxPixels);
 
 struct AnimatedFrames {
   std::vector<CGImageRef> frames;  // each the whole canvas, composed

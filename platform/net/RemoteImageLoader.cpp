@@ -3,9 +3,11 @@
 #include <filesystem>
 
 #include "foundation/Crypto.h"
+#include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/Sandbox.h"
+#include "graphics/ImageCodec.h"
 #include "net/HttpRequest.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +31,16 @@ std::uint64_t pixelBytes(const UIImage& image) {
     if (frame && frame.get() != &image) bytes += pixelBytes(*frame);
   }
   return bytes;
+}
+
+// The picture decoded within the loader's pixel budget, its size in points
+// the file's pixels. Runs on a worker.
+UIImage::Ptr decodeRemotePicture(const Data& bytes) {
+  const auto header = ImageCodec::readHeader(bytes);
+  CGImageRef bitmap = ImageCodec::decodeWithinPixels(bytes, RemoteImageLoader::kMaxDecodedPixels);
+  if (!bitmap) return nullptr;
+  const double scale = header && header->width > bitmap->width() ? double(bitmap->width()) / header->width : 1;
+  return UIImage::imageWithCGImage(bitmap, scale);
 }
 
 }  // namespace
@@ -84,11 +96,11 @@ void RemoteImageLoader::setMemoryCacheLimit(std::uint64_t bytes) {
   while (memoryCost_ > memoryLimit_ && !recency_.empty()) forget(recency_.back());
 }
 
-UIImage::Ptr RemoteImageLoader::imageFromCache(const std::string& url) {
-  if (auto image = imageFromMemoryCache(url)) return image;
+UIImage::Ptr RemoteImageLoader::imageFromCache(const std::string& url) { return imageFromMemoryCache(url); }
+
+UIImage::Ptr RemoteImageLoader::imageFromDiskNow(const std::string& url) {
   auto bytes = NSFileManager::defaultManager().contentsAtPath(cachePathForURL(url));
-  if (!bytes) return nullptr;
-  auto image = UIImage::imageWithData(*bytes);
+  UIImage::Ptr image = bytes ? decodeRemotePicture(*bytes) : nullptr;
   if (image) remember(url, image);
   return image;
 }
@@ -98,16 +110,21 @@ void RemoteImageLoader::downloadWithURL(const std::string& url, const std::share
   if (url.empty()) return;
   if (failedURLs_.count(url) && !(options & RemoteImageRetryFailed)) return;
 
-  if (auto image = imageFromCache(url)) {
+  if (auto image = imageFromMemoryCache(url)) {
     if (requester) requester->remoteImageDidFinishWithImage(image, url);
     if (success) success(image, true);
     return;
   }
 
   Load& load = loads_[url];
-  load.waiters.push_back(Waiter{requester, requester != nullptr, std::move(success), std::move(failure)});
+  load.waiters.push_back(Waiter{requester, requester != nullptr, std::move(success), std::move(failure), options});
   if (!(options & RemoteImageCacheMemoryOnly)) load.memoryOnly = false;
-  if (load.request) return;  // one download serves every requester of the URL
+  if (load.ticket) return;  // one load serves every requester of the URL
+  load.ticket = ++lastTicket_;
+  if (NSFileManager::defaultManager().fileExistsAtPath(cachePathForURL(url))) {
+    readFromDisk(url, load.ticket);
+    return;
+  }
 
   auto request = HttpRequest::requestWithURL(url);
   request->setKind(HttpRequestKind::Picture);
@@ -120,33 +137,88 @@ void RemoteImageLoader::downloadWithURL(const std::string& url, const std::share
   request->startAsynchronous();
 }
 
+void RemoteImageLoader::readFromDisk(const std::string& url, std::uint64_t ticket) {
+  Dispatch::asyncGlobal([url, ticket, path = cachePathForURL(url)] {
+    UIImage::Ptr image;
+    if (auto bytes = NSFileManager::defaultManager().contentsAtPath(path)) image = decodeRemotePicture(*bytes);
+    Dispatch::asyncMain([url, ticket, image] { shared().decodedFromDisk(url, ticket, image); });
+  });
+}
+
+void RemoteImageLoader::decodedFromDisk(const std::string& url, std::uint64_t ticket, const UIImage::Ptr& image) {
+  auto found = loads_.find(url);
+  if (found == loads_.end() || found->second.ticket != ticket) return;  // cancelled meanwhile
+  Load load = std::move(found->second);
+  loads_.erase(found);
+  if (image) {
+    remember(url, image);
+    answer(load, url, image, std::nullopt, true);
+    return;
+  }
+  // A cache file that went away or no longer decodes: fetch the picture again
+  // for every requester still there.
+  (void)NSFileManager::defaultManager().removeItemAtPath(cachePathForURL(url));
+  for (auto& waiter : load.waiters) {
+    auto requester = waiter.requester.lock();
+    if (!requester && waiter.hasRequester) continue;
+    downloadWithURL(url, requester, waiter.options, std::move(waiter.success), std::move(waiter.failure));
+  }
+}
+
 void RemoteImageLoader::finish(const std::string& url, const std::shared_ptr<HttpRequest>& request, bool failed) {
   auto found = loads_.find(url);
   if (found == loads_.end() || found->second.request != request) return;
-  Load load = std::move(found->second);
-  loads_.erase(found);
+  Load& load = found->second;
+  load.request.reset();
 
-  UIImage::Ptr image;
   std::optional<Error> error;
   if (failed) {
     error = request->error().value_or(loaderError(1, "the download failed"));
   } else if (request->responseStatusCode() < 200 || request->responseStatusCode() >= 300) {
     error = loaderError(2, "the image answered HTTP " + std::to_string(request->responseStatusCode()));
-  } else if (!(image = UIImage::imageWithData(request->responseData()))) {
-    error = loaderError(3, "the image does not decode");
+  }
+  if (error) {
+    Load done = std::move(load);
+    loads_.erase(found);
+    failedURLs_.insert(url);
+    answer(done, url, nullptr, error, false);
+    return;
   }
 
-  if (error) {
-    failedURLs_.insert(url);
-  } else {
+  // The body is decoded and kept on disk by a worker; the request goes back
+  // to the main thread with the image so that it is released there.
+  const std::string path = load.memoryOnly ? std::string() : cachePathForURL(url);
+  Dispatch::asyncGlobal([url, ticket = load.ticket, path, folder = cacheFolder(), request]() mutable {
+    UIImage::Ptr image = decodeRemotePicture(request->responseData());
+    if (image && !path.empty()) {
+      (void)NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
+      (void)NSFileManager::defaultManager().writeAtomically(path, request->responseData());
+    }
+    Dispatch::asyncMain([url, ticket, image, done = std::move(request)] {
+      (void)done;
+      shared().decodedFromNetwork(url, ticket, image);
+    });
+  });
+}
+
+void RemoteImageLoader::decodedFromNetwork(const std::string& url, std::uint64_t ticket, const UIImage::Ptr& image) {
+  auto found = loads_.find(url);
+  if (found == loads_.end() || found->second.ticket != ticket) return;  // cancelled meanwhile
+  Load load = std::move(found->second);
+  loads_.erase(found);
+  std::optional<Error> error;
+  if (image) {
     failedURLs_.erase(url);
     remember(url, image);
-    if (!load.memoryOnly) {
-      (void)NSFileManager::defaultManager().createDirectoryAtPath(cacheFolder(), true);
-      (void)NSFileManager::defaultManager().writeAtomically(cachePathForURL(url), request->responseData());
-    }
+  } else {
+    error = loaderError(3, "the image does not decode");
+    failedURLs_.insert(url);
   }
+  answer(load, url, image, error, false);
+}
 
+void RemoteImageLoader::answer(Load& load, const std::string& url, const UIImage::Ptr& image,
+                               const std::optional<Error>& error, bool fromCache) {
   for (auto& waiter : load.waiters) {
     auto requester = waiter.requester.lock();
     // A requester that went away gets nothing; a load without one still runs its blocks.
@@ -155,7 +227,7 @@ void RemoteImageLoader::finish(const std::string& url, const std::shared_ptr<Htt
       if (waiter.failure) waiter.failure(*error);
     } else {
       if (requester) requester->remoteImageDidFinishWithImage(image, url);
-      if (waiter.success) waiter.success(image, false);
+      if (waiter.success) waiter.success(image, fromCache);
     }
   }
 }
@@ -166,7 +238,9 @@ void RemoteImageLoader::cancelForRequester(const std::shared_ptr<RemoteImageRequ
     auto& waiters = it->second.waiters;
     std::erase_if(waiters, [&](const Waiter& waiter) { return sameRequester(waiter.requester, requester); });
     if (waiters.empty()) {
-      it->second.request->cancel();
+      // A load still reading or decoding on a worker has no request: its
+      // answer finds no load and is dropped.
+      if (it->second.request) it->second.request->cancel();
       it = loads_.erase(it);
     } else {
       ++it;

@@ -5,9 +5,15 @@
 // client. It sends plain requests: no account headers, no cookies.
 //
 // A requester is an identity held weakly; all of its loads can be cancelled
-// at once, after which none of its callbacks or blocks runs. Everything runs
-// and calls back on the main thread. An image already in memory or on disk
-// is answered at once, before downloadWithURL returns.
+// at once, after which none of its callbacks or blocks runs. Callbacks run on
+// the main thread. An image already in memory is answered at once, before
+// downloadWithURL returns. Pictures are decoded, written to the disk cache
+// and read back from it on the global queue: the main thread only receives
+// the finished image, so a large picture never holds the window.
+//
+// A picture with more pixels than a few screens' worth is decoded reduced
+// (JPEG by DCT scaling, PNG by averaging while its rows are read); its size
+// in points stays the file's pixel size, at a scale below 1.
 //
 // The memory cache holds at most a limit of decoded pixel bytes (4 bytes a
 // pixel, every frame of an animation counted), dropping the least recently
@@ -17,6 +23,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -62,8 +69,14 @@ class RemoteImageLoader {
   void cancelForRequester(const std::shared_ptr<RemoteImageRequester>& requester);
   std::size_t pendingLoadCount() const;
 
-  // The cached image (memory first, then disk), or nullptr.
+  // The image in the memory cache, or nullptr. The disk cache is read only
+  // off the main thread, by downloadWithURL (answering with fromCache).
   UIImage::Ptr imageFromCache(const std::string& url);
+  // The disk cache's image read and decoded on the calling thread, then kept
+  // in memory; nullptr when the file is missing or does not decode. For
+  // warming the cache where no window waits (tools, benchmarks): screens use
+  // downloadWithURL, which reads the disk on a worker.
+  UIImage::Ptr imageFromDiskNow(const std::string& url);
   // A hit counts as a use for the memory cache's eviction order.
   UIImage::Ptr imageFromMemoryCache(const std::string& url);
   void removeImageForURL(const std::string& url);
@@ -74,6 +87,9 @@ class RemoteImageLoader {
   std::uint64_t memoryCacheLimit() const { return memoryLimit_; }
   // Bytes of decoded pixels held in memory now.
   std::uint64_t memoryCacheCost() const { return memoryCost_; }
+  // Most pixels a decoded picture keeps: four screens of 640 x 960, enough
+  // for a full-screen picture zoomed twice.
+  static constexpr std::size_t kMaxDecodedPixels = 4u * 640u * 960u;
   void clearDisk();
   // Bytes of the disk cache.
   std::uint64_t diskSize() const;
@@ -87,11 +103,15 @@ class RemoteImageLoader {
     bool hasRequester = false;
     SuccessBlock success;
     FailureBlock failure;
+    unsigned options = 0;
   };
   struct Load {
     std::shared_ptr<HttpRequest> request;
     std::vector<Waiter> waiters;
     bool memoryOnly = true;
+    // Names this load to the worker reading or decoding for it, so that the
+    // answer for a load cancelled meanwhile (and perhaps begun again) is dropped.
+    std::uint64_t ticket = 0;
   };
 
   struct Cached {
@@ -104,6 +124,11 @@ class RemoteImageLoader {
   void remember(const std::string& url, const UIImage::Ptr& image);
   void forget(const std::string& url);
   void finish(const std::string& url, const std::shared_ptr<HttpRequest>& request, bool failed);
+  void readFromDisk(const std::string& url, std::uint64_t ticket);
+  void decodedFromDisk(const std::string& url, std::uint64_t ticket, const UIImage::Ptr& image);
+  void decodedFromNetwork(const std::string& url, std::uint64_t ticket, const UIImage::Ptr& image);
+  void answer(Load& load, const std::string& url, const UIImage::Ptr& image, const std::optional<Error>& error,
+              bool fromCache);
 
   std::map<std::string, Cached> memory_;
   std::list<std::string> recency_;  // most recently used first
@@ -112,4 +137,5 @@ class RemoteImageLoader {
   ObserverToken memoryWarningObserver_;
   std::map<std::string, Load> loads_;
   std::set<std::string> failedURLs_;
+  std::uint64_t lastTicket_ = 0;
 };

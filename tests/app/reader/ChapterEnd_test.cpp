@@ -135,7 +135,7 @@ class ChapterReadReportTest : public ChapterEndTest {
     only.setChapterId("c20");
     view->setChapterArray({only});
     view->showLocalComicContent(folder);
-    UIDriver::finishAnimations();
+    ASSERT_TRUE(waitForShownOrAlert());
   }
   int opened_ = 0;
 };

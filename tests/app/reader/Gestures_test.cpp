@@ -26,7 +26,7 @@ class GesturesTest : public ReaderTest {
     view->setBookId("b1");
     view->setChapterId("c1");
     view->showLocalComicContent(folder);
-    UIDriver::finishAnimations();
+    ASSERT_TRUE(waitForShownOrAlert());
     ASSERT_NE(view->currtImage(), nullptr);
   }
   // A single tap, then long enough for the double tap to fail.

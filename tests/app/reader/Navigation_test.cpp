@@ -42,7 +42,7 @@ class NavigationTest : public ReaderTest {
     view->setBookId("b1");
     view->setChapterId("c1");
     view->showLocalComicContent(folder);
-    UIDriver::finishAnimations();
+    ASSERT_TRUE(waitForShownOrAlert());
     ASSERT_NE(view->currtImage(), nullptr);
   }
   // "P<page>" for a whole page, "P<page>F<frame>" for a frame.

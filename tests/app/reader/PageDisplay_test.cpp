@@ -41,7 +41,7 @@ class PageDisplayTest : public ReaderTest {
     const std::string folder = writeChapterFolder(Json::array({page}), {pagePng(w, h)}, "c" + std::to_string(++opened_));
     makeView();
     view->showLocalComicContent(folder);
-    UIDriver::finishAnimations();
+    ASSERT_TRUE(waitForShownOrAlert());
     ASSERT_NE(view->currtImage(), nullptr);
   }
   int drawState() const { return view->pageList()[0].drawState; }
@@ -212,6 +212,7 @@ TEST_F(PageDisplayTest, PagesAreDecodedJustLargeEnoughForTheirWayOfShowing) {
     const Json page{{"frameNum", c.frames.size()}, {"mobileImgWidth", 1600}, {"mobileImgHeight", 2400}, {"frame", c.frames}};
     makeView();
     view->showLocalComicContent(writeChapterFolder(Json::array({page}), {pageJpeg(1600, 2400)}, c.name));
+    ASSERT_TRUE(waitForShownOrAlert());
     ASSERT_NE(view->currtImage(), nullptr);
     EXPECT_EQ(view->currtImage()->pixelWidth(), c.pixelWidth);
     EXPECT_EQ(view->currtImage()->size(), (CGSize{1600, 2400}));  // geometry in the file's pixels

@@ -239,6 +239,7 @@ TEST_F(FolderLoadingTest, FoldersThatCannotBeShownGiveTheChapterMissingAlert) {
     makeView();
     fs::create_directories(home() / "empty");
     view->showLocalComicContent(c.folder());
+    ASSERT_TRUE(waitForShownOrAlert());
     auto alert = UIAlertView::topVisibleAlert();
     ASSERT_EQ(alert != nullptr, c.lost);
     EXPECT_EQ(recorder->calls.front(), "addEndRecommentView");
@@ -278,6 +279,7 @@ TEST_F(FolderLoadingTest, APageFileMissingPastTheOpeningPageGivesTheChapterMissi
     writeFile(fs::path(folder) / ChapterDownloadItem::pageFileName(c.presentPage), pagePng(64, 96));
     makeView(c.startPage);
     view->showLocalComicContent(folder);
+    ASSERT_TRUE(waitForShownOrAlert());
     ASSERT_NE(view->currtImage(), nullptr);
     ASSERT_EQ(UIAlertView::topVisibleAlert(), nullptr);
     view->setReadMode(0);
@@ -310,7 +312,8 @@ TEST_F(ImportLoadingTest, ImagesAreCopiedIntoTheCacheOneAfterAnotherAndGoWithThe
   view->setBookId("local_comic.zip");
   view->showImportComic(paths);
 
-  // The page on display at once, then one more page per turn of the run loop.
+  // The page on display first, then one more page after another, each
+  // copied on a worker between turns of the run loop.
   std::vector<int> cachedCounts;
   auto countCached = [&] {
     int n = 0;
@@ -318,10 +321,11 @@ TEST_F(ImportLoadingTest, ImagesAreCopiedIntoTheCacheOneAfterAnotherAndGoWithThe
     return n;
   };
   cachedCounts.push_back(countCached());
-  for (int turn = 0; turn < 100 && NSRunLoop::main().runOnce(); ++turn) {
+  EXPECT_TRUE(waitFor([&] {
     if (countCached() != cachedCounts.back()) cachedCounts.push_back(countCached());
-  }
-  EXPECT_EQ(cachedCounts, (std::vector<int>{1, 2, 3, 4, 5}));
+    return cachedCounts.back() == 5;
+  }));
+  EXPECT_EQ(cachedCounts, (std::vector<int>{0, 1, 2, 3, 4, 5}));
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(NSFileManager::defaultManager().contentsAtPath(cacheFile("local_comic.zip", "local", i)),
               NSFileManager::defaultManager().contentsAtPath(paths[static_cast<std::size_t>(i)]));
@@ -331,7 +335,7 @@ TEST_F(ImportLoadingTest, ImagesAreCopiedIntoTheCacheOneAfterAnotherAndGoWithThe
   EXPECT_EQ(recorder->calls.front(), "setSliderMaxPage:5");
   EXPECT_TRUE(recorder->has("downloadCachePage:5"));
   EXPECT_TRUE(recorder->has("setCurrPage:1"));
-  EXPECT_EQ(recorder->calls.back(), "performHideMenu");
+  EXPECT_TRUE(recorder->has("performHideMenu"));
   EXPECT_FALSE(view->hideMenu());
 
   // The page cache goes with the page view.

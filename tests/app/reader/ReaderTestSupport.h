@@ -25,6 +25,7 @@
 #include "library/download/DownloadManager.h"
 #include "library/shelf/BookshelfManager.h"
 #include "reader/CartoonPlayView.h"
+#include "ui/UIAlertView.h"
 #include "ui/UIAnimationDriver.h"
 #include "ui/UIApplication.h"
 #include "ui/UIScreen.h"
@@ -157,6 +158,13 @@ class ReaderTest : public KLTest {
 
   // Pumps the run loop until `done` or the real-time limit.
   bool waitFor(const std::function<bool()>& done, double seconds = 20) { return clock.runUntil(done, seconds); }
+  // Pumps until the opened page is shown or an alert says why not: pages
+  // are stored and decoded on a worker and handed back to the main thread.
+  bool waitForShownOrAlert() {
+    const bool done = waitFor([&] { return view->currtImage() != nullptr || UIAlertView::topVisibleAlert() != nullptr; });
+    UIDriver::finishAnimations();
+    return done;
+  }
   // Pumps until no page request has been in flight for a short while.
   void settle() {
     int quiet = 0;

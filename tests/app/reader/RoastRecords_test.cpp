@@ -35,7 +35,7 @@ class RoastRecordsTest : public ReaderTest {
     writeFile(folder / ChapterDownloadItem::pageFileName(0), pagePng(200, 300));
     makeView();
     view->showLocalComicContent(folder.string());
-    UIDriver::finishAnimations();
+    ASSERT_TRUE(waitForShownOrAlert());
   }
   static Data reply(const Json& json) {
     const std::string text = json.dump();

@@ -6,6 +6,8 @@
 
 #include "NetTestSupport.h"
 #include "foundation/Crypto.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NSFileManager.h"
 #include "net/RemoteImageLoader.h"
 
 namespace {
@@ -70,11 +72,16 @@ TEST_F(RemoteImageLoaderTest, AnImageComesFromTheNetworkThenFromMemoryThenFromDi
   EXPECT_TRUE(fromMemory.fromCache);
   EXPECT_EQ(fromMemory.image, first.image);
 
+  // The disk cache is read and decoded on a worker: no answer before the
+  // run loop turns, then one from the cache.
   loader.clearMemory();
   Answer fromDisk;
   load(url, nullptr, fromDisk);
-  EXPECT_EQ(fromDisk.successes, 1);
+  EXPECT_EQ(fromDisk.successes, 0);
+  EXPECT_FALSE(loader.imageFromCache(url)) << "the synchronous answer is the memory cache's";
+  ASSERT_TRUE(clock.runUntil([&] { return fromDisk.successes == 1; }));
   EXPECT_TRUE(fromDisk.fromCache);
+  EXPECT_EQ(loader.imageFromCache(url), fromDisk.image);
 
   loader.removeImageForURL(url);
   EXPECT_FALSE(loader.imageFromCache(url));
@@ -105,6 +112,42 @@ TEST_F(RemoteImageLoaderTest, CancellingARequesterSilencesOnlyItsLoads) {
   loader.cancelForRequester(alone);
   EXPECT_EQ(loader.pendingLoadCount(), 0u);
   release("img2");
+}
+
+TEST_F(RemoteImageLoaderTest, ARequesterCancelledWhileAWorkerReadsTheDiskCacheHearsNothing) {
+  const std::string url = service->url(DemoRole::Web, "/test/image?seed=11");
+  Answer first;
+  load(url, nullptr, first);
+  ASSERT_TRUE(clock.runUntil([&] { return first.successes == 1; }));
+  loader.clearMemory();
+
+  auto cancelled = std::make_shared<Requester>();
+  Answer cancelledAnswer;
+  load(url, cancelled, cancelledAnswer);  // the worker reads the file now
+  loader.cancelForRequester(cancelled);
+  EXPECT_EQ(loader.pendingLoadCount(), 0u);
+  // A later load of the same URL is answered; the cancelled one never is.
+  Answer later;
+  load(url, nullptr, later);
+  ASSERT_TRUE(clock.runUntil([&] { return later.successes == 1; }));
+  EXPECT_TRUE(later.fromCache);
+  Dispatch::waitGlobalIdle();
+  clock.drain();
+  EXPECT_EQ(cancelledAnswer.successes + cancelledAnswer.failures, 0);
+  EXPECT_TRUE(cancelled->events.empty());
+}
+
+TEST_F(RemoteImageLoaderTest, ACacheFileThatNoLongerDecodesIsFetchedAgain) {
+  const std::string url = service->url(DemoRole::Web, "/test/image?seed=12");
+  std::filesystem::create_directories(loader.cacheFolder());
+  ASSERT_TRUE(NSFileManager::defaultManager().writeAtomically(loader.cachePathForURL(url), std::string_view("junk")).ok());
+  Answer answer;
+  load(url, nullptr, answer);
+  ASSERT_TRUE(clock.runUntil([&] { return answer.successes + answer.failures == 1; }));
+  EXPECT_EQ(answer.successes, 1);
+  EXPECT_FALSE(answer.fromCache);
+  ASSERT_TRUE(answer.image);
+  EXPECT_EQ(answer.image->pixelWidth(), 64);
 }
 
 TEST_F(RemoteImageLoaderTest, AFailedURLIsIgnoredUnlessARetryIsAsked) {
