@@ -95,8 +95,9 @@ TEST(WebPageLimitsTest, HostilePagesAreLaidOutWithWhatTheLimitsKeep) {
     EXPECT_GT(page.layout(320, 480), 0) << c.name;
     c.check(page, page.limited());
     // The page's last words are kept unless it was too long.
-    if (page.limited().textPieces == 0 && page.limited().elements < WebPageLimits::Bounds{}.maxElements)
+    if (page.limited().textPieces == 0 && page.limited().elements < WebPageLimits::Bounds{}.maxElements) {
       EXPECT_NE(page.summary().text.find("deepest"), std::string::npos) << c.name;
+    }
     const auto context = CGContext::createImageContext(CGSizeMake(320, 480), true, 1);
     page.draw(context, CGRectMake(0, 0, 320, 480));
   }

@@ -360,7 +360,9 @@ TEST_F(WebViewTest, ALongPageStillBeingLaidOutIsDroppedWhenStoppedReplacedOrItsV
     Dispatch::waitGlobalIdle();
     clock.drain();
     EXPECT_EQ(delegate->events, c.events) << c.name;
-    if (c.title) EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), c.title) << c.name;
+    if (c.title) {
+      EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), c.title) << c.name;
+    }
   }
 }
 

@@ -166,7 +166,9 @@ TEST_F(MyShelfPageTest, SearchResultRowsAreReadableByDayAndByNight) {
     const CGRect below = table->convertRectToView(CGRectMake(0, table->bounds().size.height - 20, 40, 10), nullptr);
     const double empty = shelfPixelLuminance(shot->pixelAt(static_cast<int>(below.origin.x * 2) + 4,
                                                            static_cast<int>(below.origin.y * 2) + 4));
-    if (style == ThemeManager::Night) EXPECT_LT(empty, 0.2) << "no white sheet at night";
+    if (style == ThemeManager::Night) {
+      EXPECT_LT(empty, 0.2) << "no white sheet at night";
+    }
     UIDriver::tap(page->searchBar()->cancelButton());
     UIDriver::finishAnimations();
     page.reset();
