@@ -8,9 +8,12 @@ constexpr std::int64_t kMiB = 1 << 20;
 // service's lists and pages are tens of kilobytes, pictures and pages a few
 // megabytes) and far below what would strain the client: a data reply's
 // limit leaves room for replies many times the usual size, a picture's for a
-// large photograph. A body stays within twice its limit in memory.
+// large photograph. A body stays within twice its limit in memory. A data
+// reply is read on the main thread, where the JSON reader takes about 50 ms
+// a megabyte: its limit keeps that read well inside one frame budget of
+// the window standing still.
 const HttpKindBounds& HttpKindBounds::of(HttpRequestKind kind) {
-  static const HttpKindBounds data{.maxBodyBytes = 16 * kMiB, .deadlineSeconds = 30};
+  static const HttpKindBounds data{.maxBodyBytes = 2 * kMiB, .deadlineSeconds = 30};
   static const HttpKindBounds picture{.maxBodyBytes = 8 * kMiB,
                                       .deadlineSeconds = 60,
                                       .minimumBytesPerSecond = 2048,

@@ -1,6 +1,8 @@
 #pragma once
-// Long texts in a screen's labels: a 10 MB word, or 100,000 combining marks
-// on one letter, as one value of the screen's reply. The screen opens and is
+// Long texts in a screen's labels: a 1 MB or 10 MB word, or 100,000
+// combining marks on one letter, as one value of the screen's reply. A reply
+// holding the 10 MB word is past a data reply's body limit and fails as a
+// request; the 1 MB word reaches the labels. The screen opens and is
 // drawn as the host draws it, and then answers a tap: drawing it and
 // answering never keep the main thread busy for longer than OutsideBounds
 // allows, and memory stays under its limit.
@@ -27,8 +29,8 @@ inline std::string piledMarks() {
   return text + "\"";
 }
 
-// A 10 MB word in the first value of each key, and the piled marks in the
-// first key's value.
+// A 1 MB and a 10 MB word in the first value of each key, and the piled
+// marks in the first key's value.
 inline std::vector<Mutation> cases(const Json& reply, const std::vector<std::string>& keys) {
   std::vector<Mutation> out;
   for (const auto& key : keys) {
@@ -36,6 +38,7 @@ inline std::vector<Mutation> cases(const Json& reply, const std::vector<std::str
     EXPECT_FALSE(pointers.empty()) << "no " << key << " in the reply";
     if (pointers.empty()) continue;
     const std::string& at = pointers.front();
+    out.push_back({"value", at, ReplyMutations::longWord(1u << 20), 0, at + " = 1 MB word"});
     out.push_back({"value", at, ReplyMutations::longWord(10u << 20), 0, at + " = 10 MB word"});
     if (out.size() == 1) out.push_back({"value", at, piledMarks(), 0, at + " = 100,000 marks on one letter"});
   }
@@ -50,11 +53,10 @@ inline void runBounded(DemoService& service, const HostileReplies::Screen& scree
   screen.open();
   EXPECT_GE(std::stoul("0" + HostileReplies::serviceGet(service, "/test/rewrite/applied")), 1u)
       << "the reply was not changed";
-  // Reading a 10 MB reply is the HTTP layer's to bound (a body limit per
-  // kind of reply); until it is, the stretch that opens the screen holds
-  // the parse of the reply, and is shown rather than checked.
   std::cout << "[ bounds   ] " << m.label << ": opening stretch " << OutsideBounds::longestMainThreadStretch()
             << " s\n";
+  EXPECT_LE(OutsideBounds::longestMainThreadStretch(), OutsideBounds::kMaxMainThreadStretchSeconds)
+      << "opening the screen";
   MainThreadStretch::reset();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(HostRenderer::renderScreen());
