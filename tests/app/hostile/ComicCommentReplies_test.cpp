@@ -3,6 +3,7 @@
 
 #include "../community/comments/CommentTestSupport.h"
 #include "HostileReplyTable.h"
+#include "LongTextBounds.h"
 
 namespace {
 
@@ -45,6 +46,17 @@ class HostileComicCommentsTest : public CommentTest {
 TEST_F(HostileComicCommentsTest, EveryMutatedReplyLeavesTheListAnswering) {
   const auto table = cases();
   HostileReplies::runTable(*service_, screen(), table);
+}
+
+TEST_F(HostileComicCommentsTest, LongNicknamesKeepTheListWithinBounds) {
+  const Json reply = HostileReplies::realReply(*service_, screen());
+  LongTexts::runBoundedTable(*service_, screen(), LongTexts::cases(reply, {"nickname"}));
+  // A reply's nickname under a comment.
+  for (const auto& at : ReplyMutations::pointersOf(reply, "nickname")) {
+    if (at.find("/reply_list/") == std::string::npos) continue;
+    LongTexts::runBounded(*service_, screen(), {"value", at, ReplyMutations::longWord(10u << 20), 0, at + " = 10 MB word"});
+    break;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "../catalogue/detail/SummaryPageSupport.h"
 #include "HostileReplyTable.h"
+#include "LongTextBounds.h"
 
 namespace {
 
@@ -39,6 +40,11 @@ class HostileDetailTest : public SummaryPageTest {
 TEST_F(HostileDetailTest, EveryMutatedReplyLeavesTheDetailPageAnswering) {
   const Json reply = HostileReplies::realReply(*service_, screen());
   HostileReplies::runTable(*service_, screen(), ReplyMutations::make(reply, {.maxCases = 80}));
+}
+
+TEST_F(HostileDetailTest, LongTextsKeepTheDetailPageWithinBounds) {
+  const Json reply = HostileReplies::realReply(*service_, screen());
+  LongTexts::runBoundedTable(*service_, screen(), LongTexts::cases(reply, {"name", "chapter_name_q"}));
 }
 
 }  // namespace

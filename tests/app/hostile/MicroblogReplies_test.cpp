@@ -2,6 +2,7 @@
 
 #include "../community/microblog/BoutiqueTestSupport.h"
 #include "HostileReplyTable.h"
+#include "LongTextBounds.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ class HostileBoutiqueTest : public BoutiqueTest {
 TEST_F(HostileBoutiqueTest, EveryMutatedReplyLeavesTheFeedAnswering) {
   const auto table = cases();
   HostileReplies::runTable(*service_, screen(), table);
+}
+
+TEST_F(HostileBoutiqueTest, LongUserNameKeepsTheFeedWithinBounds) {
+  const Json reply = HostileReplies::realReply(*service_, screen());
+  LongTexts::runBoundedTable(*service_, screen(), LongTexts::cases(reply, {"name"}));
 }
 
 class HostileDravoCommentsTest : public DravoScreenTest {

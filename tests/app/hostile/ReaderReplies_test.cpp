@@ -3,6 +3,7 @@
 
 #include "../reader/EndPageTest.h"
 #include "HostileReplyTable.h"
+#include "LongTextBounds.h"
 #include "HttpQueueIdle.h"
 
 namespace {
@@ -73,6 +74,11 @@ TEST_F(HostileReaderTest, EveryMutatedRoastReplyLeavesTheReaderAnswering) {
 TEST_F(HostileReaderTest, EveryMutatedEndReplyLeavesTheEndPageAnswering) {
   const auto table = endCases();
   HostileReplies::runTable(*service, endScreen(), table);
+}
+
+TEST_F(HostileReaderTest, LongNamesKeepTheEndPageWithinBounds) {
+  const Json reply = HostileReplies::realReply(*service, endScreen());
+  LongTexts::runBoundedTable(*service, endScreen(), LongTexts::cases(reply, {"name"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "../catalogue/store/StoreTestSupport.h"
 #include "HostileReplyTable.h"
+#include "LongTextBounds.h"
 #include "HttpQueueIdle.h"
 #include "catalogue/search/PlazaSearchResultController.h"
 #include "catalogue/search/SearchManager.h"
@@ -64,6 +65,11 @@ class HostileSearchTest : public StoreTest {
 TEST_F(HostileSearchTest, EveryMutatedReplyLeavesTheResultsAnswering) {
   const Json reply = HostileReplies::realReply(*service, table());
   HostileReplies::runTable(*service, table(), ReplyMutations::make(reply, {.maxCases = 120}));
+}
+
+TEST_F(HostileSearchTest, LongTextsKeepTheResultsWithinBounds) {
+  const Json reply = HostileReplies::realReply(*service, table());
+  LongTexts::runBoundedTable(*service, table(), LongTexts::cases(reply, {"read_num", "name"}));
 }
 
 }  // namespace

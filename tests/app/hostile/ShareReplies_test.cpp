@@ -2,6 +2,7 @@
 
 #include "../community/share/ShareScreenTestSupport.h"
 #include "HostileReplyTable.h"
+#include "LongTextBounds.h"
 
 namespace {
 
@@ -40,6 +41,12 @@ TEST_F(HostileShareTest, EveryMutatedReplyLeavesTheShareScreenAnswering) {
   logIn("2001000007");
   const Json reply = HostileReplies::realReply(*service_, table());
   HostileReplies::runTable(*service_, table(), ReplyMutations::make(reply, {.maxCases = 100}));
+}
+
+TEST_F(HostileShareTest, LongStatusMessageKeepsTheShareScreenWithinBounds) {
+  logIn("2001000007");
+  const Json reply = HostileReplies::realReply(*service_, table());
+  LongTexts::runBoundedTable(*service_, table(), LongTexts::cases(reply, {"data"}));
 }
 
 }  // namespace
