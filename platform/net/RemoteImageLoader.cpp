@@ -1,6 +1,7 @@
 #include "net/RemoteImageLoader.h"
 
 #include <filesystem>
+#include <mutex>
 
 #include "foundation/Crypto.h"
 #include "foundation/Dispatch.h"
@@ -19,6 +20,30 @@ bool sameRequester(const std::weak_ptr<RemoteImageRequester>& a, const std::shar
 }
 
 Error loaderError(int code, std::string message) { return Error::make("RemoteImageLoader", code, std::move(message)); }
+
+// Workers write the disk cache while the main thread may clear it: the
+// write of a load begun before the cache was cleared (or had a picture
+// removed) is dropped, so a clear never comes back. Both sides hold the
+// lock, so a clear also waits for a write under way.
+std::mutex& diskCacheMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::uint64_t diskCacheGeneration = 0;  // guarded by diskCacheMutex()
+
+// Removes what `remove` names from the disk cache, dropping the writes of
+// loads begun before.
+template <typename Remove>
+void removeFromDiskCache(Remove remove) {
+  std::lock_guard lock(diskCacheMutex());
+  ++diskCacheGeneration;
+  remove();
+}
+
+std::uint64_t currentDiskCacheGeneration() {
+  std::lock_guard lock(diskCacheMutex());
+  return diskCacheGeneration;
+}
 
 // The application's memory-warning notification (posted by UIApplication).
 constexpr char kMemoryWarningNotification[] = "UIApplicationDidReceiveMemoryWarningNotification";
@@ -121,6 +146,7 @@ void RemoteImageLoader::downloadWithURL(const std::string& url, const std::share
   if (!(options & RemoteImageCacheMemoryOnly)) load.memoryOnly = false;
   if (load.ticket) return;  // one load serves every requester of the URL
   load.ticket = ++lastTicket_;
+  load.diskGeneration = currentDiskCacheGeneration();
   if (NSFileManager::defaultManager().fileExistsAtPath(cachePathForURL(url))) {
     readFromDisk(url, load.ticket);
     return;
@@ -188,11 +214,15 @@ void RemoteImageLoader::finish(const std::string& url, const std::shared_ptr<Htt
   // The body is decoded and kept on disk by a worker; the request goes back
   // to the main thread with the image so that it is released there.
   const std::string path = load.memoryOnly ? std::string() : cachePathForURL(url);
-  Dispatch::asyncGlobal([url, ticket = load.ticket, path, folder = cacheFolder(), request]() mutable {
+  Dispatch::asyncGlobal([url, ticket = load.ticket, path, folder = cacheFolder(), request,
+                          generation = load.diskGeneration]() mutable {
     UIImage::Ptr image = decodeRemotePicture(request->responseData());
     if (image && !path.empty()) {
-      (void)NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
-      (void)NSFileManager::defaultManager().writeAtomically(path, request->responseData());
+      std::lock_guard lock(diskCacheMutex());
+      if (generation == diskCacheGeneration) {
+        (void)NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
+        (void)NSFileManager::defaultManager().writeAtomically(path, request->responseData());
+      }
     }
     Dispatch::asyncMain([url, ticket, image, done = std::move(request)] {
       (void)done;
@@ -252,7 +282,7 @@ std::size_t RemoteImageLoader::pendingLoadCount() const { return loads_.size(); 
 
 void RemoteImageLoader::removeImageForURL(const std::string& url) {
   forget(url);
-  (void)NSFileManager::defaultManager().removeItemAtPath(cachePathForURL(url));
+  removeFromDiskCache([path = cachePathForURL(url)] { (void)NSFileManager::defaultManager().removeItemAtPath(path); });
 }
 
 void RemoteImageLoader::clearMemory() {
@@ -262,8 +292,10 @@ void RemoteImageLoader::clearMemory() {
 }
 
 void RemoteImageLoader::clearDisk() {
-  (void)NSFileManager::defaultManager().removeItemAtPath(cacheFolder());
-  (void)NSFileManager::defaultManager().createDirectoryAtPath(cacheFolder(), true);
+  removeFromDiskCache([folder = cacheFolder()] {
+    (void)NSFileManager::defaultManager().removeItemAtPath(folder);
+    (void)NSFileManager::defaultManager().createDirectoryAtPath(folder, true);
+  });
 }
 
 std::uint64_t RemoteImageLoader::diskSize() const {

@@ -112,6 +112,9 @@ class RemoteImageLoader {
     // Names this load to the worker reading or decoding for it, so that the
     // answer for a load cancelled meanwhile (and perhaps begun again) is dropped.
     std::uint64_t ticket = 0;
+    // The disk cache's generation when the load began: a clear since then
+    // keeps the load's picture out of the cache.
+    std::uint64_t diskGeneration = 0;
   };
 
   struct Cached {

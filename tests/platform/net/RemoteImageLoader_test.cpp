@@ -88,6 +88,26 @@ TEST_F(RemoteImageLoaderTest, AnImageComesFromTheNetworkThenFromMemoryThenFromDi
   EXPECT_EQ(loader.diskSize(), 0u);
 }
 
+// The cache is written on a worker: a clear made while a load is under way
+// is not undone by that load's write.
+TEST_F(RemoteImageLoaderTest, AClearWhileALoadIsUnderWayStaysClear) {
+  const std::string url = service->url(DemoRole::Web, "/test/image?seed=6");
+  Answer answer;
+  load(url, nullptr, answer);
+  loader.clearDisk();
+  ASSERT_TRUE(clock.runUntil([&] { return answer.successes == 1; }));
+  Dispatch::waitGlobalIdle();
+  EXPECT_EQ(loader.diskSize(), 0u);
+
+  // A load begun after the clear is cached again.
+  loader.clearMemory();
+  Answer later;
+  load(url, nullptr, later);
+  ASSERT_TRUE(clock.runUntil([&] { return later.successes == 1; }));
+  Dispatch::waitGlobalIdle();
+  EXPECT_GT(loader.diskSize(), 0u);
+}
+
 TEST_F(RemoteImageLoaderTest, CancellingARequesterSilencesOnlyItsLoads) {
   const std::string url = service->url(DemoRole::Web, "/test/image?seed=9&hold=img");
   auto cancelled = std::make_shared<Requester>();
