@@ -16,10 +16,9 @@
 # own work between two transfers (closing one file, opening the next), which
 # the client's figure includes.
 #
-# curl asks for the same content encodings as the client (--compressed:
-# deflate, gzip, br, zstd), so that the service does the same work for both:
-# it compresses the description (not the pictures), and compressing it takes
-# it longer than sending it plain. For reference, each repetition also times
+# curl asks for the same content encodings as the client ("gzip, deflate"),
+# so that the service does the same work for both: it compresses the
+# description (not the pictures). For reference, each repetition also times
 # curl asking for no encoding (the description then comes plain) and prints
 # that ratio too.
 #
@@ -92,7 +91,7 @@ for rep in $(seq 1 "$repetitions"); do
     case "$side" in
       client) c=$(run_client "$bench_bin" 0.000001) ;;
       baseline) b=$(run_client "$baseline_bin" 0.000001) ;;
-      curl) k=$(run_curl --compressed) ;;
+      curl) k=$(run_curl --compressed -H "Accept-Encoding: gzip, deflate") ;;
       plain) p=$(run_curl) ;;
     esac
   done
@@ -111,7 +110,7 @@ echo "one chapter: description + 30 pages, $((bytes / 1024)) KB in all, $repetit
 echo "timed as transfers only: the client's iteration, the sum of curl's time_total"
 line "download queue (bench_download)" "$(med "${client_times[@]}")" ms
 [[ -n "$baseline_bin" ]] && line "baseline ($(basename "$baseline_bin"))" "$(med "${baseline_times[@]}")" ms
-line "curl, the client's encodings (--compressed)" "$(med "${curl_times[@]}")" ms
+line "curl, the client's encodings (gzip, deflate)" "$(med "${curl_times[@]}")" ms
 line "curl, no encoding asked" "$(med "${plain_times[@]}")" ms
 line "ratio client / curl (median of pairs)" "$(med "${ratios[@]}")"
 line "ratio client / curl, no encoding asked" "$(med "${plain_ratios[@]}")"

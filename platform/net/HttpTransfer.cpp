@@ -14,6 +14,11 @@
 
 namespace fs = std::filesystem;
 
+// The encodings a body may come in: gzip and deflate, which decode fast and
+// cost the service little to make (a service asked for every encoding curl
+// knows may pick a slow one, brotli at its highest quality).
+static constexpr char kAcceptedEncodings[] = "gzip, deflate";
+
 static constexpr long kDownloadBufferSize = 100 * 1024;
 static constexpr std::size_t kFileBufferSize = 256 * 1024;
 
@@ -160,10 +165,10 @@ Status HttpTransfer::prepare() {
       curl_easy_setopt(easy_, CURLOPT_RANGE, rangeText_.c_str());
     } else {
       // A resumed body must arrive as stored; whole downloads may be compressed.
-      curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+      curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, kAcceptedEncodings);
     }
   } else {
-    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, kAcceptedEncodings);
   }
 
   const std::string& method = snapshot_.method;
