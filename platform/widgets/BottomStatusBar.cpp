@@ -38,13 +38,12 @@ BottomStatusBar::Ptr BottomStatusBar::shared() {
     made->addSubview(made->indicator_);
     // A notice on screen while the device turns goes along the new bottom.
     // Kept for the whole run, as the bar is.
-    static auto* turnToken = new ObserverToken(NSNotificationCenter::defaultCenter().addObserver(
+    static const ObserverToken turnToken(NSNotificationCenter::defaultCenter().addObserver(
         UIApplicationDidChangeStatusBarOrientationNotification,
         [weak = std::weak_ptr<BottomStatusBar>(made)](const NSNotification&) {
           auto bar = weak.lock();
           if (bar && bar->state_ != BottomStatusBarHidden && bar->superview()) bar->placeInWindow();
         }));
-    (void)turnToken;
     return made;
   }());
   return *bar;

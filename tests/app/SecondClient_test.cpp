@@ -180,9 +180,17 @@ TEST(SecondClient, ASecondStartMakesTheRunningClientImportWhatWasCopiedIntoDocum
   const fs::path log = dir / "first.log";
   const pid_t first = spawnClient(home, log);
   ASSERT_GT(first, 0);
-  // Up, with its start-up scan of the empty Documents done (it runs at once).
+  // Up, with its start-up done: the socket listens and the log has gone
+  // quiet (the start-up scan of the empty Documents, and the failed
+  // requests to the unreachable service, each write while the start runs;
+  // a slow build, as under the sanitizers, takes seconds for them).
   ASSERT_TRUE(waitUntilSecondClient([&] { return fs::exists(home / "Library" / "control.sock"); })) << fileText(log);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  for (std::size_t seen = 0, quietRounds = 0, rounds = 0; quietRounds < 3 && rounds < 60; ++rounds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::size_t size = fileText(log).size();
+    quietRounds = size == seen ? quietRounds + 1 : 0;
+    seen = size;
+  }
   EXPECT_EQ(fileText(log).find("comic(s) imported"), std::string::npos);
 
   fs::copy_file(std::string(KL_FIXTURES_DIR) + "/archives/comic.zip", home / "Documents" / "comic.zip");
