@@ -1,10 +1,22 @@
 #include "MainThreadStretch.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 
 namespace {
-using StretchClock = std::chrono::steady_clock;
+// The main thread's own processor time: what it spent busy, which a loaded
+// machine's other work does not lengthen.
+struct StretchClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<StretchClock, duration>;
+  static time_point now() {
+    timespec spec{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+    return time_point(std::chrono::seconds(spec.tv_sec) + std::chrono::nanoseconds(spec.tv_nsec));
+  }
+};
 
 // Main-thread state only: no lock.
 struct StretchState {

@@ -7,7 +7,9 @@
 
 class MainThreadStretch {
  public:
-  // The longest stretch since the last reset, in seconds of real time.
+  // The longest stretch since the last reset, in seconds of the main
+  // thread's processor time (so the figure does not grow with the load of
+  // other processes).
   static double longestSeconds();
   static void reset();
 

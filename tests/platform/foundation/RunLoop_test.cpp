@@ -1,3 +1,5 @@
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -262,9 +264,15 @@ TEST_F(RunLoopEventSourceTest, TheSourceWorksBeforeEverySleepAndBoundsItsLength)
 // The busy stretch of a block ends where it turns the loop and starts again
 // after, so a modal wait is never one long stretch; a busy block is.
 TEST_F(RunLoopTest, MainThreadStretchIsTheLongestBusyRunBetweenTurnsOfTheLoop) {
+  // Busy for `seconds` of the thread's own processor time, as the meter counts.
   const auto busyFor = [](double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto cpuNow = [] {
+      timespec spec{};
+      ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+      return double(spec.tv_sec) + double(spec.tv_nsec) / 1e9;
+    };
+    const double end = cpuNow() + seconds;
+    while (cpuNow() < end) {
     }
   };
   MainThreadStretch::reset();

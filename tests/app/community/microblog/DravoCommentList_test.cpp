@@ -315,8 +315,11 @@ TEST_F(DravoCommentListTest, RowsShowPlainTextBadgesAndAvatars) {
   }
   auto avatar = in<UIButton>(shownCell(3), DravoCommentViewController::kAvatarTag);
   ASSERT_NE(avatar, nullptr);
-  ASSERT_NE(avatar->imageForState(UIControlStateNormal), nullptr);
-  EXPECT_NE(avatar->imageForState(UIControlStateNormal), theme.imageNamed("user_icon_bg"));
+  // The picture is decoded on a worker and handed over after the request ends.
+  EXPECT_TRUE(until([&] {
+    const auto image = avatar->imageForState(UIControlStateNormal);
+    return image && image != theme.imageNamed("user_icon_bg");
+  }));
 }
 
 // A tap on the avatar or the name opens the commenter's page, escaped as one
