@@ -62,6 +62,7 @@ bool LaunchEvents::forwardToRunningClient(const Json& launchOptions, const std::
 Result<LaunchEvents::HomeClaim> LaunchEvents::claimHome(const Json& launchOptions, const std::string& socketPath,
                                                         ControlChannel::Handlers handlers, double waitSeconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+  bool toldWaiting = false;
   for (;;) {
     if (forwardToRunningClient(launchOptions, socketPath)) return HomeClaim{nullptr, true};
     auto channel = ControlChannel::start(socketPath, handlers);
@@ -71,6 +72,10 @@ Result<LaunchEvents::HomeClaim> LaunchEvents::claimHome(const Json& launchOption
       return Error::make("control", ControlChannel::kHomeInUse,
                          "another client holds this home but does not answer on " + socketPath);
     // The holder is still starting: it listens in a moment.
+    if (!toldWaiting) {
+      Log::info() << "another client holds this home and is starting; waiting for it to listen";
+      toldWaiting = true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

@@ -241,7 +241,11 @@ TEST(SecondClient, AStartWaitsForTheClientThatHoldsTheHomeUntilItListens) {
   const fs::path log = dir / "second.log";
   const pid_t second = spawnClient(home, log);
   ASSERT_GT(second, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // It finds the home held and waits (a loaded machine may take seconds to
+  // get there; its wait for the holder starts then).
+  ASSERT_TRUE(waitUntilSecondClient(
+      [&] { return fileText(log).find("waiting for it to listen") != std::string::npos; }))
+      << fileText(log);
   int status = 0;
   EXPECT_EQ(waitpid(second, &status, WNOHANG), 0) << "it waits: " << fileText(log);
   EXPECT_FALSE(fs::exists(socketPath)) << "it does not run beside the holder: " << fileText(log);
@@ -255,7 +259,7 @@ TEST(SecondClient, AStartWaitsForTheClientThatHoldsTheHomeUntilItListens) {
   EXPECT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   EXPECT_EQ(listen(listening, 4), 0);
   pollfd ready{listening, POLLIN, 0};
-  const bool handedOver = poll(&ready, 1, 10000) == 1;
+  const bool handedOver = poll(&ready, 1, 30000) == 1;
   EXPECT_TRUE(handedOver) << "the waiting start hands over: " << fileText(log);
   if (handedOver) {
     EXPECT_EQ(answerOneRequest(listening), R"({"launch":true})");
