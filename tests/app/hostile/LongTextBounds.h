@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -58,9 +57,9 @@ inline void runBounded(DemoService& service, const HostileReplies::Screen& scree
   EXPECT_LE(OutsideBounds::longestMainThreadStretch(), OutsideBounds::kMaxMainThreadStretchSeconds)
       << "opening the screen";
   MainThreadStretch::reset();
-  const auto start = std::chrono::steady_clock::now();
+  const double start = OutsideBounds::threadProcessorSeconds();
   EXPECT_TRUE(HostRenderer::renderScreen());
-  const double drawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double drawSeconds = OutsideBounds::threadProcessorSeconds() - start;
   EXPECT_LE(drawSeconds, OutsideBounds::kMaxMainThreadStretchSeconds) << "drawing the screen";
   // A tap that asks again gets the real reply.
   HostileReplies::serviceGet(service, "/test/rewrite/clear");

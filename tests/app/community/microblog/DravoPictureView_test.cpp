@@ -207,7 +207,10 @@ TEST_F(DravoPictureViewTest, FailuresLeaveNoFileAndStopAfterBoundedRetriesWithGr
       clock.advance(delay - 0.05);
       EXPECT_EQ(view->imageRequest(), nullptr) << "not before its delay";
       clock.advance(0.05);
-      EXPECT_NE(view->imageRequest(), nullptr);
+      // The retry has started: it is under way, or a quick failure already
+      // ended it (and set the next retry, or none after the last).
+      const bool retried = view->imageRequest() != nullptr || !view->isRetryPending() || view->retryCount() > attempt + 1;
+      EXPECT_TRUE(retried) << "the retry starts after its delay";
       delay *= 2;
     }
     EXPECT_FALSE(view->isRetryPending());
