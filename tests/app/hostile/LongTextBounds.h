@@ -37,9 +37,10 @@ inline std::vector<Mutation> cases(const Json& reply, const std::vector<std::str
     EXPECT_FALSE(pointers.empty()) << "no " << key << " in the reply";
     if (pointers.empty()) continue;
     const std::string& at = pointers.front();
+    const bool firstKey = out.empty();
     out.push_back({"value", at, ReplyMutations::longWord(1u << 20), 0, at + " = 1 MB word"});
     out.push_back({"value", at, ReplyMutations::longWord(10u << 20), 0, at + " = 10 MB word"});
-    if (out.size() == 1) out.push_back({"value", at, piledMarks(), 0, at + " = 100,000 marks on one letter"});
+    if (firstKey) out.push_back({"value", at, piledMarks(), 0, at + " = 100,000 marks on one letter"});
   }
   return out;
 }
