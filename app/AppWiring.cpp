@@ -1,5 +1,6 @@
 #include "AppWiring.h"
 
+#include "QuoralSDK/RequestFailureLog.h"
 #include "catalogue/detail/CommunityScreens.h"
 #include "catalogue/detail/SummaryViewController.h"
 #include "catalogue/search/SearchManager.h"
@@ -18,6 +19,7 @@
 #include "library/shelf/BookshelfManager.h"
 #include "library/shelf/BookshelfView.h"
 #include "library/shelf/BookshelfViewController.h"
+#include "net/RemoteImageLoader.h"
 #include "reader/CartoonViewController.h"
 #include "services/FeedbackViewController.h"
 #include "shell/CatalogueServices.h"
@@ -129,9 +131,21 @@ FeedbackStyle themedFeedbackStyle() {
   return s;
 }
 
+// A picture that failed leaves the one failure line every failed request
+// leaves, named "picture".
+void logPictureFailure(RemoteImageFailure why, HttpRequest& request) {
+  RequestFailureLog::nameRequest(request, "picture");
+  switch (why) {
+    case RemoteImageFailure::NoAnswer: RequestFailureLog::failed(request); return;
+    case RemoteImageFailure::BadStatus: RequestFailureLog::statusOk(request); return;
+    case RemoteImageFailure::NotAPicture: RequestFailureLog::unusable(request, "the picture does not decode"); return;
+  }
+}
+
 }  // namespace
 
 void AppWiring::registerLayers() {
+  RemoteImageLoader::shared().setFailureHook(logPictureFailure);
   FeedbackViewController::setStyleProvider(themedFeedbackStyle, ThemeChangedEventKey);
   LibraryServices::setShared(std::make_shared<Library>());
   CatalogueServices::setShared(std::make_shared<Catalogue>());

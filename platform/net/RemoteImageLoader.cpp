@@ -207,6 +207,7 @@ void RemoteImageLoader::finish(const std::string& url, const std::shared_ptr<Htt
     Load done = std::move(load);
     loads_.erase(found);
     failedURLs_.insert(url);
+    reportFailure(failed ? RemoteImageFailure::NoAnswer : RemoteImageFailure::BadStatus, *request);
     answer(done, url, nullptr, error, false);
     return;
   }
@@ -225,13 +226,13 @@ void RemoteImageLoader::finish(const std::string& url, const std::shared_ptr<Htt
       }
     }
     Dispatch::asyncMain([url, ticket, image, done = std::move(request)] {
-      (void)done;
-      shared().decodedFromNetwork(url, ticket, image);
+      shared().decodedFromNetwork(url, ticket, image, done);
     });
   });
 }
 
-void RemoteImageLoader::decodedFromNetwork(const std::string& url, std::uint64_t ticket, const UIImage::Ptr& image) {
+void RemoteImageLoader::decodedFromNetwork(const std::string& url, std::uint64_t ticket, const UIImage::Ptr& image,
+                                           const std::shared_ptr<HttpRequest>& request) {
   auto found = loads_.find(url);
   if (found == loads_.end() || found->second.ticket != ticket) return;  // cancelled meanwhile
   Load load = std::move(found->second);
@@ -243,8 +244,14 @@ void RemoteImageLoader::decodedFromNetwork(const std::string& url, std::uint64_t
   } else {
     error = loaderError(3, "the image does not decode");
     failedURLs_.insert(url);
+    reportFailure(RemoteImageFailure::NotAPicture, *request);
   }
   answer(load, url, image, error, false);
+}
+
+void RemoteImageLoader::reportFailure(RemoteImageFailure why, HttpRequest& request) {
+  // A copy: the hook may replace itself while it runs.
+  if (FailureHook hook = failureHook_) hook(why, request);
 }
 
 void RemoteImageLoader::answer(Load& load, const std::string& url, const UIImage::Ptr& image,

@@ -43,6 +43,13 @@ enum RemoteImageOptions : unsigned {
   RemoteImageCacheMemoryOnly = 1u << 2, // keeps the image out of the disk cache
 };
 
+// Why a load failed, as the loader's failure hook hears it.
+enum class RemoteImageFailure {
+  NoAnswer,     // the request failed: no connection, a time-out, a body past its limit
+  BadStatus,    // the answer's status is not 2xx
+  NotAPicture,  // the body does not decode
+};
+
 // What a requester hears besides the blocks.
 class RemoteImageRequester {
  public:
@@ -59,7 +66,16 @@ class RemoteImageLoader {
   using SuccessBlock = std::function<void(const UIImage::Ptr& image, bool fromCache)>;
   using FailureBlock = std::function<void(const Error& error)>;
 
+  // Told once for each load that fails, however many requesters wait on it,
+  // with the finished request; never for a cancelled load. The loader logs
+  // nothing itself: whoever sets the hook (at start, on the main thread)
+  // decides what a failure leaves. Runs on the main thread.
+  using FailureHook = std::function<void(RemoteImageFailure why, HttpRequest& request)>;
+
   static RemoteImageLoader& shared();
+
+  // Replaces the failure hook; an empty one hears nothing.
+  void setFailureHook(FailureHook hook) { failureHook_ = std::move(hook); }
 
   // Loads `url` for the requester. An empty URL does nothing. A URL that
   // failed before is ignored silently unless RemoteImageRetryFailed is set.
@@ -129,7 +145,9 @@ class RemoteImageLoader {
   void finish(const std::string& url, const std::shared_ptr<HttpRequest>& request, bool failed);
   void readFromDisk(const std::string& url, std::uint64_t ticket);
   void decodedFromDisk(const std::string& url, std::uint64_t ticket, const UIImage::Ptr& image);
-  void decodedFromNetwork(const std::string& url, std::uint64_t ticket, const UIImage::Ptr& image);
+  void decodedFromNetwork(const std::string& url, std::uint64_t ticket, const UIImage::Ptr& image,
+                          const std::shared_ptr<HttpRequest>& request);
+  void reportFailure(RemoteImageFailure why, HttpRequest& request);
   void answer(Load& load, const std::string& url, const UIImage::Ptr& image, const std::optional<Error>& error,
               bool fromCache);
 
@@ -141,4 +159,5 @@ class RemoteImageLoader {
   std::map<std::string, Load> loads_;
   std::set<std::string> failedURLs_;
   std::uint64_t lastTicket_ = 0;
+  FailureHook failureHook_;
 };

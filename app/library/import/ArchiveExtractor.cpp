@@ -78,12 +78,15 @@ Result<std::vector<std::string>> ArchiveExtractor::listNames(ArchiveReader& read
 }
 
 namespace {
-enum class EntryOutcome { Written, Skipped, Refused, Failed };
+enum class EntryOutcome { Written, Skipped, Refused, Oversized, Failed };
 
 // Writes the reader's current entry to `path` below the root descriptor,
-// allowing at most `maxBytes`. `written` receives the bytes on disk.
+// allowing at most `maxBytes` and the filter's bound for an accepted entry;
+// `declaredBytes` is the size its header claims. `written` receives the
+// bytes on disk.
 EntryOutcome writeEntry(ArchiveReader& reader, int rootFd, const std::string& path, std::uint64_t maxBytes,
-                        const EntryStartCheck& acceptsStart, std::uint64_t& written, Error& error) {
+                        std::uint64_t declaredBytes, const ExtractionFilter& filter, std::uint64_t& written,
+                        Error& error) {
   written = 0;
   const auto slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -95,7 +98,18 @@ EntryOutcome writeEntry(ArchiveReader& reader, int rootFd, const std::string& pa
     ::close(dirFd);
     return EntryOutcome::Skipped;
   }
-  EntryOutput output(fd, maxBytes, acceptsStart);
+  // An entry declared larger than an accepted one may be is looked at only
+  // as far as its start, which tells an unwanted entry from an oversized one;
+  // neither is written.
+  bool oversized = false;
+  EntryStartCheck check = filter.acceptsStart;
+  if (declaredBytes > filter.maxAcceptedBytes) {
+    check = [&filter, &oversized](const std::uint8_t* bytes, std::size_t size) {
+      oversized = !filter.acceptsStart || filter.acceptsStart(bytes, size);
+      return false;
+    };
+  }
+  EntryOutput output(fd, std::min(maxBytes, filter.maxAcceptedBytes), std::move(check));
   Status status = reader.extractTo(output);
   struct stat st {};
   if (::fstat(fd, &st) == 0) written = static_cast<std::uint64_t>(st.st_size);
@@ -103,7 +117,7 @@ EntryOutcome writeEntry(ArchiveReader& reader, int rootFd, const std::string& pa
   const bool refused = !status && status.error().domain == "archive" && status.error().code == kEntryRefusedCode;
   if (refused) ::unlinkat(dirFd, file.c_str(), 0);
   ::close(dirFd);
-  if (refused) return EntryOutcome::Refused;
+  if (refused) return oversized ? EntryOutcome::Oversized : EntryOutcome::Refused;
   if (!status) {
     error = status.error();
     return EntryOutcome::Failed;
@@ -186,9 +200,9 @@ Result<ExtractionSummary> ArchiveExtractor::extractAll(ArchiveReader& reader, co
     std::uint64_t written = 0;
     const EntryOutcome outcome = writeEntry(reader, rootFd, decision.path,
                                             std::min(limits.maxTotalBytes - totalBytes, limits.maxEntryBytes),
-                                            filter.acceptsStart, written, error);
-    if (outcome == EntryOutcome::Refused) {
-      summary.unwanted.push_back(header.name);
+                                            header.size, filter, written, error);
+    if (outcome == EntryOutcome::Refused || outcome == EntryOutcome::Oversized) {
+      (outcome == EntryOutcome::Refused ? summary.unwanted : summary.oversized).push_back(header.name);
       continue;
     }
     totalBytes += written;
@@ -245,15 +259,17 @@ Result<ExtractionSummary> ArchiveExtractor::extractAllInParallel(const ReaderFac
       if (decision.action == EntryDecision::Unwanted) parts[slot].unwanted.push_back(header.name);
       if (decision.action == EntryDecision::Oversized) parts[slot].oversized.push_back(header.name);
       if (decision.action != EntryDecision::Write) continue;
-      if (reserved.fetch_add(header.size) + header.size > limits.maxTotalBytes) {
+      // What the entry may write: its declared size, within the filter's bound.
+      const std::uint64_t promised = std::min(header.size, filter.maxAcceptedBytes);
+      if (reserved.fetch_add(promised) + promised > limits.maxTotalBytes) {
         return noteError(Error::make("archive", -2, "archive exceeds the size limit"));
       }
       std::uint64_t written = 0;
       const EntryOutcome outcome =
-          writeEntry(*reader.value(), rootFd, decision.path, header.size, filter.acceptsStart, written, error);
-      if (outcome == EntryOutcome::Refused) {
+          writeEntry(*reader.value(), rootFd, decision.path, header.size, header.size, filter, written, error);
+      if (outcome == EntryOutcome::Refused || outcome == EntryOutcome::Oversized) {
         // Its reservation stays taken: the limit only grows stricter.
-        parts[slot].unwanted.push_back(header.name);
+        (outcome == EntryOutcome::Refused ? parts[slot].unwanted : parts[slot].oversized).push_back(header.name);
         continue;
       }
       if (outcome == EntryOutcome::Failed) return noteError(error);

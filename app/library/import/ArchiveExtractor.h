@@ -31,13 +31,20 @@ struct ExtractionLimits {
 struct ExtractionFilter {
   std::function<bool(const std::string& path)> acceptsPath{};
   EntryStartCheck acceptsStart{};
+  // Most bytes an accepted entry may hold. One whose header declares more is
+  // read only as far as its start: accepted there, it is listed as oversized
+  // and never written; refused, it is unwanted. One that proves larger while
+  // written fails the extraction.
+  std::uint64_t maxAcceptedBytes = UINT64_MAX;
 };
 
 struct ExtractionSummary {
   std::size_t extracted = 0;
   std::vector<std::string> skipped;    // names of refused entries
   std::vector<std::string> unwanted;   // names the filter refused, never written
-  std::vector<std::string> oversized;  // names of entries above maxEntryBytes, never read
+  // Names of entries above maxEntryBytes (never read) or above the filter's
+  // maxAcceptedBytes (never written).
+  std::vector<std::string> oversized;
 };
 
 class ArchiveExtractor {

@@ -98,9 +98,12 @@ void logSkippedPages(const std::string& archive, const std::vector<std::string>&
 }
 
 // Only page pictures are unpacked: an entry whose name is no page's, or
-// whose first bytes are no picture format's, is never written.
-ExtractionFilter pageEntriesOnly() {
+// whose first bytes are no picture format's, is never written, nor is one
+// larger than any real page (it is oversized, as a page above the entry
+// limit is).
+ExtractionFilter pageEntriesOnly(std::uint64_t maxPageBytes) {
   ExtractionFilter filter;
+  filter.maxAcceptedBytes = maxPageBytes;
   filter.acceptsPath = [](const std::string& path) { return isPageName(path); };
   filter.acceptsStart = [](const std::uint8_t* bytes, std::size_t size) {
     return ImageCodec::sniffFormat(Data(bytes, bytes + size)) != ImageCodec::ImageFormat::Unknown;
@@ -115,14 +118,15 @@ unsigned threadCount(unsigned requested) {
 // Unpacks the whole archive into `folder`. ZIP entries can be reached one
 // by one, so several readers share the work; RAR is read in one pass.
 Result<ExtractionSummary> extractArchive(const std::string& path, bool zip, const std::string& folder,
-                                         const ExtractionLimits& limits, unsigned threads) {
+                                         const ImportLimits& limits, unsigned threads) {
   if (zip) {
     return ArchiveExtractor::extractAllInParallel([&] { return ArchiveReader::openZip(path); }, folder, threads,
-                                                  limits, pageEntriesOnly());
+                                                  limits.extraction, pageEntriesOnly(limits.maxPageBytes));
   }
   auto reader = ArchiveReader::openRar(path);
   if (!reader) return reader.error();
-  auto extracted = ArchiveExtractor::extractAll(*reader.value(), folder, limits, pageEntriesOnly());
+  auto extracted =
+      ArchiveExtractor::extractAll(*reader.value(), folder, limits.extraction, pageEntriesOnly(limits.maxPageBytes));
   reader.value()->close();
   return extracted;
 }
@@ -313,7 +317,7 @@ Status FileScaner::decomposeFilePath(const std::string& relativePath, const std:
     if (!hasPages) return Error::make("import", -2, "no page images in " + relativePath);
   }
 
-  auto extracted = extractArchive(archivePath, zip, extractionFolder, limits.extraction, threadCount(pageWorkers_));
+  auto extracted = extractArchive(archivePath, zip, extractionFolder, limits, threadCount(pageWorkers_));
   if (!extracted) {
     removeFolder(extractionFolder);
     return extracted.error();
@@ -322,8 +326,8 @@ Status FileScaner::decomposeFilePath(const std::string& relativePath, const std:
     Log::warn() << "archive entry skipped: " << relativePath << ": " << skipped;
   }
   logSkippedPages(relativePath, extracted.value().unwanted);
-  // A page above the size limit was never read: the comic would lack it,
-  // so the archive fails as a whole.
+  // A page above the size limits was never written: the comic would lack
+  // it, so the archive fails as a whole.
   for (const auto& oversized : extracted.value().oversized) {
     if (isPageName(oversized)) {
       removeFolder(extractionFolder);

@@ -22,5 +22,8 @@ ImportLimits ImportLimits::fromSettings() {
   if (const int megabytes = QKConfig::readIntegerWithKey(ConfigImportMaxMegabytesInFlightKey, 0); megabytes > 0) {
     limits.maxBytesInFlight = static_cast<std::size_t>(megabytes) << 20;
   }
+  if (const int megabytes = QKConfig::readIntegerWithKey(ConfigImportMaxPageMegabytesKey, 0); megabytes > 0) {
+    limits.maxPageBytes = static_cast<std::uint64_t>(megabytes) << 20;
+  }
   return limits;
 }

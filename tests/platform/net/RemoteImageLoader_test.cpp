@@ -219,3 +219,69 @@ TEST_F(RemoteImageLoaderTest, TheMemoryCacheKeepsWithinItsLimitDroppingTheLeastR
   for (int seed = 1; seed <= 5; ++seed) EXPECT_FALSE(loader.imageFromMemoryCache(url(seed))) << seed;
   loader.setMemoryCacheLimit(saved);
 }
+
+// The failure hook hears each failed load once, with why, however many
+// requesters wait on it. A picture that loads, a cancelled load and a URL
+// ignored as failed before tell it nothing.
+TEST_F(RemoteImageLoaderTest, TheFailureHookHearsEachFailedLoadOnce) {
+  struct Heard {
+    RemoteImageFailure why;
+    std::string url;
+  };
+  std::vector<Heard> heard;
+  loader.setFailureHook([&heard](RemoteImageFailure why, HttpRequest& request) {
+    heard.push_back({why, request.url()});
+  });
+  struct Unhook {
+    RemoteImageLoader& loader;
+    ~Unhook() { loader.setFailureHook({}); }
+  } unhook{loader};
+
+  const struct {
+    const char* name;
+    std::string path;
+    std::optional<RemoteImageFailure> why;
+  } cases[] = {
+      {"a picture", "/test/image?seed=21", std::nullopt},
+      {"not found", "/test/status?code=404&seed=21", RemoteImageFailure::BadStatus},
+      {"no picture", "/test/echo?seed=21", RemoteImageFailure::NotAPicture},
+      {"a body past its limit", "/test/bomb?seed=21", RemoteImageFailure::NoAnswer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    heard.clear();
+    const std::string url = service->url(DemoRole::Web, c.path);
+    auto first = std::make_shared<Requester>();
+    auto second = std::make_shared<Requester>();
+    Answer firstAnswer, secondAnswer;
+    load(url, first, firstAnswer);
+    load(url, second, secondAnswer);
+    ASSERT_TRUE(clock.runUntil([&] {
+      return firstAnswer.successes + firstAnswer.failures == 1 && secondAnswer.successes + secondAnswer.failures == 1;
+    }));
+    EXPECT_EQ(firstAnswer.failures + secondAnswer.failures, c.why ? 2 : 0);
+    ASSERT_EQ(heard.size(), c.why ? 1u : 0u);
+    if (!c.why) continue;
+    EXPECT_EQ(heard[0].why, *c.why);
+    EXPECT_EQ(heard[0].url, url);
+    // Asked again without a retry, the failed URL is ignored: nothing more.
+    Answer ignored;
+    load(url, first, ignored);
+    clock.drain();
+    EXPECT_EQ(heard.size(), 1u);
+  }
+
+  // A load that would fail (the held answer is no picture), its last
+  // requester cancelled while the answer is held back.
+  heard.clear();
+  auto cancelled = std::make_shared<Requester>();
+  Answer cancelledAnswer;
+  load(service->url(DemoRole::Web, "/test/hold?key=hook"), cancelled, cancelledAnswer);
+  ASSERT_TRUE(clock.runUntil([&] { return held("hook") == 1; }));
+  loader.cancelForRequester(cancelled);
+  release("hook");
+  Dispatch::waitGlobalIdle();
+  clock.drain();
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(cancelledAnswer.successes + cancelledAnswer.failures, 0);
+}

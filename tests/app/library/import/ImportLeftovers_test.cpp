@@ -1,8 +1,9 @@
 // What a stopped or failed import leaves in "decompressionCache": a process
 // killed part-way leaves folders that the next scan removes (without
 // following links) before it imports the comic once and whole; archives
-// with a page above the size limit or an entry nested too deep fail as a
-// whole, logged, with no folder left.
+// with a page above the size limits (the entry limit, or the page bound
+// for a picture that runs on) or an entry nested too deep fail as a whole,
+// logged, with no folder left.
 
 #include <gtest/gtest.h>
 
@@ -158,11 +159,17 @@ TEST_F(ImportLeftoversTest, AnImportKilledPartWayIsCleanedUpAndImportedOnceAndWh
 }
 
 TEST_F(ImportLeftoversTest, ArchivesWithAnOversizedPageOrATooDeepEntryFailWholeAndLeaveNoFolder) {
-  ASSERT_TRUE(QKConfig::setIntegerValue(1, "ConfigImportMaxEntryMegabytes"));
+  ASSERT_TRUE(QKConfig::setIntegerValue(2, "ConfigImportMaxEntryMegabytes"));
+  ASSERT_TRUE(QKConfig::setIntegerValue(1, "ConfigImportMaxPageMegabytes"));
   std::string deep;
   for (int i = 0; i < 2000; ++i) deep += "d/";
   ASSERT_TRUE(writeZip((documents() / "huge.zip").string(),
                        {{"01.jpg", makeJPEGPage(300, 400)}, {"02.jpg", Data(24u << 20, 0)}}));
+  // A page that starts as a real picture and runs on past the page bound,
+  // though within the entry limit.
+  Data runsOn = makeJPEGPage(300, 400, 1);
+  runsOn.resize((1u << 20) + 4096, 0);
+  ASSERT_TRUE(writeZip((documents() / "runs-on.zip").string(), {{"01.jpg", makeJPEGPage(300, 400)}, {"02.jpg", runsOn}}));
   ASSERT_TRUE(writeZip((documents() / "deep.zip").string(),
                        {{"01.jpg", makeJPEGPage(300, 400)}, {deep + "02.jpg", makeJPEGPage(300, 400)}}));
   // A large entry that is no page is skipped; the comic imports.
@@ -177,6 +184,7 @@ TEST_F(ImportLeftoversTest, ArchivesWithAnOversizedPageOrATooDeepEntryFailWholeA
     EXPECT_EQ(leftovers(), (std::set<std::string>{comics[0].first}));
     EXPECT_TRUE(logged("huge.zip")) << "no reason logged for huge.zip";
     EXPECT_TRUE(logged("page larger than the entry size limit: 02.jpg"));
+    EXPECT_TRUE(logged("runs-on.zip: page larger than the entry size limit: 02.jpg"));
     EXPECT_TRUE(logged("deep.zip")) << "no reason logged for deep.zip";
     EXPECT_TRUE(logged("nested too deep"));
   }

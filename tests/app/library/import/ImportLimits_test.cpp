@@ -142,6 +142,105 @@ TEST_F(ImportLimitsTest, PageWorkersStayWithinTheirPixelAndByteAllowances) {
   EXPECT_GT(options.byteBudget->peak(), 0u);
 }
 
+// One entry of `size` bytes, `start` followed by zeros, under a header that
+// declares `declared` bytes; hands it out in blocks and counts them.
+class StreamedEntryReader : public ArchiveReader {
+ public:
+  StreamedEntryReader(Data start, std::uint64_t size, std::uint64_t declared, std::uint64_t* handed)
+      : start_(std::move(start)), size_(size), declared_(declared), handed_(handed) {}
+  Result<std::optional<ArchiveEntryHeader>> readHeader() override {
+    if (headerRead_) return std::optional<ArchiveEntryHeader>();
+    headerRead_ = true;
+    ArchiveEntryHeader header;
+    header.name = "01.jpg";
+    header.size = declared_;
+    return std::optional<ArchiveEntryHeader>(header);
+  }
+  Status extractTo(EntryOutput& output) override {
+    Data block(64u << 10, 0);
+    for (std::uint64_t offset = 0; offset < size_; offset += block.size()) {
+      std::fill(block.begin(), block.end(), 0);
+      if (offset == 0) std::copy(start_.begin(), start_.end(), block.begin());
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size_ - offset));
+      *handed_ += n;
+      if (Status written = output.write(block.data(), n, offset); !written) return written;
+    }
+    return output.finish();
+  }
+  void close() override {}
+
+ private:
+  Data start_;
+  std::uint64_t size_;
+  std::uint64_t declared_;
+  std::uint64_t* handed_;
+  bool headerRead_ = false;
+};
+
+// An entry that passes as a page picture by its name and first bytes is
+// bounded in bytes: declared larger than the bound, it is refused with only
+// its first block read; proving larger while written, it fails the
+// extraction with no more than the bound on disk. An entry refused by its
+// start stays merely unwanted, whatever its size. One table through the
+// one-pass and the parallel extraction.
+TEST_F(ImportLimitsTest, PagePicturesAboveTheByteBoundAreRefusedBeforeTheyAreWritten) {
+  constexpr std::uint64_t kBound = 1u << 20;
+  constexpr std::uint64_t kBlock = 64u << 10;
+  const Data picture = makeJPEGPage(16, 16);
+  ExtractionFilter filter;
+  filter.acceptsStart = [](const std::uint8_t* bytes, std::size_t size) {
+    return ImageCodec::sniffFormat(Data(bytes, bytes + size)) != ImageCodec::ImageFormat::Unknown;
+  };
+  filter.maxAcceptedBytes = kBound;
+  enum class Ends { Written, Oversized, Unwanted, Fails };
+  const struct {
+    const char* name;
+    Data start;
+    std::uint64_t size;
+    std::uint64_t declared;
+    Ends ends;
+  } cases[] = {
+      {"a picture declared past the bound", picture, 8 * kBound, 8 * kBound, Ends::Oversized},
+      {"no picture declared past the bound", Data{'j', 'u', 'n', 'k'}, 8 * kBound, 8 * kBound, Ends::Unwanted},
+      {"a picture running on past a small declared size", picture, 8 * kBound, kBound / 2, Ends::Fails},
+      {"a picture within the bound", picture, kBound / 2, kBound / 2, Ends::Written},
+  };
+  for (const bool parallel : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (parallel ? ", parallel" : ", one pass"));
+      fs::remove_all(home() / "out");
+      std::uint64_t handed = 0;
+      auto open = [&]() -> Result<std::unique_ptr<ArchiveReader>> {
+        return std::unique_ptr<ArchiveReader>(new StreamedEntryReader(c.start, c.size, c.declared, &handed));
+      };
+      Result<ExtractionSummary> summary = Error::make("test", -1, "not run");
+      if (parallel) {
+        summary = ArchiveExtractor::extractAllInParallel(open, (home() / "out").string(), 2, ExtractionLimits{}, filter);
+      } else {
+        auto reader = open();
+        summary = ArchiveExtractor::extractAll(*reader.value(), (home() / "out").string(), ExtractionLimits{}, filter);
+      }
+      const fs::path file = home() / "out" / "01.jpg";
+      if (c.ends == Ends::Fails) {
+        EXPECT_FALSE(summary.ok());
+        EXPECT_LE(fs::exists(file) ? fs::file_size(file) : 0, kBound);
+        EXPECT_LE(handed, kBound + kBlock);
+        continue;
+      }
+      ASSERT_TRUE(summary.ok()) << summary.error().message;
+      const std::vector<std::string> named{"01.jpg"};
+      EXPECT_EQ(summary.value().oversized, c.ends == Ends::Oversized ? named : std::vector<std::string>{});
+      EXPECT_EQ(summary.value().unwanted, c.ends == Ends::Unwanted ? named : std::vector<std::string>{});
+      EXPECT_EQ(fs::exists(file), c.ends == Ends::Written);
+      if (c.ends == Ends::Written) {
+        EXPECT_EQ(fs::file_size(file), c.size);
+      } else {
+        EXPECT_LE(handed, kBlock) << "read past its first block";
+      }
+    }
+  }
+}
+
 TEST(PixelBudget, APageAboveTheWholeAllowanceRunsAlone) {
   PixelBudget budget(100);
   const std::size_t small = budget.acquire(60);
