@@ -33,11 +33,61 @@ bool rewritePathMatches(const std::string& wanted, const std::string& target) {
 constexpr char kRewriteMark[] = "\x01kolulumeta-rewrite\x01";
 constexpr char kRewriteMarkDumped[] = "\"\\u0001kolulumeta-rewrite\\u0001\"";
 
+bool isDigitString(const ServiceJson& value) {
+  if (!value.is_string()) return false;
+  const auto& text = value.get_ref<const std::string&>();
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string dumpedValue(const ServiceJson& value) {
+  return value.dump(-1, ' ', false, ServiceJson::error_handler_t::replace);
+}
+
+// Writes `value` as JSON text with a change made all through it (the
+// kinds that need no pointer). Replies are shallow, so recursion is fine.
+void writeChanged(const ServiceJson& value, const ReplyRewrite& rewrite, std::string& out) {
+  using Kind = ReplyRewrite::Kind;
+  if (rewrite.kind == Kind::EveryNumber && (value.is_number() || isDigitString(value))) {
+    out += rewrite.text;
+  } else if (rewrite.kind == Kind::BadUtf8 && value.is_string()) {
+    std::string text = dumpedValue(value);
+    text.insert(text.size() - 1, "\xff");
+    out += text;
+  } else if (value.is_object()) {
+    out += '{';
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const std::string key = dumpedValue(ServiceJson(it.key()));
+      if (!first) out += ',';
+      first = false;
+      if (rewrite.kind == Kind::DuplicateKeys) out += key + ':' + rewrite.text + ',';
+      out += key + ':';
+      writeChanged(it.value(), rewrite, out);
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i) out += ',';
+      writeChanged(value[i], rewrite, out);
+    }
+    out += ']';
+  } else {
+    out += dumpedValue(value);
+  }
+}
+
 // The changed body, or nothing when the pointer is not in the reply.
 std::optional<std::string> rewrittenBody(const ReplyRewrite& rewrite, const std::string& body) {
   if (rewrite.kind == ReplyRewrite::Kind::Body) return rewrite.text;
   ServiceJson reply = ServiceJson::parse(body, nullptr, false);
   if (reply.is_discarded()) return std::nullopt;
+  if (rewrite.kind == ReplyRewrite::Kind::EveryNumber || rewrite.kind == ReplyRewrite::Kind::DuplicateKeys ||
+      rewrite.kind == ReplyRewrite::Kind::BadUtf8) {
+    std::string text;
+    writeChanged(reply, rewrite, text);
+    return text;
+  }
   ServiceJson::json_pointer pointer;
   try {
     pointer = ServiceJson::json_pointer(rewrite.pointer);

@@ -20,6 +20,10 @@ struct ReplyRewrite {
     Repeat,  // the array at `pointer` becomes `count` copies of its first element
     Gzip,    // the body becomes a gzip bomb (HostileTransport), a gigabyte decoded
     Trickle, // the body goes out as it is, `count` bytes a second (1 when 0)
+    // Changes made all through the reply (`pointer` unused):
+    EveryNumber,    // every number, and every string of digits, becomes the JSON text `text`
+    DuplicateKeys,  // every key of every object comes twice: first with the JSON text `text`, then as it was
+    BadUtf8,        // every string ends with a byte that is no UTF-8 (0xFF)
   };
   std::string path;
   Kind kind = Kind::Watch;

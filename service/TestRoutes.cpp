@@ -330,7 +330,8 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
     res.set_content(std::string(reinterpret_cast<const char*>(png), sizeof png), "image/png");
   });
 
-  // POST /test/rewrite?path=P&kind=watch|body|value|remove|repeat|gzip|trickle[&pointer=JP][&count=N]
+  // POST /test/rewrite?path=P&kind=watch|body|value|remove|repeat|gzip|trickle|everyNumber|duplicateKeys|badUtf8
+  //   [&pointer=JP][&count=N]
   // changes the JSON replies of P until /test/rewrite/clear: the request's
   // body (read as it stands, whatever its type) is the new body or value.
   // /test/rewrite/applied counts the changed replies; /test/rewrite/original
@@ -342,7 +343,10 @@ void addTestRoutes(RecordingServer& server, ServiceContext& context) {
                                                                  {"remove", ReplyRewrite::Kind::Remove},
                                                                  {"repeat", ReplyRewrite::Kind::Repeat},
                                                                  {"gzip", ReplyRewrite::Kind::Gzip},
-                                                                 {"trickle", ReplyRewrite::Kind::Trickle}};
+                                                                 {"trickle", ReplyRewrite::Kind::Trickle},
+                                                                 {"everyNumber", ReplyRewrite::Kind::EveryNumber},
+                                                                 {"duplicateKeys", ReplyRewrite::Kind::DuplicateKeys},
+                                                                 {"badUtf8", ReplyRewrite::Kind::BadUtf8}};
     const auto kind = kinds.find(req.get_param_value("kind"));
     if (kind == kinds.end() || req.get_param_value("path").empty()) {
       res.status = 400;

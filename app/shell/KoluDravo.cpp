@@ -28,7 +28,13 @@ std::optional<std::string> textValue(const Json& info, const char* key) {
   if (found->is_string()) return found->get<std::string>();
   if (found->is_number_integer()) return std::to_string(found->get<long long>());
   if (found->is_number_unsigned()) return std::to_string(found->get<unsigned long long>());
-  if (found->is_number_float()) return std::to_string(static_cast<long long>(found->get<double>()));
+  // A fraction counts by its whole part; one past what a whole number holds
+  // is missing, as converting it would overflow.
+  if (found->is_number_float()) {
+    const double number = std::trunc(found->get<double>());
+    if (std::isfinite(number) && number >= -0x1p63 && number < 0x1p63)
+      return std::to_string(static_cast<long long>(number));
+  }
   return std::nullopt;
 }
 

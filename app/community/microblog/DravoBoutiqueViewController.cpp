@@ -218,12 +218,18 @@ void DravoBoutiqueViewController::requestBoutiqueData(bool refresh) {
 
 void DravoBoutiqueViewController::feedAnswered(const std::shared_ptr<HttpRequest>& request, bool refresh) {
   if (!RequestFailureLog::statusOk(*request)) return feedFailed(refresh);
-  handleFeedAnswer(request->responseString(), refresh);
+  if (!handleFeedAnswer(request->responseString(), refresh)) {
+    // A reply that is no feed is a failed request: the held feed stays, and
+    // the user hears that it was not brought up to date.
+    RequestFailureLog::unusable(*request, "the reply is not a feed");
+    Utils::notifyNetworkConnectFailed();
+  }
 }
 
-void DravoBoutiqueViewController::handleFeedAnswer(const std::string& body, bool refresh) {
+bool DravoBoutiqueViewController::handleFeedAnswer(const std::string& body, bool refresh) {
   Json reply = JsonReading::parse(body);
   const Json* data = reply.is_object() ? NSDictionaryAdditions::arrayValueForKey(reply, "data") : nullptr;
+  const bool accepted = data != nullptr;
   if (refresh) {
     stopSpinning();
     if (data) {
@@ -253,6 +259,7 @@ void DravoBoutiqueViewController::handleFeedAnswer(const std::string& body, bool
   showFeedState();
   if (tableView_) tableView_->reloadData();
   isRequesting_ = false;
+  return accepted;
 }
 
 // Only objects are records: a text, number, bool, array or null in the

@@ -105,8 +105,8 @@ class DravoBoutiqueViewController : public StatisticsViewController,
   // true: from the first page; false: the next page, when one is left.
   void requestBoutiqueData(bool refresh);
   // The body of a feed request's 2xx answer (benchmarks hand one in
-  // without a service).
-  void handleFeedAnswer(const std::string& body, bool refresh);
+  // without a service); false when it holds no feed.
+  bool handleFeedAnswer(const std::string& body, bool refresh);
   void onPrevButtonTap();
   void onNextButtonTap();
   void setThemeInfo();

@@ -10,8 +10,12 @@ PlazaInteractiveManager& PlazaInteractiveManager::sharedManager() {
 }
 
 bool PlazaInteractiveManager::parseInteractiveData(std::string_view answer) {
-  interactiveItemArray_.clear();
   const Json reply = JsonReading::parse(answer);
+  return parseInteractiveReply(reply);
+}
+
+bool PlazaInteractiveManager::parseInteractiveReply(const Json& reply) {
+  interactiveItemArray_.clear();
   if (reply.is_discarded()) return false;
   const Json* data = NSDictionaryAdditions::arrayValueForKey(reply, "data");
   if (!data) return false;

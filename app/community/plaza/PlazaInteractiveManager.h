@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "community/plaza/InteractiveItem.h"
+#include "foundation/Types.h"
 
 class PlazaInteractiveManager {
  public:
@@ -15,6 +16,9 @@ class PlazaInteractiveManager {
   // True when at least one item was read; text that is not JSON, or an
   // answer without a non-empty "data" array, leaves the list empty.
   bool parseInteractiveData(std::string_view answer);
+  // The same for an answer already read (a reply is read once: a large one
+  // costs the main thread in proportion to its size).
+  bool parseInteractiveReply(const Json& reply);
   const std::vector<InteractiveItem::Ptr>& interactiveItemArray() const { return interactiveItemArray_; }
 
  private:

@@ -175,10 +175,10 @@ void PlazaViewController::requestInteractive() {
 void PlazaViewController::interactiveAnswered(const std::shared_ptr<HttpRequest>& request) {
   // A status that is not 2xx, or a body that is not a JSON object, is a
   // failed request: the items already shown stay.
-  if (!RequestFailureLog::answerObject(*request)) return interactiveFailed();
-  const std::string body = request->responseString();
+  const auto reply = RequestFailureLog::answerObject(*request);
+  if (!reply) return interactiveFailed();
   plazaIsRequesting_ = false;
-  if (PlazaInteractiveManager::sharedManager().parseInteractiveData(body)) {
+  if (PlazaInteractiveManager::sharedManager().parseInteractiveReply(*reply)) {
     hiddenLoadErrBgView(plazaTableView_);
     plazaTableView_->reloadData();
     showVisibleCaptions();

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,9 @@
 #include "FailureLineCheck.h"
 #include "HostileReplyTable.h"
 #include "OutsideBounds.h"
+#include "TestEnvironment.h"
+#include "common/NetworkFailedNotice.h"
+#include "net/HttpRequestKind.h"
 
 namespace TransportBounds {
 
@@ -59,6 +65,88 @@ inline std::vector<std::string> failureLines(const FailureLineCheck::Capture& ca
     EXPECT_NE(line.find(why), std::string::npos) << line;
   }
   return named;
+}
+
+// ---- One table for every screen that asks the service ----
+
+enum class Strain { GzipBomb, Trickle };
+
+inline const char* strainName(Strain strain) { return strain == Strain::GzipBomb ? "GzipBomb" : "Trickle"; }
+inline void PrintTo(Strain strain, std::ostream* out) { *out << strainName(strain); }
+
+// A screen's request as the transport cases drive it.
+struct Screen {
+  std::string name;         // for messages
+  std::string path;         // the reply strained (a "/"-ended path covers what is under it)
+  std::string requestName;  // the name its failure line starts with
+  // Makes the screen ask (opens it, pulls, sends) and runs the loop until
+  // its answer has been taken, for at most the given seconds.
+  std::function<void(double seconds)> ask;
+  std::function<bool()> showsFailure;  // the screen says the request failed
+  std::function<bool()> showsReply;    // the screen shows what the service answered
+  std::function<void()> close = {};    // leaves no screen behind
+  HttpRequestKind kind = HttpRequestKind::Data;
+  // For a screen that asks an address it is given (a web page): points it
+  // at a strained address, or back at a normal one (nullopt), in place of
+  // rewriting the replies of `path`.
+  std::function<void(std::optional<Strain>)> strainAddress = {};
+};
+
+// The failure notice most screens raise: it slides in shortly after the
+// failure, on the virtual clock.
+inline bool failureNoticeShown(VirtualClockDriver& clock) {
+  clock.advance(NetworkFailedNotice::kShowDelay + 0.1);
+  return NetworkFailedNotice::shared().isShowing();
+}
+
+// Strains the screen's reply: the request must fail within its deadline
+// with one failure line saying why, the screen must say so, the main
+// thread and memory stay within bounds, and once the service answers
+// normally the screen's next ask shows the real reply.
+inline void runStrained(DemoService& service, const Screen& screen, Strain strain) {
+  const std::string what = screen.name + (strain == Strain::GzipBomb ? ", a gzip bomb" : ", a byte a second");
+  SCOPED_TRACE(what);
+  const double deadline = HttpKindBounds::of(screen.kind).deadlineSeconds;
+  if (screen.strainAddress) {
+    screen.strainAddress(strain);
+  } else if (strain == Strain::GzipBomb) {
+    bombReplies(service, screen.path);
+  } else {
+    trickleReplies(service, screen.path);
+  }
+  if (::testing::Test::HasFatalFailure()) return;
+
+  NetworkFailedNotice::shared().resetForTesting();  // a notice seen now is this case's
+  OutsideBounds::reset();
+  std::optional<FailureLineCheck::Capture> capture(std::in_place);
+  const auto started = std::chrono::steady_clock::now();
+  screen.ask(deadline + 15);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const auto lines =
+      failureLines(*capture, screen.requestName, strain == Strain::GzipBomb ? "longer than the limit" : "timed out");
+  std::string all;
+  for (const auto& line : capture->lines) all += "\n  " + line;
+  capture.reset();
+  EXPECT_EQ(lines.size(), 1u) << "lines:" << all;
+  if (!screen.strainAddress) {
+    EXPECT_GE(std::stoul("0" + HostileReplies::serviceGet(service, "/test/rewrite/applied")), 1u)
+        << "the reply was not strained";
+  }
+  EXPECT_LE(took, deadline + 2);
+  EXPECT_TRUE(screen.showsFailure());
+  expectWithinBounds(what);
+
+  if (screen.strainAddress) {
+    screen.strainAddress(std::nullopt);
+  } else {
+    clearRewrite(service);
+  }
+  capture.emplace();
+  screen.ask(deadline);
+  EXPECT_TRUE(screen.showsReply()) << "a retry once the service answers normally";
+  for (const auto& line : capture->lines) EXPECT_NE(line.rfind(screen.requestName + ": ", 0), 0u) << line;
+  capture.reset();
+  if (screen.close) screen.close();
 }
 
 }  // namespace TransportBounds
