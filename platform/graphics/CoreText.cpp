@@ -20,7 +20,28 @@ struct TextLayout {
   bool clipping = false;
 };
 
-double limit(double v) { return std::isfinite(v) && v < 1e7 ? v : -1; }
+// A suggested size's width: very large or none means unwrapped lines (-1);
+// a wrapping width past the widest line a layout measures wraps there.
+double widthLimit(double v) {
+  if (!std::isfinite(v) || v >= 1e7) return -1;
+  return std::min(v, PiecewiseLayout::kMaxLineWidth);
+}
+
+// A height past the deepest Core Text lays out, or none, is that deepest.
+double heightLimit(double v) {
+  return std::isfinite(v) && v >= 0 ? std::min(v, kCoreTextMaxLaidOutHeight) : kCoreTextMaxLaidOutHeight;
+}
+
+// Calls `f(span, range)` for each span of `string` that meets `range`, with
+// the span's part in it counted from the range's start.
+template <typename F>
+void forEachSpanIn(const NSAttributedString& string, NSRange range, F&& f) {
+  for (const auto& span : string.spans()) {
+    const size_t start = std::max(span.range.location, range.location);
+    const size_t end = std::min(NSMaxRange(span.range), NSMaxRange(range));
+    if (end > start) f(span, NSRange{start - range.location, end - start});
+  }
+}
 
 void addAttribute(PangoAttrList* list, PangoAttribute* attr, size_t start, size_t end) {
   attr->start_index = guint(start);
@@ -37,25 +58,30 @@ void addColor(PangoAttrList* list, const UIColor::Ptr& color, size_t start, size
   addAttribute(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a))), start, end);
 }
 
-// `neededHeight`: how far down lines are needed (negative: all of them).
+// `neededHeight`: how far down lines are needed.
 TextLayout layOut(const NSAttributedString& full, CFRange range, double width, double neededHeight) {
-  if (range.length == 0) range.length = full.length() - std::min(range.location, full.length());
-  const NSAttributedString sub = full.attributedSubstringFromRange(range);
+  // The range is read in place: nothing linear in the whole text but a pass
+  // over its bytes happens before the text is cut to what shows.
+  const size_t location = std::min(range.location, full.length());
+  const size_t length = range.length == 0 ? full.length() - location : std::min(range.length, full.length() - location);
+  const NSRange within{location, length};
   TextLayout t;
-  t.range = CFRangeMake(std::min(range.location, full.length()), sub.length());
-  const CTParagraphStyle style = sub.paragraphStyleAtIndex(0).value_or(CTParagraphStyle{});
+  t.range = CFRangeMake(location, length);
+  const std::optional<CTParagraphStyle> firstStyle =
+      length > 0 ? full.paragraphStyleAtIndex(location) : std::nullopt;
+  const CTParagraphStyle style = firstStyle.value_or(CTParagraphStyle{});
   // Core Text's defaults: Helvetica 12, black.
   auto defaultFont = UIFont::systemFontOfSize(12);
 
   // Only what the frame can show reaches Pango: the smallest font and the
   // tightest kerning bound how much that is.
   double smallest = defaultFont->pointSize(), tightestKern = 0;
-  for (const auto& span : sub.spans()) {
+  forEachSpanIn(full, within, [&](const NSAttributedString::Span& span, NSRange) {
     if (auto* font = std::get_if<std::shared_ptr<UIFont>>(&span.value); font && *font)
       smallest = std::min(smallest, (*font)->pointSize());
     if (auto* kern = std::get_if<double>(&span.value); kern && span.name == kCTKernAttributeName)
       tightestKern = std::min(tightestKern, *kern);
-  }
+  });
   const bool truncating = style.lineBreakMode == kCTLineBreakByTruncatingHead ||
                           style.lineBreakMode == kCTLineBreakByTruncatingTail ||
                           style.lineBreakMode == kCTLineBreakByTruncatingMiddle;
@@ -68,7 +94,7 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width, d
     const auto wide = shownTextLimits(smallest * kNarrowestAdvanceEm + tightestKern, 1, -1, -1);
     limits.lineChars = wide.lineChars;
   }
-  t.shown.emplace(sub.string(), limits);
+  t.shown.emplace(full.substringViewFromRange(within), limits);
   std::string text = t.shown->text();
   LayoutSpec spec;
   auto defaultDesc = fontDescription(*defaultFont, text);
@@ -76,8 +102,9 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width, d
 
   PangoAttrList* list = pango_attr_list_new();
   addColor(list, UIColor::blackColor(), 0, text.size());
-  for (const auto& span : sub.spans()) {
-    const size_t start = t.shown->byteOfUnit(span.range.location), end = t.shown->byteOfUnit(NSMaxRange(span.range));
+  forEachSpanIn(full, within, [&](const NSAttributedString::Span& span, NSRange spanRange) {
+    const size_t start = t.shown->byteOfUnit(spanRange.location), end = t.shown->byteOfUnit(NSMaxRange(spanRange));
+    if (end <= start) return;  // all of it left out
     const bool removed = std::holds_alternative<std::monostate>(span.value);
     if (span.name == kCTFontAttributeName) {
       auto* font = std::get_if<std::shared_ptr<UIFont>>(&span.value);
@@ -95,7 +122,7 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width, d
       auto* v = std::get_if<double>(&span.value);
       addAttribute(list, pango_attr_letter_spacing_new(toPango(v ? *v : 0)), start, end);
     }
-  }
+  });
   spec.attributes = list;
 
   spec.alignment = style.alignment == kCTTextAlignmentRight    ? PANGO_ALIGN_RIGHT
@@ -178,7 +205,7 @@ CGSize CTFramesetterSuggestFrameSizeWithConstraints(const CTFramesetterRef& fram
     if (fitRange) *fitRange = CFRangeMake(0, 0);
     return CGSizeZero;
   }
-  const double width = limit(constraints.width), height = limit(constraints.height);
+  const double width = widthLimit(constraints.width), height = heightLimit(constraints.height);
   const TextLayout t = layOut(framesetter->string, stringRange, width, height);
   const size_t n = fittingLines(t, height);
   double right = 0, bottom = 0;
@@ -195,9 +222,11 @@ CTFrameRef CTFramesetterCreateFrame(const CTFramesetterRef& framesetter, CFRange
   if (!framesetter) return nullptr;
   rect = CGRectStandardize(rect);
   auto frame = std::make_shared<CTFrame>();
-  frame->text = layOut(framesetter->string, stringRange, rect.size.width, rect.size.height);
+  const double width = std::min(rect.size.width, PiecewiseLayout::kMaxLineWidth);
+  const double height = heightLimit(rect.size.height);
+  frame->text = layOut(framesetter->string, stringRange, width, height);
   frame->rect = rect;
-  frame->visibleLines = fittingLines(frame->text, rect.size.height);
+  frame->visibleLines = fittingLines(frame->text, height);
   return frame;
 }
 

@@ -10,11 +10,16 @@
 //
 // Attributes added later win over earlier ones where ranges overlap. Ranges
 // reaching past the end are cut to the text (the platform would raise).
+//
+// Copies share the text until one of them changes it, so that handing a long
+// text to a framesetter or building it anew for each drawing costs nothing
+// in its length.
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -43,7 +48,7 @@ class NSAttributedString {
   NSAttributedString(std::string text, const std::map<std::string, NSAttributeValue>& attributes);
   virtual ~NSAttributedString() = default;
 
-  const std::string& string() const { return text_; }
+  const std::string& string() const;
   // In UTF-16 units.
   std::size_t length() const { return length_; }
 
@@ -55,6 +60,9 @@ class NSAttributedString {
 
   // The text and attributes of a sub-range (cut to the text).
   NSAttributedString attributedSubstringFromRange(NSRange range) const;
+  // The bytes of a sub-range (cut to the text), found by reading the text
+  // only up to the range's end.
+  std::string_view substringViewFromRange(NSRange range) const;
 
   struct Span {
     std::string name;
@@ -66,7 +74,10 @@ class NSAttributedString {
 
  protected:
   NSRange clamp(NSRange range) const;
-  std::string text_;
+  // Shared between copies and written only when not shared; null: empty.
+  std::shared_ptr<std::string> text_;
+  // The text to change in place, first copied if another string shares it.
+  std::string& ownText();
   std::size_t length_ = 0;
   std::vector<Span> spans_;
 };
