@@ -67,6 +67,22 @@ void LabelDraw(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+// A Core Text label of one line truncated at the tail, as a list row's
+// title: measured in its box, then drawn.
+void OneLineLabelMeasureAndDraw(benchmark::State& state) {
+  const std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
+  auto label = CoreTextLabel::create(CGRectMake(0, 0, 211, 18));
+  label->setFont(UIFont::systemFontOfSize(15));
+  label->setLineBreakMode(kCTLineBreakByTruncatingTail);
+  label->setText(text);
+  auto context = CGContext::createImageContext(label->bounds().size, false, 2);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(label->sizeThatFits(label->bounds().size));
+    label->drawLayer(*label->layer(), context);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
 void StringSizeWithFont(benchmark::State& state) {
   const std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
   auto font = UIFont::systemFontOfSize(15);
@@ -130,6 +146,7 @@ void labelCases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(LabelSizeThatFits)->Apply(textCases);
 BENCHMARK(LabelDraw)->Apply(textCases);
+BENCHMARK(OneLineLabelMeasureAndDraw)->Apply(textCases);
 BENCHMARK(StringSizeWithFont)->Apply(textCases);
 BENCHMARK(StringDrawInRect)->Apply(textCases);
 BENCHMARK(UILabelMeasureAndDraw)->Apply(labelCases);

@@ -32,17 +32,6 @@ double heightLimit(double v) {
   return std::isfinite(v) && v >= 0 ? std::min(v, kCoreTextMaxLaidOutHeight) : kCoreTextMaxLaidOutHeight;
 }
 
-// Calls `f(span, range)` for each span of `string` that meets `range`, with
-// the span's part in it counted from the range's start.
-template <typename F>
-void forEachSpanIn(const NSAttributedString& string, NSRange range, F&& f) {
-  for (const auto& span : string.spans()) {
-    const size_t start = std::max(span.range.location, range.location);
-    const size_t end = std::min(NSMaxRange(span.range), NSMaxRange(range));
-    if (end > start) f(span, NSRange{start - range.location, end - start});
-  }
-}
-
 void addAttribute(PangoAttrList* list, PangoAttribute* attr, size_t start, size_t end) {
   attr->start_index = guint(start);
   attr->end_index = guint(end);
@@ -60,28 +49,25 @@ void addColor(PangoAttrList* list, const UIColor::Ptr& color, size_t start, size
 
 // `neededHeight`: how far down lines are needed.
 TextLayout layOut(const NSAttributedString& full, CFRange range, double width, double neededHeight) {
-  // The range is read in place: nothing linear in the whole text but a pass
-  // over its bytes happens before the text is cut to what shows.
-  const size_t location = std::min(range.location, full.length());
-  const size_t length = range.length == 0 ? full.length() - location : std::min(range.length, full.length() - location);
-  const NSRange within{location, length};
+  if (range.length == 0) range.length = full.length() - std::min(range.location, full.length());
+  // The whole string comes back sharing its text: nothing linear in a long
+  // text happens before it is cut to what shows.
+  const NSAttributedString sub = full.attributedSubstringFromRange(range);
   TextLayout t;
-  t.range = CFRangeMake(location, length);
-  const std::optional<CTParagraphStyle> firstStyle =
-      length > 0 ? full.paragraphStyleAtIndex(location) : std::nullopt;
-  const CTParagraphStyle style = firstStyle.value_or(CTParagraphStyle{});
+  t.range = CFRangeMake(std::min(range.location, full.length()), sub.length());
+  const CTParagraphStyle style = sub.paragraphStyleAtIndex(0).value_or(CTParagraphStyle{});
   // Core Text's defaults: Helvetica 12, black.
   auto defaultFont = UIFont::systemFontOfSize(12);
 
   // Only what the frame can show reaches Pango: the smallest font and the
   // tightest kerning bound how much that is.
   double smallest = defaultFont->pointSize(), tightestKern = 0;
-  forEachSpanIn(full, within, [&](const NSAttributedString::Span& span, NSRange) {
+  for (const auto& span : sub.spans()) {
     if (auto* font = std::get_if<std::shared_ptr<UIFont>>(&span.value); font && *font)
       smallest = std::min(smallest, (*font)->pointSize());
     if (auto* kern = std::get_if<double>(&span.value); kern && span.name == kCTKernAttributeName)
       tightestKern = std::min(tightestKern, *kern);
-  });
+  }
   const bool truncating = style.lineBreakMode == kCTLineBreakByTruncatingHead ||
                           style.lineBreakMode == kCTLineBreakByTruncatingTail ||
                           style.lineBreakMode == kCTLineBreakByTruncatingMiddle;
@@ -94,7 +80,7 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width, d
     const auto wide = shownTextLimits(smallest * kNarrowestAdvanceEm + tightestKern, 1, -1, -1);
     limits.lineChars = wide.lineChars;
   }
-  t.shown.emplace(full.substringViewFromRange(within), limits);
+  t.shown.emplace(sub.string(), limits);
   std::string text = t.shown->text();
   LayoutSpec spec;
   auto defaultDesc = fontDescription(*defaultFont, text);
@@ -102,9 +88,9 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width, d
 
   PangoAttrList* list = pango_attr_list_new();
   addColor(list, UIColor::blackColor(), 0, text.size());
-  forEachSpanIn(full, within, [&](const NSAttributedString::Span& span, NSRange spanRange) {
-    const size_t start = t.shown->byteOfUnit(spanRange.location), end = t.shown->byteOfUnit(NSMaxRange(spanRange));
-    if (end <= start) return;  // all of it left out
+  for (const auto& span : sub.spans()) {
+    const size_t start = t.shown->byteOfUnit(span.range.location), end = t.shown->byteOfUnit(NSMaxRange(span.range));
+    if (end <= start) continue;  // all of it left out
     const bool removed = std::holds_alternative<std::monostate>(span.value);
     if (span.name == kCTFontAttributeName) {
       auto* font = std::get_if<std::shared_ptr<UIFont>>(&span.value);
@@ -122,7 +108,7 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width, d
       auto* v = std::get_if<double>(&span.value);
       addAttribute(list, pango_attr_letter_spacing_new(toPango(v ? *v : 0)), start, end);
     }
-  });
+  }
   spec.attributes = list;
 
   spec.alignment = style.alignment == kCTTextAlignmentRight    ? PANGO_ALIGN_RIGHT

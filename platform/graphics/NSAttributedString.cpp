@@ -1,6 +1,7 @@
 #include "graphics/NSAttributedString.h"
 
 #include "graphics/PangoSupport.h"
+#include "graphics/ShownText.h"
 
 namespace {
 
@@ -9,17 +10,6 @@ std::shared_ptr<std::string> sharedValidText(std::string&& text) {
   if (g_utf8_validate(text.data(), gssize(text.size()), nullptr))
     return std::make_shared<std::string>(std::move(text));
   return std::make_shared<std::string>(PangoSupport::validUtf8(text));
-}
-
-// UTF-16 units of valid UTF-8: one for each byte that starts a character,
-// and one more for each four-byte character. A plain pass over the bytes.
-std::size_t utf16UnitsOfValidText(std::string_view s) {
-  std::size_t units = 0;
-  for (const char ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
-    units += std::size_t((b & 0xC0) != 0x80) + std::size_t(b >= 0xF0);
-  }
-  return units;
 }
 
 // A place in valid UTF-8 as a byte offset and the UTF-16 index it stands at.
@@ -41,7 +31,7 @@ void advanceToUtf16Unit(std::string_view s, Utf16Cursor& cursor, std::size_t uni
 }  // namespace
 
 NSAttributedString::NSAttributedString(std::string text) : text_(sharedValidText(std::move(text))) {
-  length_ = utf16UnitsOfValidText(*text_);
+  length_ = PangoSupport::utf16UnitsOfUtf8(*text_);
 }
 
 NSAttributedString::NSAttributedString(std::string text, const std::map<std::string, NSAttributeValue>& attributes)
@@ -100,23 +90,17 @@ std::optional<CTParagraphStyle> NSAttributedString::paragraphStyleAtIndex(size_t
   return style ? std::optional(*style) : std::nullopt;
 }
 
-std::string_view NSAttributedString::substringViewFromRange(NSRange range) const {
+NSAttributedString NSAttributedString::attributedSubstringFromRange(NSRange range) const {
   range = clamp(range);
+  if (range.location == 0 && range.length == length_) return *this;
   const std::string_view text = string();
-  if (range.location == 0 && range.length == length_) return text;
   Utf16Cursor cursor;
   advanceToUtf16Unit(text, cursor, range.location);
   const size_t from = cursor.byte;
   advanceToUtf16Unit(text, cursor, NSMaxRange(range));
-  return text.substr(from, cursor.byte - from);
-}
-
-NSAttributedString NSAttributedString::attributedSubstringFromRange(NSRange range) const {
-  range = clamp(range);
-  if (range.location == 0 && range.length == length_) return *this;
   NSAttributedString sub;
-  sub.text_ = std::make_shared<std::string>(substringViewFromRange(range));
-  sub.length_ = range.length;
+  sub.text_ = std::make_shared<std::string>(text.substr(from, cursor.byte - from));
+  sub.length_ = PangoSupport::utf16UnitsOfUtf8(*sub.text_);
   for (const auto& span : spans_) {
     const size_t start = std::max(span.range.location, range.location);
     const size_t end = std::min(NSMaxRange(span.range), NSMaxRange(range));
@@ -156,6 +140,6 @@ void NSMutableAttributedString::appendAttributedString(const NSAttributedString&
 
 void NSMutableAttributedString::setString(std::string text) {
   text_ = sharedValidText(std::move(text));
-  length_ = utf16UnitsOfValidText(*text_);
+  length_ = PangoSupport::utf16UnitsOfUtf8(*text_);
   spans_.clear();
 }

@@ -19,7 +19,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -58,11 +57,10 @@ class NSAttributedString {
   std::shared_ptr<UIColor> foregroundColorAtIndex(std::size_t index) const;
   std::optional<CTParagraphStyle> paragraphStyleAtIndex(std::size_t index) const;
 
-  // The text and attributes of a sub-range (cut to the text).
+  // The text and attributes of a sub-range (cut to the text), found by
+  // reading the text only up to the range's end; the whole range shares the
+  // text.
   NSAttributedString attributedSubstringFromRange(NSRange range) const;
-  // The bytes of a sub-range (cut to the text), found by reading the text
-  // only up to the range's end.
-  std::string_view substringViewFromRange(NSRange range) const;
 
   struct Span {
     std::string name;
