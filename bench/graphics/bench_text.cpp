@@ -1,7 +1,8 @@
 // Measuring and drawing long texts: a word without spaces, short lines, and
 // combining marks piled on one letter, of 10 KB to 10 MB, through the Core
-// Text label (sizeThatFits at 300 points wide without a height limit, and
-// drawing a 300 x 600 label), the plain string drawing (sizeWithFont
+// Text label (sizeThatFits at 300 points wide without a height limit,
+// drawing a 300 x 600 label, and measuring then drawing a one-line 211 x 18
+// label truncated at the tail), the plain string drawing (sizeWithFont
 // constrained to 300 points wide, drawInRect of 300 x 600) and labels (one
 // line of 300 x 21 and as many lines as 300 x 600 holds: sizeThatFits,
 // then drawing). What shows is the same from some size on, and so should
