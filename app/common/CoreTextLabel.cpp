@@ -20,6 +20,12 @@ CoreTextLabel::CoreTextLabel(CGRect frame)
   setContentMode(UIViewContentModeRedraw);
 }
 
+void CoreTextLabel::setText(const std::string& text) {
+  text_ = text;
+  plainText_ = NSAttributedString(text);
+  setNeedsDisplay();
+}
+
 void CoreTextLabel::setBounds(CGRect bounds) {
   const bool resized = bounds.size != this->bounds().size;
   UIView::setBounds(bounds);
@@ -49,7 +55,7 @@ std::vector<CTParagraphStyleSetting> CoreTextLabel::generateParagraphSettings() 
 }
 
 NSMutableAttributedString CoreTextLabel::buildAttributedString() const {
-  NSMutableAttributedString string(text_);
+  NSMutableAttributedString string(plainText_);
   const NSRange whole{0, string.length()};
   auto font = font_ ? UIFont::fontWithName(font_->fontName(), font_->pointSize())
                     : UIFont::systemFontOfSize(UIFont::systemFontSize());

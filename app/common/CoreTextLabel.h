@@ -4,7 +4,10 @@
 // restyle ranges of the text before it is drawn (the attributed-string hook
 // runs once the string is built, before it is measured or drawn).
 //
-// Nothing is cached: each measurement and drawing builds the string anew.
+// Each measurement and drawing builds the attributed string anew (colour,
+// font, paragraph style, then the hook); only the text itself, checked as
+// UTF-8 when it is set, is kept and shared with those strings, so that
+// neither costs anything in the text's length beyond what shows.
 // Font fitting (adjustsFontSizeToFitWidth) moves the font size in 0.5-point
 // steps between a floor (minimumFontSize, never under 1 point) and a ceiling
 // (the bounds' height), so an empty text or empty bounds end it.
@@ -31,7 +34,7 @@ class CoreTextLabel : public UIView {
   explicit CoreTextLabel(CGRect frame = CGRectZero);
 
   const std::string& text() const { return text_; }
-  void setText(const std::string& text) { text_ = text; setNeedsDisplay(); }
+  void setText(const std::string& text);
   const UIColor::Ptr& textColor() const { return textColor_; }
   void setTextColor(UIColor::Ptr color) { textColor_ = std::move(color); setNeedsDisplay(); }
   const UIFont::Ptr& font() const { return font_; }
@@ -93,6 +96,7 @@ class CoreTextLabel : public UIView {
   std::size_t fittingLength(NSMutableAttributedString& string, double size) const;
 
   std::string text_;
+  NSAttributedString plainText_;  // text_ as valid UTF-8, without attributes
   UIColor::Ptr textColor_;
   UIFont::Ptr font_;
   bool adjustsFontSizeToFitWidth_ = false;

@@ -1,7 +1,8 @@
 // Measuring and drawing long texts: a word without spaces, short lines, and
 // combining marks piled on one letter, of 10 KB to 10 MB, through the Core
-// Text label (sizeThatFits at 300 points wide without a height limit, and
-// drawing a 300 x 600 label), the plain string drawing (sizeWithFont
+// Text label (sizeThatFits at 300 points wide without a height limit,
+// drawing a 300 x 600 label, and measuring then drawing a one-line 211 x 18
+// label truncated at the tail), the plain string drawing (sizeWithFont
 // constrained to 300 points wide, drawInRect of 300 x 600) and labels (one
 // line of 300 x 21 and as many lines as 300 x 600 holds: sizeThatFits,
 // then drawing). What shows is the same from some size on, and so should
@@ -64,6 +65,22 @@ void LabelDraw(benchmark::State& state) {
   auto label = makeLabel(text);
   auto context = CGContext::createImageContext(label->bounds().size, false, 2);
   for (auto _ : state) label->drawLayer(*label->layer(), context);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// A Core Text label of one line truncated at the tail, as a list row's
+// title: measured in its box, then drawn.
+void OneLineLabelMeasureAndDraw(benchmark::State& state) {
+  const std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
+  auto label = CoreTextLabel::create(CGRectMake(0, 0, 211, 18));
+  label->setFont(UIFont::systemFontOfSize(15));
+  label->setLineBreakMode(kCTLineBreakByTruncatingTail);
+  label->setText(text);
+  auto context = CGContext::createImageContext(label->bounds().size, false, 2);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(label->sizeThatFits(label->bounds().size));
+    label->drawLayer(*label->layer(), context);
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
@@ -130,6 +147,7 @@ void labelCases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(LabelSizeThatFits)->Apply(textCases);
 BENCHMARK(LabelDraw)->Apply(textCases);
+BENCHMARK(OneLineLabelMeasureAndDraw)->Apply(textCases);
 BENCHMARK(StringSizeWithFont)->Apply(textCases);
 BENCHMARK(StringDrawInRect)->Apply(textCases);
 BENCHMARK(UILabelMeasureAndDraw)->Apply(labelCases);

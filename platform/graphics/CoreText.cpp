@@ -20,7 +20,17 @@ struct TextLayout {
   bool clipping = false;
 };
 
-double limit(double v) { return std::isfinite(v) && v < 1e7 ? v : -1; }
+// A suggested size's width: very large or none means unwrapped lines (-1);
+// a wrapping width past the widest line a layout measures wraps there.
+double widthLimit(double v) {
+  if (!std::isfinite(v) || v >= 1e7) return -1;
+  return std::min(v, PiecewiseLayout::kMaxLineWidth);
+}
+
+// A height past the deepest Core Text lays out, or none, is that deepest.
+double heightLimit(double v) {
+  return std::isfinite(v) && v >= 0 ? std::min(v, kCoreTextMaxLaidOutHeight) : kCoreTextMaxLaidOutHeight;
+}
 
 void addAttribute(PangoAttrList* list, PangoAttribute* attr, size_t start, size_t end) {
   attr->start_index = guint(start);
@@ -37,9 +47,11 @@ void addColor(PangoAttrList* list, const UIColor::Ptr& color, size_t start, size
   addAttribute(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a))), start, end);
 }
 
-// `neededHeight`: how far down lines are needed (negative: all of them).
+// `neededHeight`: how far down lines are needed.
 TextLayout layOut(const NSAttributedString& full, CFRange range, double width, double neededHeight) {
   if (range.length == 0) range.length = full.length() - std::min(range.location, full.length());
+  // The whole string comes back sharing its text: nothing linear in a long
+  // text happens before it is cut to what shows.
   const NSAttributedString sub = full.attributedSubstringFromRange(range);
   TextLayout t;
   t.range = CFRangeMake(std::min(range.location, full.length()), sub.length());
@@ -78,6 +90,7 @@ TextLayout layOut(const NSAttributedString& full, CFRange range, double width, d
   addColor(list, UIColor::blackColor(), 0, text.size());
   for (const auto& span : sub.spans()) {
     const size_t start = t.shown->byteOfUnit(span.range.location), end = t.shown->byteOfUnit(NSMaxRange(span.range));
+    if (end <= start) continue;  // all of it left out
     const bool removed = std::holds_alternative<std::monostate>(span.value);
     if (span.name == kCTFontAttributeName) {
       auto* font = std::get_if<std::shared_ptr<UIFont>>(&span.value);
@@ -178,7 +191,7 @@ CGSize CTFramesetterSuggestFrameSizeWithConstraints(const CTFramesetterRef& fram
     if (fitRange) *fitRange = CFRangeMake(0, 0);
     return CGSizeZero;
   }
-  const double width = limit(constraints.width), height = limit(constraints.height);
+  const double width = widthLimit(constraints.width), height = heightLimit(constraints.height);
   const TextLayout t = layOut(framesetter->string, stringRange, width, height);
   const size_t n = fittingLines(t, height);
   double right = 0, bottom = 0;
@@ -195,9 +208,11 @@ CTFrameRef CTFramesetterCreateFrame(const CTFramesetterRef& framesetter, CFRange
   if (!framesetter) return nullptr;
   rect = CGRectStandardize(rect);
   auto frame = std::make_shared<CTFrame>();
-  frame->text = layOut(framesetter->string, stringRange, rect.size.width, rect.size.height);
+  const double width = std::min(rect.size.width, PiecewiseLayout::kMaxLineWidth);
+  const double height = heightLimit(rect.size.height);
+  frame->text = layOut(framesetter->string, stringRange, width, height);
   frame->rect = rect;
-  frame->visibleLines = fittingLines(frame->text, rect.size.height);
+  frame->visibleLines = fittingLines(frame->text, height);
   return frame;
 }
 

@@ -20,7 +20,15 @@ class CTFrame;
 using CTFramesetterRef = std::shared_ptr<CTFramesetter>;
 using CTFrameRef = std::shared_ptr<CTFrame>;
 
-// The framesetter keeps a copy of the string.
+// The deepest Core Text lays out, in points: a frame taller than this, and a
+// size suggested for a taller height or for none, hold only the lines that
+// end above it (a suggested size is at most this high, and its fit range
+// ends with its last line), so that a text of any length costs at most what
+// this many points of lines cost. Lines are also never wrapped wider than
+// the widest line a layout measures (8192 points).
+inline constexpr double kCoreTextMaxLaidOutHeight = 8192;
+
+// The framesetter keeps a copy of the string (sharing its text).
 CTFramesetterRef CTFramesetterCreateWithAttributedString(const NSAttributedString& string);
 
 // The size the string's range needs within constraints (a zero range length

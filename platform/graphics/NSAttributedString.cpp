@@ -1,14 +1,53 @@
 #include "graphics/NSAttributedString.h"
 
 #include "graphics/PangoSupport.h"
+#include "graphics/ShownText.h"
 
-NSAttributedString::NSAttributedString(std::string text) : text_(PangoSupport::validUtf8(text)) {
-  length_ = PangoSupport::utf16ToByteOffsets(text_).size() - 1;
+namespace {
+
+// The text as valid UTF-8, taken over without a copy when it already is.
+std::shared_ptr<std::string> sharedValidText(std::string&& text) {
+  if (g_utf8_validate(text.data(), gssize(text.size()), nullptr))
+    return std::make_shared<std::string>(std::move(text));
+  return std::make_shared<std::string>(PangoSupport::validUtf8(text));
+}
+
+// A place in valid UTF-8 as a byte offset and the UTF-16 index it stands at.
+struct Utf16Cursor {
+  std::size_t byte = 0, unit = 0;
+};
+
+// Moves the cursor forward to a UTF-16 index (an index inside a surrogate
+// pair stands at the end of the pair), reading only up to it.
+void advanceToUtf16Unit(std::string_view s, Utf16Cursor& cursor, std::size_t unit) {
+  while (cursor.byte < s.size() && cursor.unit < unit) {
+    const auto b = static_cast<unsigned char>(s[cursor.byte]);
+    const std::size_t bytes = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    cursor.unit += bytes == 4 ? 2 : 1;
+    cursor.byte = std::min(s.size(), cursor.byte + bytes);
+  }
+}
+
+}  // namespace
+
+NSAttributedString::NSAttributedString(std::string text) : text_(sharedValidText(std::move(text))) {
+  length_ = PangoSupport::utf16UnitsOfUtf8(*text_);
 }
 
 NSAttributedString::NSAttributedString(std::string text, const std::map<std::string, NSAttributeValue>& attributes)
     : NSAttributedString(std::move(text)) {
   for (const auto& [name, value] : attributes) spans_.push_back({name, value, {0, length_}});
+}
+
+const std::string& NSAttributedString::string() const {
+  static const std::string empty;
+  return text_ ? *text_ : empty;
+}
+
+std::string& NSAttributedString::ownText() {
+  if (!text_) text_ = std::make_shared<std::string>();
+  else if (text_.use_count() > 1) text_ = std::make_shared<std::string>(*text_);
+  return *text_;
 }
 
 NSRange NSAttributedString::clamp(NSRange range) const {
@@ -53,9 +92,15 @@ std::optional<CTParagraphStyle> NSAttributedString::paragraphStyleAtIndex(size_t
 
 NSAttributedString NSAttributedString::attributedSubstringFromRange(NSRange range) const {
   range = clamp(range);
-  const auto offsets = PangoSupport::utf16ToByteOffsets(text_);
-  const size_t from = offsets[range.location], to = offsets[NSMaxRange(range)];
-  NSAttributedString sub(text_.substr(from, to - from));
+  if (range.location == 0 && range.length == length_) return *this;
+  const std::string_view text = string();
+  Utf16Cursor cursor;
+  advanceToUtf16Unit(text, cursor, range.location);
+  const size_t from = cursor.byte;
+  advanceToUtf16Unit(text, cursor, NSMaxRange(range));
+  NSAttributedString sub;
+  sub.text_ = std::make_shared<std::string>(text.substr(from, cursor.byte - from));
+  sub.length_ = PangoSupport::utf16UnitsOfUtf8(*sub.text_);
   for (const auto& span : spans_) {
     const size_t start = std::max(span.range.location, range.location);
     const size_t end = std::min(NSMaxRange(span.range), NSMaxRange(range));
@@ -80,15 +125,21 @@ void NSMutableAttributedString::removeAttribute(const std::string& name, NSRange
 }
 
 void NSMutableAttributedString::appendAttributedString(const NSAttributedString& other) {
+  if (&other == this) {
+    // Its spans would grow while they are read.
+    const NSAttributedString self = other;
+    appendAttributedString(self);
+    return;
+  }
   const size_t shift = length_;
-  text_ += other.string();
+  if (!other.string().empty()) ownText() += other.string();
   length_ += other.length();
   for (const auto& span : other.spans())
     spans_.push_back({span.name, span.value, {span.range.location + shift, span.range.length}});
 }
 
 void NSMutableAttributedString::setString(std::string text) {
-  text_ = PangoSupport::validUtf8(text);
-  length_ = PangoSupport::utf16ToByteOffsets(text_).size() - 1;
+  text_ = sharedValidText(std::move(text));
+  length_ = PangoSupport::utf16UnitsOfUtf8(*text_);
   spans_.clear();
 }

@@ -10,6 +10,10 @@
 //
 // Attributes added later win over earlier ones where ranges overlap. Ranges
 // reaching past the end are cut to the text (the platform would raise).
+//
+// Copies share the text until one of them changes it, so that handing a long
+// text to a framesetter or building it anew for each drawing costs nothing
+// in its length.
 
 #include <map>
 #include <memory>
@@ -43,7 +47,7 @@ class NSAttributedString {
   NSAttributedString(std::string text, const std::map<std::string, NSAttributeValue>& attributes);
   virtual ~NSAttributedString() = default;
 
-  const std::string& string() const { return text_; }
+  const std::string& string() const;
   // In UTF-16 units.
   std::size_t length() const { return length_; }
 
@@ -53,7 +57,9 @@ class NSAttributedString {
   std::shared_ptr<UIColor> foregroundColorAtIndex(std::size_t index) const;
   std::optional<CTParagraphStyle> paragraphStyleAtIndex(std::size_t index) const;
 
-  // The text and attributes of a sub-range (cut to the text).
+  // The text and attributes of a sub-range (cut to the text), found by
+  // reading the text only up to the range's end; the whole range shares the
+  // text.
   NSAttributedString attributedSubstringFromRange(NSRange range) const;
 
   struct Span {
@@ -66,7 +72,10 @@ class NSAttributedString {
 
  protected:
   NSRange clamp(NSRange range) const;
-  std::string text_;
+  // Shared between copies and written only when not shared; null: empty.
+  std::shared_ptr<std::string> text_;
+  // The text to change in place, first copied if another string shares it.
+  std::string& ownText();
   std::size_t length_ = 0;
   std::vector<Span> spans_;
 };

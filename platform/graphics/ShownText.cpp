@@ -43,12 +43,7 @@ ShownChar shownCharAt(std::string_view s, std::size_t i) {
 // UTF-16 units of valid UTF-8 bytes: every byte that starts a character,
 // and one more for each four-byte one.
 std::size_t unitsIn(std::string_view s, std::size_t from, std::size_t to) {
-  std::size_t units = 0;
-  for (std::size_t i = from; i < to; ++i) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    units += std::size_t((b & 0xC0) != 0x80) + std::size_t(b >= 0xF0);
-  }
-  return units;
+  return utf16UnitsOfUtf8(s.substr(from, to - from));
 }
 
 // Where the paragraph holding `from` ends (its break's first byte), or the end.
@@ -226,6 +221,29 @@ ShownTextLimits shownTextLimits(double narrowest, double lineHeight, double widt
   limits.lineChars = count(width >= 0 ? width : PiecewiseLayout::kMaxLineWidth, narrowest);
   limits.lines = count(height >= 0 ? height : PiecewiseLayout::kMaxLaidOutHeight, lineHeight);
   return limits;
+}
+
+std::size_t utf16UnitsOfUtf8(std::string_view s) {
+  constexpr unsigned long long kHighBits = 0x8080808080808080ull;
+  std::size_t units = 0, i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    unsigned long long x;
+    std::memcpy(&x, s.data() + i, 8);
+    // Shifted left by n, each byte's bit 7 - n stands at its bit 7; bits
+    // carried into the next byte are masked off.
+    const unsigned long long continuation = x & ~(x << 1) & kHighBits;                   // 10xxxxxx
+    const unsigned long long fourByteLead = x & (x << 1) & (x << 2) & (x << 3) & kHighBits;  // 1111xxxx
+    // Bytes with bit 7 set, summed by one multiplication into the top byte.
+    const auto count = [](unsigned long long highBits) {
+      return std::size_t(((highBits >> 7) * 0x0101010101010101ull) >> 56);
+    };
+    units += 8 - count(continuation) + count(fourByteLead);
+  }
+  for (; i < s.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    units += std::size_t((b & 0xC0) != 0x80) + std::size_t(b >= 0xF0);
+  }
+  return units;
 }
 
 }  // namespace PangoSupport

@@ -79,4 +79,9 @@ ShownTextLimits shownTextLimits(double narrowest, double lineHeight, double widt
 inline constexpr double kNarrowestAdvanceEm = 1.0 / 16;
 inline constexpr double kLeastLineHeightEm = 0.5;
 
+// UTF-16 units of UTF-8 bytes, read eight at a time: one for each byte
+// that is not a continuation byte, and one more for each four-byte lead
+// (so an invalid byte counts as one, as ShownText counts it).
+std::size_t utf16UnitsOfUtf8(std::string_view s);
+
 }  // namespace PangoSupport

@@ -151,8 +151,8 @@ TEST_F(CoreTextLabelTest, FontFittingEndsBetweenItsFloorAndCeiling) {
 
 // Long texts: a word without spaces and many short lines measure to whole
 // lines exactly; a megabyte measured without a height limit stops at the
-// layout's stated limit, and a label draws its visible lines down to the
-// last one.
+// deepest Core Text lays out, and a label draws its visible lines down to
+// the last one.
 TEST_F(CoreTextLabelTest, LongWordsAndManyLinesMeasureAndDrawWholeLines) {
   auto label = CoreTextLabel::create(CGRectMake(0, 0, 300, 600));
   label->setFont(UIFont::systemFontOfSize(15));
@@ -165,7 +165,7 @@ TEST_F(CoreTextLabelTest, LongWordsAndManyLinesMeasureAndDrawWholeLines) {
   std::string word;
   for (std::size_t i = 0; word.size() < 3000; ++i) word += "abcdefghijklmnopqrstuvwxyz0123456789"[(i * 7) % 36];
   std::string lines;
-  for (int i = 0; i < 2000; ++i) lines += "第" + std::to_string(i) + "条\n";
+  for (int i = 0; i < 300; ++i) lines += "第" + std::to_string(i) + "条\n";
   lines.pop_back();
 
   struct Case {
@@ -173,7 +173,7 @@ TEST_F(CoreTextLabelTest, LongWordsAndManyLinesMeasureAndDrawWholeLines) {
     std::size_t lines;  // 0: as many as a frame holds
     double lineHeight;
   };
-  const Case cases[] = {{"第0条\n第1条\n第2条", 3, mixedLine}, {word, 0, latinLine}, {lines, 2000, mixedLine}};
+  const Case cases[] = {{"第0条\n第1条\n第2条", 3, mixedLine}, {word, 0, latinLine}, {lines, 300, mixedLine}};
   for (const auto& c : cases) {
     label->setText(c.text);
     auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(label->buildAttributedString()),
@@ -188,13 +188,13 @@ TEST_F(CoreTextLabelTest, LongWordsAndManyLinesMeasureAndDrawWholeLines) {
   std::string megabyte;
   while (megabyte.size() < (1u << 20)) megabyte += word;
   const CGSize huge = measure(megabyte);
-  EXPECT_GE(huge.height, 100000);
-  EXPECT_LT(huge.height, 105000);
+  EXPECT_LE(huge.height, kCoreTextMaxLaidOutHeight);
+  EXPECT_GT(huge.height, kCoreTextMaxLaidOutHeight - latinLine - 4);
   EXPECT_GT(huge.width, 250);
   CFRange fit{0, 0};
   CTFramesetterSuggestFrameSizeWithConstraints(CTFramesetterCreateWithAttributedString(label->buildAttributedString()),
                                               CFRangeMake(0, 0), CGSizeMake(300, kLargest), &fit);
-  EXPECT_GT(fit.length, 100000);
+  EXPECT_GT(fit.length, 10000);
   EXPECT_LT(fit.length, label->buildAttributedString().length());
 
   // 600 points hold (600 + 4) / (line + 4) lines; the last one is drawn.
@@ -207,6 +207,96 @@ TEST_F(CoreTextLabelTest, LongWordsAndManyLinesMeasureAndDrawWholeLines) {
   for (int y = int(2 * (lastBaseline - latinLine / 2)); y < int(2 * lastBaseline); ++y)
     for (int x = 0; x < image->width(); ++x) inked += image->pixelAt(x, y).a > 128;
   EXPECT_GT(inked, 500);
+}
+
+// A 10 MB text in a label draws the same pixels, shows the same range and
+// measures the same as a prefix of it longer than what shows (a prefix past
+// what the deepest layout holds, measured without a height limit), whatever
+// the rest of it is.
+std::string longWord(std::size_t bytes) {
+  std::string word;
+  word.reserve(bytes);
+  for (std::size_t i = 0; word.size() < bytes; ++i) word += "abcdefghijklmnopqrstuvwxyz0123456789"[(i * 7) % 36];
+  return word;
+}
+
+std::string manyLines(std::size_t bytes) {
+  std::string lines;
+  lines.reserve(bytes + 64);
+  for (int i = 0; lines.size() < bytes; ++i) lines += "第" + std::to_string(i) + "条 😀 short line\n";
+  return lines;
+}
+
+TEST_F(CoreTextLabelTest, TenMegabytesShowAndMeasureAsTheirPrefix) {
+  struct Case {
+    const char* name;
+    std::string (*make)(std::size_t bytes);
+    CGSize bounds;
+    CTLineBreakMode mode;
+    bool showsAll;  // whether the visible range is the whole text
+  } const cases[] = {
+      {"word wrapped", longWord, {300, 600}, kCTLineBreakByWordWrapping, false},
+      {"word on one truncated line", longWord, {211, 18}, kCTLineBreakByTruncatingTail, true},
+      {"lines wrapped by character", manyLines, {300, 600}, kCTLineBreakByCharWrapping, false},
+      {"lines truncated", manyLines, {120, 600}, kCTLineBreakByTruncatingTail, false},
+  };
+  const std::size_t kBig = 10u << 20, kPrefix = 64u << 10;
+  for (const auto& c : cases) {
+    const std::string prefix = c.make(kPrefix);
+    std::string big = prefix;
+    while (big.size() < kBig) big += big;
+    auto label = CoreTextLabel::create(CGRectMake(0, 0, c.bounds.width, c.bounds.height));
+    label->setFont(UIFont::systemFontOfSize(15));
+    label->setLineSpacing(4);
+    label->setLineBreakMode(c.mode);
+    label->setMasCreatedBlock([](NSMutableAttributedString& s) {
+      s.addAttribute(kCTForegroundColorAttributeName, UIColor::redColor(), NSRange{3, s.length() - 6});
+    });
+    struct Seen {
+      CGImageRef pixels;
+      CFRange visible, measuredFit;
+      CGSize inBounds, unbounded;
+      std::size_t length;
+    };
+    const auto see = [&](const std::string& text) {
+      label->setText(text);
+      Seen seen;
+      seen.pixels = render(label);
+      const auto string = label->buildAttributedString();
+      seen.length = string.length();
+      const auto framesetter = CTFramesetterCreateWithAttributedString(string);
+      seen.visible = CTFrameGetVisibleStringRange(
+          CTFramesetterCreateFrame(framesetter, CFRangeMake(0, 0), CGRectMake(0, 0, c.bounds.width, c.bounds.height)));
+      seen.measuredFit = CFRangeMake(0, 0);
+      CTFramesetterSuggestFrameSizeWithConstraints(framesetter, CFRangeMake(0, 0), CGSizeMake(c.bounds.width, kLargest),
+                                                  &seen.measuredFit);
+      seen.inBounds = label->sizeThatFits(c.bounds);
+      seen.unbounded = label->sizeThatFits(CGSizeMake(c.bounds.width, kLargest));
+      return seen;
+    };
+    const Seen whole = see(big), part = see(prefix);
+
+    int differing = 0, inked = 0;
+    for (int y = 0; y < part.pixels->height(); ++y)
+      for (int x = 0; x < part.pixels->width(); ++x) {
+        const RGBA8 a = whole.pixels->pixelAt(x, y), b = part.pixels->pixelAt(x, y);
+        differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+        inked += b.a > 0;
+      }
+    EXPECT_GT(inked, 200) << c.name;
+    EXPECT_EQ(differing, 0) << c.name;
+    EXPECT_EQ(whole.inBounds, part.inBounds) << c.name;
+    EXPECT_EQ(whole.unbounded, part.unbounded) << c.name;
+    EXPECT_LE(whole.unbounded.height, kCoreTextMaxLaidOutHeight) << c.name;
+    // A range the prefix shows in part is the same range of the whole; one
+    // that takes all of the prefix (a truncated last line stands for the
+    // rest of its paragraph) takes all of the whole as well.
+    for (const auto& [got, want] : {std::pair(whole.visible, part.visible), std::pair(whole.measuredFit, part.measuredFit)}) {
+      if (want.length < part.length) EXPECT_EQ(got, want) << c.name;
+      else EXPECT_EQ(got, CFRangeMake(0, whole.length)) << c.name;
+    }
+    EXPECT_EQ(part.visible.length == part.length, c.showsAll) << c.name;
+  }
 }
 
 }  // namespace

@@ -44,6 +44,13 @@ TEST_F(HostileBoutiqueTest, LongUserNameKeepsTheFeedWithinBounds) {
   LongTexts::runBoundedTable(*service_, screen(), LongTexts::cases(reply, {"name"}));
 }
 
+// A post's text is measured without a height limit and drawn by a Core Text
+// label in its row.
+TEST_F(HostileBoutiqueTest, LongPostTextKeepsTheFeedWithinBounds) {
+  const Json reply = HostileReplies::realReply(*service_, screen());
+  LongTexts::runBoundedTable(*service_, screen(), LongTexts::cases(reply, {"text"}));
+}
+
 class HostileDravoCommentsTest : public DravoScreenTest {
  protected:
   HostileReplies::Screen screen() {

@@ -226,6 +226,51 @@ TEST(CoreText, UnicodeRangesCountUtf16Units) {
   EXPECT_TRUE(sub.foregroundColorAtIndex(2));
 }
 
+// Core Text lays out at most kCoreTextMaxLaidOutHeight points down and
+// wraps at most 8192 points wide: a taller frame, or a size asked for a
+// taller or an unlimited height, holds what that height holds, exactly.
+TEST(CoreText, LaysOutNoDeeperNorWiderThanItsLimits) {
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "第" + std::to_string(i) + "行\n";
+  std::string word;
+  for (std::size_t i = 0; word.size() < 3000; ++i) word += char('a' + (i * 7) % 26);
+  const auto setterOf = [](const std::string& text) {
+    return CTFramesetterCreateWithAttributedString(*attributed(text, 15, 4));
+  };
+  const auto lineSetter = setterOf(lines);
+  const double cap = kCoreTextMaxLaidOutHeight;
+  const struct {
+    const char* name;
+    CGSize asked, same;  // what is asked, and what it stands for
+  } sizes[] = {
+      {"unlimited height", {300, 1e30}, {300, cap}},
+      {"taller than the limit", {300, 5e5}, {300, cap}},
+      {"negative height", {300, -1}, {300, cap}},
+  };
+  for (const auto& c : sizes) {
+    CFRange fit{}, capped{};
+    const CGSize got = CTFramesetterSuggestFrameSizeWithConstraints(lineSetter, {0, 0}, c.asked, &fit);
+    EXPECT_EQ(got, CTFramesetterSuggestFrameSizeWithConstraints(lineSetter, {0, 0}, c.same, &capped)) << c.name;
+    EXPECT_EQ(fit, capped) << c.name;
+    EXPECT_LE(got.height, cap) << c.name;
+    EXPECT_GT(got.height, cap - 40) << c.name;
+  }
+  // A frame taller than the limit shows the lines of one as tall as it.
+  const auto tall = CTFramesetterCreateFrame(lineSetter, {0, 0}, CGRectMake(0, 0, 300, 1e6));
+  const auto capped = CTFramesetterCreateFrame(lineSetter, {0, 0}, CGRectMake(0, 0, 300, cap));
+  EXPECT_EQ(CTFrameGetLineCount(tall), CTFrameGetLineCount(capped));
+  EXPECT_GT(CTFrameGetLineCount(tall), 100u);
+  EXPECT_EQ(CTFrameGetVisibleStringRange(tall), CTFrameGetVisibleStringRange(capped));
+  EXPECT_LT(CTFrameGetVisibleStringRange(tall).length, NSAttributedString(lines).length());
+
+  // A 3000-letter word wraps at 8192 points when asked for more.
+  const auto wordSetter = setterOf(word);
+  const CGSize wide = CTFramesetterSuggestFrameSizeWithConstraints(wordSetter, {0, 0}, {100000, 1e30});
+  EXPECT_EQ(wide, CTFramesetterSuggestFrameSizeWithConstraints(wordSetter, {0, 0}, {8192, 1e30}));
+  EXPECT_LE(wide.width, 8192);
+  EXPECT_GT(wide.height, 2 * CTFramesetterSuggestFrameSizeWithConstraints(wordSetter, {0, 1}, {1e30, 1e30}).height);
+}
+
 // Mixed Chinese and Latin text comes in one family and weight: a light or
 // regular system font draws "第0条" exactly as the CJK family itself does
 // (no thin Latin digit beside regular ideographs), through the plain string
