@@ -8,7 +8,7 @@
 //   "end_red", "end_black", "end_monthly", "end_urge"
 //                  the count text to send in place of the sample one
 //   "end_numbers"  "1": the four counts go as numbers, not text
-//   "end_base"     "huge": the covers' base path runs on for 1 MB
+//   "end_base"     "huge": the covers' base path runs on for 512 KB
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,7 +58,7 @@ ServiceJson endRecommendReply(ServiceContext& context, const std::string& comicI
     for (auto& [key, value] : extra.items()) value = std::atoll(value.get<std::string>().c_str());
   }
   std::string base = context.baseUrlOf(ServiceRole::Web) + "/images/cover";
-  if (context.store.switchValue("end_base") == "huge") base += "/" + std::string(std::size_t{1} << 20, 'x');
+  if (context.store.switchValue("end_base") == "huge") base += "/" + std::string(std::size_t{512} << 10, 'x');
   return ServiceJson{
       {"comic_list", {{"cover_base_path", std::move(base)}, {"comic_list", list}}},
       {"extra", extra}};

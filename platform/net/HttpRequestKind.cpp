@@ -9,11 +9,13 @@ constexpr std::int64_t kMiB = 1 << 20;
 // megabytes) and far below what would strain the client: a data reply's
 // limit leaves room for replies many times the usual size, a picture's for a
 // large photograph. A body stays within twice its limit in memory. A data
-// reply is read on the main thread, where the JSON reader takes about 50 ms
-// a megabyte: its limit keeps that read well inside one frame budget of
-// the window standing still.
+// reply is read on the main thread, and a screen reads it and builds its
+// records there at up to about 0.3 s a megabyte for lists of thousands of
+// small records: the limit, 1 MiB (some fifty times the largest real list
+// page), keeps that work inside the quarter second the window may stand
+// still.
 const HttpKindBounds& HttpKindBounds::of(HttpRequestKind kind) {
-  static const HttpKindBounds data{.maxBodyBytes = 2 * kMiB, .deadlineSeconds = 30};
+  static const HttpKindBounds data{.maxBodyBytes = 1 * kMiB, .deadlineSeconds = 30};
   static const HttpKindBounds picture{.maxBodyBytes = 8 * kMiB,
                                       .deadlineSeconds = 60,
                                       .minimumBytesPerSecond = 2048,

@@ -2,7 +2,7 @@
 // Hostile replies made from a real one: for each JSON pointer of the reply's
 // records, the key removed, its value swapped for another type, extreme
 // numbers, long digit strings, far-future times; for a sample of them, values
-// nested 10,000 deep, 1 MB and 10 MB strings, arrays repeated 5,000 times;
+// nested 10,000 deep, 512 KB and 10 MB strings, arrays repeated 5,000 times;
 // and whole bodies that are no reply at all. Each mutation is what the demo
 // service's /test/rewrite applies to the replies of one path.
 //
@@ -172,7 +172,7 @@ inline std::vector<Mutation> make(const Json& reply, const Limits& limits = {}) 
     if (value.is_array()) {
       cases.push_back({"repeat", p, "", 5000, p + " = first element 5,000 times"});
     } else {
-      cases.push_back({"value", p, longWord(1u << 20), 0, p + " = 1 MB word"});
+      cases.push_back({"value", p, longWord(512u << 10), 0, p + " = 512 KB word"});
       cases.push_back({"value", p, longWord(10u << 20), 0, p + " = 10 MB word"});
     }
   }

@@ -229,16 +229,19 @@ void RecentlyReadViewController::requestRecentlyReadData(bool fromFirstPage) {
 }
 
 void RecentlyReadViewController::historyAnswered(const HttpRequest& done) {
-  const std::string body = done.responseString();
+  const Json answer = JsonReading::parse(done.responseString());
+  const bool isObject = answer.is_object();
+  if (!isObject || !NSDictionaryAdditions::arrayValueForKey(answer, "lists")) {
+    // A reply that holds no history is a failed request, not an empty
+    // history: the user sees the error picture and the network notice.
+    RequestFailureLog::unusable(done, "the reply is not a history list");
+    return historyFailed();
+  }
   historyDataReq_.reset();
   if (isNeedDismissBar_) {
     BottomStatusBar::shared()->dismiss();
     isNeedDismissBar_ = false;
   }
-  const Json answer = JsonReading::parse(body);
-  const bool isObject = answer.is_object();
-  if (!isObject || !NSDictionaryAdditions::arrayValueForKey(answer, "lists"))
-    RequestFailureLog::unusable(done, "the reply is not a history list");
   long earlier = 0;
   long added = 0;
   if (isRefresh_) {

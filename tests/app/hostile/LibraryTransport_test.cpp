@@ -49,10 +49,8 @@ TEST_P(LibraryTransportTest, FailsWithinItsDeadlineAndTheNextAskShowsTheRealHist
 INSTANTIATE_TEST_SUITE_P(Strains, LibraryTransportTest, ::testing::Values(Strain::GzipBomb, Strain::Trickle),
                          [](const auto& info) { return std::string(TransportBounds::strainName(info.param)); });
 
-// Replies that go to extremes all through. Disabled: a reply that is no
-// JSON leaves the page silent today (its failure line is written, but no
-// notice shows), and the many-records case is past the stretch bound.
-TEST_F(LibraryTransportTest, DISABLED_ExtremeRepliesKeepThePageWithinBoundsAndShowingWhatItCan) {
+// Replies that go to extremes all through.
+TEST_F(LibraryTransportTest, ExtremeRepliesKeepThePageWithinBoundsAndShowingWhatItCan) {
   ExtremeReplies::runTable(*service_, history(), ExtremeReplies::Table::Content);
 }
 

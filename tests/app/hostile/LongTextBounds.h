@@ -1,8 +1,8 @@
 #pragma once
-// Long texts in a screen's labels: a 1 MB or 10 MB word, or 100,000
+// Long texts in a screen's labels: a 512 KB or 10 MB word, or 100,000
 // combining marks on one letter, as one value of the screen's reply. A reply
 // holding the 10 MB word is past a data reply's body limit and fails as a
-// request; the 1 MB word reaches the labels. The screen opens and is
+// request; the 512 KB word reaches the labels. The screen opens and is
 // drawn as the host draws it, and then answers a tap: drawing it and
 // answering never keep the main thread busy for longer than OutsideBounds
 // allows, and memory stays under its limit.
@@ -28,7 +28,7 @@ inline std::string piledMarks() {
   return text + "\"";
 }
 
-// A 1 MB and a 10 MB word in the first value of each key, and the piled
+// A 512 KB and a 10 MB word in the first value of each key, and the piled
 // marks in the first key's value.
 inline std::vector<Mutation> cases(const Json& reply, const std::vector<std::string>& keys) {
   std::vector<Mutation> out;
@@ -38,7 +38,7 @@ inline std::vector<Mutation> cases(const Json& reply, const std::vector<std::str
     if (pointers.empty()) continue;
     const std::string& at = pointers.front();
     const bool firstKey = out.empty();
-    out.push_back({"value", at, ReplyMutations::longWord(1u << 20), 0, at + " = 1 MB word"});
+    out.push_back({"value", at, ReplyMutations::longWord(512u << 10), 0, at + " = 512 KB word"});
     out.push_back({"value", at, ReplyMutations::longWord(10u << 20), 0, at + " = 10 MB word"});
     if (firstKey) out.push_back({"value", at, piledMarks(), 0, at + " = 100,000 marks on one letter"});
   }
