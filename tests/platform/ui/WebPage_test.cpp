@@ -78,9 +78,10 @@ class WebPageTest : public DemoServiceTest<CoreUITest> {
   std::string sheet(const std::string& css) const { return url("/test/raw?type=text%2Fcss&body=" + escaped(css)); }
 
   // Waits until the load running now ended and the page's sheets and
-  // pictures arrived.
-  void settle() {
-    ASSERT_TRUE(clock.runUntil([&] { return !webView->isLoading() && webView->pendingResourceCount() == 0; }));
+  // pictures arrived (up to `seconds` of real time).
+  void settle(double seconds = 10) {
+    ASSERT_TRUE(
+        clock.runUntil([&] { return !webView->isLoading() && webView->pendingResourceCount() == 0; }, seconds));
     clock.drain();
   }
   void show(const std::string& html) {
@@ -301,8 +302,9 @@ TEST_F(WebPageTest, HostilePagesAreBoundedAndTheMainThreadKeepsRunning) {
   render();
 
   // A body of 50 MB is cut at the limit.
+  // (Laying out what is kept takes seconds on an instrumented build.)
   webView->loadRequest(NSURLRequest(url("/test/big-page?mb=50")));
-  settle();
+  settle(60);
   EXPECT_TRUE(webView->isPageCut());
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "big");
   EXPECT_GT(webView->scrollView()->contentSize().height, 10000);
