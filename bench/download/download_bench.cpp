@@ -9,7 +9,9 @@
 // the first iteration the bottom status bar shows one notice and the HTTP
 // client starts, so that loading the fonts and starting the HTTP engine,
 // which a running client has done long before it queues a download, are
-// not timed.
+// not timed; for the same reason one request's common headers are built
+// (and the request dropped unsent: a connection opened before timing would
+// spare the client the connect that curl's side pays).
 // The service's web and statistics hosts come from $KL_BENCH_WEB_HOST and
 // $KL_BENCH_STATISTICS_HOST ("127.0.0.1:PORT"); compare-download.sh sets
 // them.
@@ -20,12 +22,14 @@
 #include <filesystem>
 #include <string>
 
+#include "common/Utils.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/Sandbox.h"
 #include "library/download/DownloadManager.h"
 #include "library/shelf/BookshelfManager.h"
 #include "net/HttpClient.h"
+#include "net/HttpRequest.h"
 #include "net/NetworkMonitor.h"
 #include "widgets/BottomStatusBar.h"
 
@@ -55,6 +59,9 @@ void BM_DownloadChapterOf30Pages(benchmark::State& state) {
   BottomStatusBar::shared()->showSuccess("\u201c第1话\u201d已添加至下载队列", 0.01);
   NSRunLoop::main().runUntil([] { return false; }, 0.05);
   (void)HttpClient::shared();
+  // The common request headers (the device mark among them) are computed by
+  // the first request a client makes; this one is built and never sent.
+  Utils::addCommonHeaderWithRequest(*HttpRequest::requestWithURL(url));
 
   bool ended = false;
   auto observer = manager->addObserver([&](const NSNotification& note) {

@@ -33,9 +33,10 @@ class HttpClient {
   void start(const std::shared_ptr<HttpRequest>& request);
   // Queues the request to follow `previous`: it starts in `previous`'s slot
   // the moment `previous` completes without error and with at least
-  // `minimumBytes` of body, before `previous`'s result reaches the main run
-  // loop, so a sequence of transfers never waits for the main thread between
-  // two of them. When `previous` fails, is cancelled or comes short, the
+  // `minimumBytes` of body, and goes out before `previous`'s result is posted
+  // to the main run loop, so a sequence of transfers never waits for the
+  // main thread, nor for waking it, between two of them (results still
+  // arrive in order). When `previous` fails, is cancelled or comes short, the
   // request is dropped without running any block (cancel it to release
   // them). Answers false, queueing nothing, when `previous` has already
   // ended or was never started: the caller then starts the request itself

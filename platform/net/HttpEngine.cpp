@@ -170,8 +170,12 @@ void HttpEngine::releaseSlotAndPost(Slot slot, std::shared_ptr<HttpRequest> requ
                                     std::optional<Error> error, std::int64_t bytesRead) {
   std::shared_ptr<HttpRequest> dropped;  // let go after unlocking
   std::lock_guard lock(mutex_);
-  const bool handedOn = endedLocked(request, !error, bytesRead, slot, dropped);
-  if (!handedOn) freeSlotLocked(slot);
+  if (endedLocked(request, !error, bytesRead, slot, dropped)) {
+    // The successor holds the slot; this result follows it out (run).
+    handedOn_.push_back(Result{std::move(request), std::move(response), std::move(error), bytesRead});
+    return;
+  }
+  freeSlotLocked(slot);
   post(std::move(request), std::move(response), std::move(error), bytesRead);
 }
 
@@ -189,6 +193,12 @@ void HttpEngine::takeInbox() {
                               [&](const auto& entry) { return entry.second.transfer->request() == request; });
     if (found != active_.end()) dropTransfer(found->first);
   }
+  // A successor that reports progress could report it before its
+  // predecessor's result: such results go out before it starts.
+  const bool reportsProgress = std::any_of(starting.begin(), starting.end(), [](const Starting& item) {
+    return item.request->hasProgressBlock_.load();
+  });
+  if (reportsProgress) postHandedOn();
   for (auto& item : starting) {
     if (item.request->isCancelled()) {
       item.request->executing_ = false;
@@ -287,8 +297,18 @@ void HttpEngine::checkStalled() {
   }
 }
 
+void HttpEngine::postHandedOn() {
+  std::vector<Result> results;
+  results.swap(handedOn_);
+  for (auto& result : results) {
+    post(std::move(result.request), std::move(result.response), std::move(result.error), result.bytesRead);
+  }
+}
+
 void HttpEngine::post(std::shared_ptr<HttpRequest> request, HttpResponse response, std::optional<Error> error,
                       std::int64_t bytesRead) {
+  // Results keep the order in which their transfers ended.
+  if (!handedOn_.empty()) postHandedOn();
   // The posted block keeps the request alive until its handler has run; it
   // holds the engine's last reference (callers move theirs in).
   std::string origin = "the answer to " + request->requestMethod() + " " + addressForLog(request->url());
@@ -304,6 +324,9 @@ void HttpEngine::run() {
     takeInbox();
     int stillRunning = 0;
     curl_multi_perform(multi_, &stillRunning);
+    // The successors started above have been sent: their predecessors'
+    // results go to the main thread now.
+    postHandedOn();
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
       if (message->msg == CURLMSG_DONE) finishTransfer(message->easy_handle, message->data.result);
@@ -317,4 +340,5 @@ void HttpEngine::run() {
     // Waits for socket activity, a wake-up (new work) or 50 ms for time-outs.
     curl_multi_poll(multi_, nullptr, 0, active_.empty() ? 1000 : 50, nullptr);
   }
+  postHandedOn();
 }

@@ -71,6 +71,8 @@ class HttpEngine {
                    std::shared_ptr<HttpRequest>& dropped);
   void post(std::shared_ptr<HttpRequest> request, HttpResponse response, std::optional<Error> error,
             std::int64_t bytesRead);
+  // Posts the results held back while their successors went out (below).
+  void postHandedOn();
 
   const std::size_t maxRunning_;
   const std::size_t maxBulk_;
@@ -98,6 +100,17 @@ class HttpEngine {
     bool restarted = false;
   };
   std::map<CURL*, Active> active_;
+  // Results of requests whose successor took over their slot: posted (in
+  // order, and before any later result) once the successor has been sent,
+  // so that posting and waking the main thread stay out of the pause
+  // between the two transfers.
+  struct Result {
+    std::shared_ptr<HttpRequest> request;
+    HttpResponse response;
+    std::optional<Error> error;
+    std::int64_t bytesRead = 0;
+  };
+  std::vector<Result> handedOn_;
 
   CURLM* multi_ = nullptr;
   std::atomic<bool> stopping_{false};
