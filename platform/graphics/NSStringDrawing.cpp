@@ -29,18 +29,73 @@ bool truncates(NSLineBreakMode mode) {
          mode == NSLineBreakByTruncatingMiddle;
 }
 
-// width < 0: no wrapping; height < 0: no height limit; singleLine keeps one line.
+// The height Pango takes a layout's first line to need before it has laid
+// one out: an empty line's.
+int emptyLineHeight(const PangoFontDescription* font) {
+  auto layout = createLayout();
+  pango_layout_set_font_description(layout.get(), font);
+  PangoRectangle logical{};
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  return logical.height;
+}
+
+// An ellipsized text in a box of several lines: Pango wraps it as it would
+// unellipsized until a line where two more lines (of the last line's
+// height) no longer fit what is left of the box; that line takes the rest
+// of its paragraph and is ellipsized, and each later paragraph takes one
+// ellipsized line. Laying the text out in pieces first finds that line, so
+// the one Pango layout the ellipsis needs gets only the lines above it and
+// what the lines from it on can show, rather than all the box could hold
+// at the narrowest characters.
+std::string shortenedForEllipsis(std::string text, const LayoutSpec& spec, double height,
+                                 const ShownTextLimits& limits, double leastLineHeight, bool keepEnds) {
+  LayoutSpec plain = spec;
+  plain.ellipsize = PANGO_ELLIPSIZE_NONE;
+  plain.height = -1;
+  const PiecewiseLayout probe(text, plain, height);
+  const auto& lines = probe.lines();
+  int guess = emptyLineHeight(spec.font), remaining = spec.height;
+  size_t last = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (2 * guess > remaining) {
+      last = i;
+      break;
+    }
+    guess = toPango(lines[i].height);
+    remaining -= guess + spec.spacing;
+  }
+  if (last == lines.size()) return text;  // no line is ellipsized: the probe saw the whole text
+  // From the line after it, as a margin: a line further down only takes
+  // more of the text.
+  const LineBox& from = lines[std::min(last + 1, lines.size() - 1)];
+  ShownTextLimits rest = limits;
+  rest.lines = size_t(std::ceil(std::max(0.0, height - from.top) / leastLineHeight)) + 2;
+  rest.oneLinePerParagraph = true;
+  rest.keepParagraphEnds = keepEnds;
+  rest.mapsUnits = false;
+  const ShownText shown(std::string_view(text).substr(size_t(from.startByte)), rest);
+  text.resize(size_t(from.startByte));
+  text += shown.text();
+  return text;
+}
+
+// width < 0: no wrapping; height < 0: no height limit (kMaxMeasuredHeight);
+// singleLine keeps one line.
 Laid layOut(std::string_view text, const std::shared_ptr<UIFont>& font, double width, double height,
             NSLineBreakMode mode, NSTextAlignment alignment, bool singleLine) {
   Laid laid;
   LayoutSpec spec;
+  // Ellipsized lines fill a given height; without one each paragraph is
+  // one ellipsized line.
+  const bool heightGiven = height >= 0;
+  if (height < 0 || height > kMaxMeasuredHeight) height = kMaxMeasuredHeight;
   // Only what the box can show reaches Pango.
   const double size = orSystem(font)->pointSize();
   const bool ellipsized = width >= 0 && truncates(mode);
   ShownTextLimits limits = shownTextLimits(size * kNarrowestAdvanceEm, size * kLeastLineHeightEm, width,
                                            singleLine ? 0 : height);
   if (singleLine) limits.lines = 1;
-  limits.oneLinePerParagraph = width < 0 || (ellipsized && (singleLine || height < 0));
+  limits.oneLinePerParagraph = width < 0 || (ellipsized && (singleLine || !heightGiven));
   limits.keepParagraphEnds = ellipsized && mode != NSLineBreakByTruncatingTail;
   limits.mapsUnits = false;
   ShownText shown(text, limits);
@@ -60,15 +115,18 @@ Laid layOut(std::string_view text, const std::shared_ptr<UIFont>& font, double w
                        : mode == NSLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
                                                                : PANGO_ELLIPSIZE_END;
       // The last line that fits the height carries the ellipsis.
-      if (!singleLine && height >= 0) spec.height = toPango(height);
+      if (!singleLine && heightGiven) spec.height = toPango(height);
     }
   }
+  if (spec.height >= 0)
+    valid = shortenedForEllipsis(std::move(valid), spec, height, limits, size * kLeastLineHeightEm,
+                                 limits.keepParagraphEnds);
   // One line, or the lines down to the height, are all that is used.
   laid.laid.emplace(std::move(valid), spec, singleLine ? 0 : height);
   double bottom = 0, widest = 0;
   for (const auto& line : laid.laid->lines()) {
     const double lineBottom = line.top + line.height;
-    const bool fits = height < 0 || lineBottom <= height + 1e-3;
+    const bool fits = lineBottom <= height + 1e-3;
     if (laid.fitting > 0 && (!fits || singleLine)) break;
     ++laid.fitting;  // the first line always counts
     bottom = lineBottom;
