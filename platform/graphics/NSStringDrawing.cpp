@@ -7,6 +7,7 @@
 #include "graphics/CGContext.h"
 #include "graphics/CGShadow.h"
 #include "graphics/PangoSupport.h"
+#include "graphics/RecentLayouts.h"
 #include "graphics/ShownText.h"
 
 using namespace PangoSupport;
@@ -16,7 +17,7 @@ namespace NSStringDrawing {
 namespace {
 
 struct Laid {
-  std::optional<PiecewiseLayout> laid;
+  std::shared_ptr<const PiecewiseLayout> laid;
   size_t fitting = 0;  // lines that fit the height
   bool cut = false;    // whether the end of the text was left out
   CGSize size;         // unrounded size of the fitting lines
@@ -52,8 +53,8 @@ std::string shortenedForEllipsis(std::string text, const LayoutSpec& spec, doubl
   LayoutSpec plain = spec;
   plain.ellipsize = PANGO_ELLIPSIZE_NONE;
   plain.height = -1;
-  const PiecewiseLayout probe(text, plain, height);
-  const auto& lines = probe.lines();
+  const auto probe = RecentLayouts::layout(text, plain, height);
+  const auto& lines = probe->lines();
   int guess = emptyLineHeight(spec.font), remaining = spec.height;
   size_t last = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -122,7 +123,7 @@ Laid layOut(std::string_view text, const std::shared_ptr<UIFont>& font, double w
     valid = shortenedForEllipsis(std::move(valid), spec, height, limits, size * kLeastLineHeightEm,
                                  limits.keepParagraphEnds);
   // One line, or the lines down to the height, are all that is used.
-  laid.laid.emplace(std::move(valid), spec, singleLine ? 0 : height);
+  laid.laid = RecentLayouts::layout(std::move(valid), spec, singleLine ? 0 : height);
   double bottom = 0, widest = 0;
   for (const auto& line : laid.laid->lines()) {
     const double lineBottom = line.top + line.height;
