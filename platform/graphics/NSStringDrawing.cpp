@@ -43,18 +43,19 @@ int emptyLineHeight(const PangoFontDescription* font) {
 // An ellipsized text in a box of several lines: Pango wraps it as it would
 // unellipsized until a line where two more lines (of the last line's
 // height) no longer fit what is left of the box; that line takes the rest
-// of its paragraph and is ellipsized, and each later paragraph takes one
-// ellipsized line. Laying the text out in pieces first finds that line, so
-// the one Pango layout the ellipsis needs gets only the lines above it and
-// what the lines from it on can show, rather than all the box could hold
-// at the narrowest characters.
-std::string shortenedForEllipsis(std::string text, const LayoutSpec& spec, double height,
-                                 const ShownTextLimits& limits, double leastLineHeight, bool keepEnds) {
+// of its paragraph and is ellipsized, and so does each later paragraph's
+// first line. Laying the text out in pieces first finds that line; the
+// lines above it are those pieces' lines, and it and the lines below are
+// laid out on their own from what they can show, rather than the whole box
+// laid out again from all it could hold at the narrowest characters.
+std::shared_ptr<const PiecewiseLayout> ellipsizedLayout(std::string text, const LayoutSpec& spec, double height,
+                                                        const ShownTextLimits& limits, double leastLineHeight) {
   LayoutSpec plain = spec;
   plain.ellipsize = PANGO_ELLIPSIZE_NONE;
   plain.height = -1;
   const auto probe = RecentLayouts::layout(text, plain, height);
   const auto& lines = probe->lines();
+  // Pango's guess before the first line is an empty line's height.
   int guess = emptyLineHeight(spec.font), remaining = spec.height;
   size_t last = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -65,19 +66,37 @@ std::string shortenedForEllipsis(std::string text, const LayoutSpec& spec, doubl
     guess = toPango(lines[i].height);
     remaining -= guess + spec.spacing;
   }
-  if (last == lines.size()) return text;  // no line is ellipsized: the probe saw the whole text
-  // From the line after it, as a margin: a line further down only takes
-  // more of the text.
+  // No line is ellipsized: the probe laid the whole text out, as Pango would.
+  if (last == lines.size()) return probe;
+  // What the lines from the one after it on can show is all a later line
+  // of the ellipsized one's paragraph could need.
   const LineBox& from = lines[std::min(last + 1, lines.size() - 1)];
   ShownTextLimits rest = limits;
   rest.lines = size_t(std::ceil(std::max(0.0, height - from.top) / leastLineHeight)) + 2;
   rest.oneLinePerParagraph = true;
-  rest.keepParagraphEnds = keepEnds;
   rest.mapsUnits = false;
   const ShownText shown(std::string_view(text).substr(size_t(from.startByte)), rest);
   text.resize(size_t(from.startByte));
   text += shown.text();
-  return text;
+  return RecentLayouts::layout(std::move(text), spec, height, [&](const std::string& shortened) {
+    if (last > 0) {
+      // A piece from the ellipsized line on, with a height of nothing, puts
+      // each of its paragraphs on one ellipsized line; that is the whole
+      // layout's as long as every later line that fits would be ellipsized
+      // there too (lines of very different heights may not be).
+      LayoutSpec lastLines = spec;
+      lastLines.height = 0;
+      auto made = std::make_shared<const PiecewiseLayout>(*probe, last, shortened, lastLines);
+      const auto& laid = made->lines();
+      bool same = true;
+      for (size_t i = last + 1; i < laid.size() && same; ++i) {
+        if (laid[i].top + laid[i].height > height + 1e-3) break;
+        same = 2 * toPango(laid[i - 1].height) > spec.height - toPango(laid[i].top);
+      }
+      if (same) return made;
+    }
+    return std::make_shared<const PiecewiseLayout>(shortened, spec, height);
+  });
 }
 
 // width < 0: no wrapping; height < 0: no height limit (kMaxMeasuredHeight);
@@ -119,11 +138,9 @@ Laid layOut(std::string_view text, const std::shared_ptr<UIFont>& font, double w
       if (!singleLine && heightGiven) spec.height = toPango(height);
     }
   }
-  if (spec.height >= 0)
-    valid = shortenedForEllipsis(std::move(valid), spec, height, limits, size * kLeastLineHeightEm,
-                                 limits.keepParagraphEnds);
   // One line, or the lines down to the height, are all that is used.
-  laid.laid = RecentLayouts::layout(std::move(valid), spec, singleLine ? 0 : height);
+  laid.laid = spec.height >= 0 ? ellipsizedLayout(std::move(valid), spec, height, limits, size * kLeastLineHeightEm)
+                               : RecentLayouts::layout(std::move(valid), spec, singleLine ? 0 : height);
   double bottom = 0, widest = 0;
   for (const auto& line : laid.laid->lines()) {
     const double lineBottom = line.top + line.height;

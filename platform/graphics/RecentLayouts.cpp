@@ -40,6 +40,14 @@ struct RecentLayout {
 
 std::shared_ptr<const PiecewiseLayout> RecentLayouts::layout(std::string text, const LayoutSpec& spec,
                                                              double neededHeight) {
+  return layout(std::move(text), spec, neededHeight, [&](const std::string& kept) {
+    return std::make_shared<const PiecewiseLayout>(kept, spec, neededHeight);
+  });
+}
+
+std::shared_ptr<const PiecewiseLayout> RecentLayouts::layout(
+    std::string text, const LayoutSpec& spec, double neededHeight,
+    const std::function<std::shared_ptr<const PiecewiseLayout>(const std::string&)>& make) {
   thread_local std::deque<RecentLayout> recent;
   RecentLayoutKey key = recentLayoutKey(std::move(text), spec, neededHeight);
   const auto found = std::find_if(recent.begin(), recent.end(), [&](const RecentLayout& r) { return r.key == key; });
@@ -49,7 +57,7 @@ std::shared_ptr<const PiecewiseLayout> RecentLayouts::layout(std::string text, c
     recent.push_front(std::move(hit));
     return recent.front().layout;
   }
-  auto made = std::make_shared<const PiecewiseLayout>(key.text, spec, neededHeight);
+  auto made = make(key.text);
   recent.push_front({std::move(key), made});
   if (recent.size() > kKept) recent.pop_back();
   return made;

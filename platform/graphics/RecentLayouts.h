@@ -9,6 +9,7 @@
 // the font and the layout settings.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,11 @@ class RecentLayouts {
   // The layout of `text` by `spec` down to `neededHeight`, made now or kept
   // from an earlier call on this thread. `spec` must carry no attributes.
   static std::shared_ptr<const PiecewiseLayout> layout(std::string text, const LayoutSpec& spec, double neededHeight);
+  // The same, made by `make` from the text when it is not kept: for a
+  // layout put together in another way that has the same lines.
+  static std::shared_ptr<const PiecewiseLayout> layout(
+      std::string text, const LayoutSpec& spec, double neededHeight,
+      const std::function<std::shared_ptr<const PiecewiseLayout>(const std::string&)>& make);
 
   // How many layouts are kept.
   static constexpr std::size_t kKept = 4;
