@@ -200,6 +200,16 @@ void configurePiece(PangoLayout* layout, const std::string& text, size_t start, 
   pango_layout_set_height(layout, spec.height);
 }
 
+// Whether text[start, end) is ASCII letters and digits only: no line may
+// break between two of them, so wrapping them at words falls back to
+// breaking between characters at each line, which Pango does directly (and
+// several times faster) when asked to wrap at characters.
+bool lettersAndDigitsOnly(const std::string& text, size_t start, size_t end) {
+  for (size_t i = start; i < end; ++i)
+    if (!g_ascii_isalnum(text[i])) return false;
+  return end > start;
+}
+
 // Later lines of a paragraph: Pango narrows them by a negative indent and
 // shifts them by it when left aligned (right aligned they keep their right
 // edge); centred lines ignore the indent.
@@ -299,6 +309,8 @@ PiecewiseLayout::PiecewiseLayout(std::string text, const LayoutSpec& spec, doubl
     piece.layout = createLayout();
     PangoLayout* layout = piece.layout.get();
     configurePiece(layout, text_, start, end, spec, continuation, laterIndent);
+    if (spec.wrap == PANGO_WRAP_WORD_CHAR && spec.width >= 0 && !onePiece && lettersAndDigitsOnly(text_, start, end))
+      pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
     if (spec.attributes) {
       if (onePiece) pango_layout_set_attributes(layout, spec.attributes);
       else {
