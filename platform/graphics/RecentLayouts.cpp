@@ -48,6 +48,7 @@ std::shared_ptr<const PiecewiseLayout> RecentLayouts::layout(std::string text, c
 std::shared_ptr<const PiecewiseLayout> RecentLayouts::layout(
     std::string text, const LayoutSpec& spec, double neededHeight,
     const std::function<std::shared_ptr<const PiecewiseLayout>(const std::string&)>& make) {
+  if (text.size() > kMaxKeptTextBytes) return make(text);
   thread_local std::deque<RecentLayout> recent;
   RecentLayoutKey key = recentLayoutKey(std::move(text), spec, neededHeight);
   const auto found = std::find_if(recent.begin(), recent.end(), [&](const RecentLayout& r) { return r.key == key; });

@@ -6,7 +6,8 @@
 // same text in the same box in a row, and the same again on each redraw.
 // Keeping the last few turns those into one. The key is the text Pango
 // gets (already cut to what the box can show, so comparing it is cheap),
-// the font and the layout settings.
+// the font and the layout settings. Layouts of longer texts are made each
+// time and not kept.
 
 #include <cstddef>
 #include <functional>
@@ -28,8 +29,11 @@ class RecentLayouts {
       std::string text, const LayoutSpec& spec, double neededHeight,
       const std::function<std::shared_ptr<const PiecewiseLayout>(const std::string&)>& make);
 
-  // How many layouts are kept.
+  // How many layouts are kept, and the longest text whose layout is: a
+  // layout holds its text shaped, so a few of long ones would hold on to
+  // tens of megabytes.
   static constexpr std::size_t kKept = 4;
+  static constexpr std::size_t kMaxKeptTextBytes = 128 * 1024;
 };
 
 }  // namespace PangoSupport
