@@ -3,15 +3,17 @@
 // Text label (sizeThatFits at 300 points wide without a height limit,
 // drawing a 300 x 600 label, and measuring then drawing a one-line 211 x 18
 // label truncated at the tail), the plain string drawing (sizeWithFont
-// constrained to 300 points wide, drawInRect of 300 x 600) and labels (one
-// line of 300 x 21 and as many lines as 300 x 600 holds: sizeThatFits,
-// then drawing). What shows is the same from some size on, and so should
-// the cost be.
+// constrained to 300 points wide, and in 300 x 600; drawInRect of
+// 300 x 600), labels (one line of 300 x 21 and as many lines as 300 x 600
+// holds: sizeThatFits, then drawing) and a text view (set the text, draw
+// the middle of it). What shows is the same from some size on, and so
+// should the cost be.
 //
 //   bench_text [benchmark flags]
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "graphics/CGContext.h"
 #include "graphics/NSStringDrawing.h"
 #include "ui/UILabel.h"
+#include "ui/UITextView.h"
 
 namespace {
 
@@ -84,23 +87,50 @@ void OneLineLabelMeasureAndDraw(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+// Makes the text one not measured before: the plain string drawing keeps
+// its last few layouts, and a figure of a layout taken from them would say
+// nothing of what a new text costs.
+void freshen(std::string& text, size_t& round) {
+  const std::string mark = std::to_string(round++ % 100000000);
+  text.replace(0, std::min(mark.size(), text.size()), mark.substr(0, std::min(mark.size(), text.size())));
+}
+
 void StringSizeWithFont(benchmark::State& state) {
-  const std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
+  std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
   auto font = UIFont::systemFontOfSize(15);
-  for (auto _ : state)
+  size_t round = 0;
+  for (auto _ : state) {
+    freshen(text, round);
     benchmark::DoNotOptimize(
         NSStringDrawing::sizeWithFont(text, font, CGSizeMake(kWidth, kUnbounded), NSLineBreakByWordWrapping));
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// Bounded: in the 300 x 600 box.
+void StringSizeWithFontInBox(benchmark::State& state) {
+  std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
+  auto font = UIFont::systemFontOfSize(15);
+  size_t round = 0;
+  for (auto _ : state) {
+    freshen(text, round);
+    benchmark::DoNotOptimize(
+        NSStringDrawing::sizeWithFont(text, font, CGSizeMake(kWidth, kHeight), NSLineBreakByWordWrapping));
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
 void StringDrawInRect(benchmark::State& state) {
-  const std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
+  std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
   auto font = UIFont::systemFontOfSize(15);
   auto context = CGContext::createImageContext(CGSizeMake(kWidth, kHeight), false, 2);
   UIGraphicsPushContext(context);
-  for (auto _ : state)
+  size_t round = 0;
+  for (auto _ : state) {
+    freshen(text, round);
     NSStringDrawing::drawInRect(text, CGRectMake(0, 0, kWidth, kHeight), font, NSLineBreakByWordWrapping,
                                 NSTextAlignmentLeft);
+  }
   UIGraphicsPopContext();
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
@@ -115,15 +145,45 @@ UILabel::Ptr makeUILabel(const std::string& text, bool oneLine) {
   return label;
 }
 
-// Measures the label as a screen does before placing it, then draws it.
+// Measures the label as a screen does before placing it, then draws it:
+// each time with a text it has not shown before (fresh: 1, as a new
+// screen's label; setting the text is not timed), or the same label again
+// (fresh: 0, a redraw).
 void UILabelMeasureAndDraw(benchmark::State& state) {
-  const std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
+  std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
   const bool oneLine = state.range(2) == 1;
+  const bool fresh = state.range(3) == 1;
   auto label = makeUILabel(text, oneLine);
   auto context = CGContext::createImageContext(label->bounds().size, false, 2);
+  size_t round = 0;
   for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      freshen(text, round);
+      label->setText(text);
+      state.ResumeTiming();
+    }
     benchmark::DoNotOptimize(label->sizeThatFits(CGSizeMake(kWidth, oneLine ? 0 : kHeight)));
     label->drawLayer(*label->layer(), context);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// A 300 x 460 text view that is set a text it has not shown before, lays
+// it out (its content size) and draws the screenful in the middle of what
+// it scrolls over. Setting the text is timed: it measures the text.
+void UITextViewLayoutAndDraw(benchmark::State& state) {
+  std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
+  auto view = UITextView::create(CGRectMake(0, 0, kWidth, 460));
+  view->setFont(UIFont::systemFontOfSize(15));
+  view->setEditable(false);
+  auto context = CGContext::createImageContext(view->bounds().size, false, 2);
+  size_t round = 0;
+  for (auto _ : state) {
+    freshen(text, round);
+    view->setText(text);
+    view->setContentOffset(CGPointMake(0, std::max<CGFloat>(0, (view->contentSize().height - 460) / 2)));
+    view->drawLayer(*view->layer(), context);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
@@ -137,11 +197,19 @@ void textCases(benchmark::internal::Benchmark* b) {
 }
 
 void labelCases(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"kind", "bytes", "one_line"});
-  for (int64_t oneLine : {1, 0})
-    for (int64_t kind : {kLongWord, kShortLines})
-      for (int64_t bytes : {10'000, 1'000'000, 10'000'000}) b->Args({kind, bytes, oneLine});
-  b->Args({kMarks, 200'000, 1});
+  b->ArgNames({"kind", "bytes", "one_line", "fresh"});
+  for (int64_t fresh : {1, 0})
+    for (int64_t oneLine : {1, 0})
+      for (int64_t kind : {kLongWord, kShortLines})
+        for (int64_t bytes : {10'000, 1'000'000, 10'000'000}) b->Args({kind, bytes, oneLine, fresh});
+  b->Args({kMarks, 200'000, 1, 1});
+  b->Unit(benchmark::kMillisecond);
+}
+
+void textViewCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"kind", "bytes"});
+  for (int64_t kind : {kLongWord, kShortLines})
+    for (int64_t bytes : {10'000, 1'000'000, 10'000'000}) b->Args({kind, bytes});
   b->Unit(benchmark::kMillisecond);
 }
 
@@ -149,8 +217,10 @@ BENCHMARK(LabelSizeThatFits)->Apply(textCases);
 BENCHMARK(LabelDraw)->Apply(textCases);
 BENCHMARK(OneLineLabelMeasureAndDraw)->Apply(textCases);
 BENCHMARK(StringSizeWithFont)->Apply(textCases);
+BENCHMARK(StringSizeWithFontInBox)->Apply(textCases);
 BENCHMARK(StringDrawInRect)->Apply(textCases);
 BENCHMARK(UILabelMeasureAndDraw)->Apply(labelCases);
+BENCHMARK(UITextViewLayoutAndDraw)->Apply(textViewCases);
 
 }  // namespace
 

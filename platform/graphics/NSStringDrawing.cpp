@@ -7,6 +7,7 @@
 #include "graphics/CGContext.h"
 #include "graphics/CGShadow.h"
 #include "graphics/PangoSupport.h"
+#include "graphics/RecentLayouts.h"
 #include "graphics/ShownText.h"
 
 using namespace PangoSupport;
@@ -16,7 +17,7 @@ namespace NSStringDrawing {
 namespace {
 
 struct Laid {
-  std::optional<PiecewiseLayout> laid;
+  std::shared_ptr<const PiecewiseLayout> laid;
   size_t fitting = 0;  // lines that fit the height
   bool cut = false;    // whether the end of the text was left out
   CGSize size;         // unrounded size of the fitting lines
@@ -29,18 +30,92 @@ bool truncates(NSLineBreakMode mode) {
          mode == NSLineBreakByTruncatingMiddle;
 }
 
-// width < 0: no wrapping; height < 0: no height limit; singleLine keeps one line.
+// The height Pango takes a layout's first line to need before it has laid
+// one out: an empty line's.
+int emptyLineHeight(const PangoFontDescription* font) {
+  auto layout = createLayout();
+  pango_layout_set_font_description(layout.get(), font);
+  PangoRectangle logical{};
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  return logical.height;
+}
+
+// An ellipsized text in a box of several lines: Pango wraps it as it would
+// unellipsized until a line where two more lines (of the last line's
+// height) no longer fit what is left of the box; that line takes the rest
+// of its paragraph and is ellipsized, and so does each later paragraph's
+// first line. Laying the text out in pieces first finds that line; the
+// lines above it are those pieces' lines, and it and the lines below are
+// laid out on their own from what they can show, rather than the whole box
+// laid out again from all it could hold at the narrowest characters.
+std::shared_ptr<const PiecewiseLayout> ellipsizedLayout(std::string text, const LayoutSpec& spec, double height,
+                                                        const ShownTextLimits& limits, double leastLineHeight) {
+  LayoutSpec plain = spec;
+  plain.ellipsize = PANGO_ELLIPSIZE_NONE;
+  plain.height = -1;
+  const auto probe = RecentLayouts::layout(text, plain, height);
+  const auto& lines = probe->lines();
+  // Pango's guess before the first line is an empty line's height.
+  int guess = emptyLineHeight(spec.font), remaining = spec.height;
+  size_t last = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (2 * guess > remaining) {
+      last = i;
+      break;
+    }
+    guess = toPango(lines[i].height);
+    remaining -= guess + spec.spacing;
+  }
+  // No line is ellipsized: the probe laid the whole text out, as Pango would.
+  if (last == lines.size()) return probe;
+  // What the lines from the one after it on can show is all a later line
+  // of the ellipsized one's paragraph could need.
+  const LineBox& from = lines[std::min(last + 1, lines.size() - 1)];
+  ShownTextLimits rest = limits;
+  rest.lines = size_t(std::ceil(std::max(0.0, height - from.top) / leastLineHeight)) + 2;
+  rest.oneLinePerParagraph = true;
+  rest.mapsUnits = false;
+  const ShownText shown(std::string_view(text).substr(size_t(from.startByte)), rest);
+  text.resize(size_t(from.startByte));
+  text += shown.text();
+  return RecentLayouts::layout(std::move(text), spec, height, [&](const std::string& shortened) {
+    if (last > 0) {
+      // A piece from the ellipsized line on, with a height of nothing, puts
+      // each of its paragraphs on one ellipsized line; that is the whole
+      // layout's as long as every later line that fits would be ellipsized
+      // there too (lines of very different heights may not be).
+      LayoutSpec lastLines = spec;
+      lastLines.height = 0;
+      auto made = std::make_shared<const PiecewiseLayout>(*probe, last, shortened, lastLines);
+      const auto& laid = made->lines();
+      bool same = true;
+      for (size_t i = last + 1; i < laid.size() && same; ++i) {
+        if (laid[i].top + laid[i].height > height + 1e-3) break;
+        same = 2 * toPango(laid[i - 1].height) > spec.height - toPango(laid[i].top);
+      }
+      if (same) return made;
+    }
+    return std::make_shared<const PiecewiseLayout>(shortened, spec, height);
+  });
+}
+
+// width < 0: no wrapping; height < 0: no height limit (kMaxMeasuredHeight);
+// singleLine keeps one line.
 Laid layOut(std::string_view text, const std::shared_ptr<UIFont>& font, double width, double height,
             NSLineBreakMode mode, NSTextAlignment alignment, bool singleLine) {
   Laid laid;
   LayoutSpec spec;
+  // Ellipsized lines fill a given height; without one each paragraph is
+  // one ellipsized line.
+  const bool heightGiven = height >= 0;
+  if (height < 0 || height > kMaxMeasuredHeight) height = kMaxMeasuredHeight;
   // Only what the box can show reaches Pango.
   const double size = orSystem(font)->pointSize();
   const bool ellipsized = width >= 0 && truncates(mode);
   ShownTextLimits limits = shownTextLimits(size * kNarrowestAdvanceEm, size * kLeastLineHeightEm, width,
                                            singleLine ? 0 : height);
   if (singleLine) limits.lines = 1;
-  limits.oneLinePerParagraph = width < 0 || (ellipsized && (singleLine || height < 0));
+  limits.oneLinePerParagraph = width < 0 || (ellipsized && (singleLine || !heightGiven));
   limits.keepParagraphEnds = ellipsized && mode != NSLineBreakByTruncatingTail;
   limits.mapsUnits = false;
   ShownText shown(text, limits);
@@ -60,15 +135,16 @@ Laid layOut(std::string_view text, const std::shared_ptr<UIFont>& font, double w
                        : mode == NSLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
                                                                : PANGO_ELLIPSIZE_END;
       // The last line that fits the height carries the ellipsis.
-      if (!singleLine && height >= 0) spec.height = toPango(height);
+      if (!singleLine && heightGiven) spec.height = toPango(height);
     }
   }
   // One line, or the lines down to the height, are all that is used.
-  laid.laid.emplace(std::move(valid), spec, singleLine ? 0 : height);
+  laid.laid = spec.height >= 0 ? ellipsizedLayout(std::move(valid), spec, height, limits, size * kLeastLineHeightEm)
+                               : RecentLayouts::layout(std::move(valid), spec, singleLine ? 0 : height);
   double bottom = 0, widest = 0;
   for (const auto& line : laid.laid->lines()) {
     const double lineBottom = line.top + line.height;
-    const bool fits = height < 0 || lineBottom <= height + 1e-3;
+    const bool fits = lineBottom <= height + 1e-3;
     if (laid.fitting > 0 && (!fits || singleLine)) break;
     ++laid.fitting;  // the first line always counts
     bottom = lineBottom;

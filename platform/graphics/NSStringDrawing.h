@@ -15,16 +15,24 @@
 
 namespace NSStringDrawing {
 
+// The tallest a text is measured or drawn: a height above it, or no height
+// limit, counts as this one, so that measuring a long text in a width lays
+// out only the lines down to it (like PiecewiseLayout::kMaxLineWidth for
+// unwrapped lines). A text taller than this measures the lines that fit in
+// it, about 450 lines of the system font.
+inline constexpr CGFloat kMaxMeasuredHeight = 8192;
+
 // One line, unconstrained (line breaks in the text still start new lines).
 CGSize sizeWithFont(std::string_view text, const std::shared_ptr<UIFont>& font);
 // Wrapped within constrainedSize.width; only the lines that fit in
-// constrainedSize.height count (at least one).
+// constrainedSize.height (at most kMaxMeasuredHeight) count (at least one).
 CGSize sizeWithFont(std::string_view text, const std::shared_ptr<UIFont>& font, CGSize constrainedSize,
                     NSLineBreakMode lineBreakMode = NSLineBreakByWordWrapping);
 // One line within width, truncated or clipped as the mode says.
 CGSize sizeWithFontForWidth(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat width,
                             NSLineBreakMode lineBreakMode);
-// The number of lines the text wraps into at this width (height unlimited).
+// The number of lines the text wraps into at this width, down to
+// kMaxMeasuredHeight.
 int lineCount(std::string_view text, const std::shared_ptr<UIFont>& font, CGFloat width,
               NSLineBreakMode lineBreakMode = NSLineBreakByWordWrapping);
 

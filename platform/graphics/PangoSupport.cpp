@@ -182,15 +182,101 @@ PangoAttrList* sliceAttributes(GSList* attributes, size_t start, size_t end) {
   return list;
 }
 
+// Sets a piece's layout up for text[start, end): a piece that continues a
+// paragraph lays its first line out as a later line of it.
+void configurePiece(PangoLayout* layout, const std::string& text, size_t start, size_t end, const LayoutSpec& spec,
+                    bool continuation, int laterIndent) {
+  pango_layout_set_text(layout, text.data() + start, int(end - start));
+  if (spec.font) pango_layout_set_font_description(layout, spec.font);
+  pango_layout_set_alignment(layout, spec.alignment);
+  pango_layout_set_justify(layout, spec.justify);
+  pango_layout_set_spacing(layout, spec.spacing);
+  pango_layout_set_line_spacing(layout, spec.lineSpacing);
+  pango_layout_set_auto_dir(layout, spec.autoDir);
+  pango_layout_set_indent(layout, continuation ? 0 : spec.indent);
+  pango_layout_set_wrap(layout, spec.wrap);
+  if (spec.width >= 0) pango_layout_set_width(layout, continuation ? std::max(1, spec.width - laterIndent) : spec.width);
+  pango_layout_set_ellipsize(layout, spec.ellipsize);
+  pango_layout_set_height(layout, spec.height);
+}
+
+// Whether text[start, end) is ASCII letters and digits only: no line may
+// break between two of them, so wrapping them at words falls back to
+// breaking between characters at each line, which Pango does directly (and
+// several times faster) when asked to wrap at characters.
+bool lettersAndDigitsOnly(const std::string& text, size_t start, size_t end) {
+  for (size_t i = start; i < end; ++i)
+    if (!g_ascii_isalnum(text[i])) return false;
+  return end > start;
+}
+
+// Later lines of a paragraph: Pango narrows them by a negative indent and
+// shifts them by it when left aligned (right aligned they keep their right
+// edge); centred lines ignore the indent.
+int laterIndentOf(const LayoutSpec& spec) { return spec.alignment == PANGO_ALIGN_CENTER ? 0 : std::max(0, -spec.indent); }
+
+}  // namespace
+
 // A line's extents in Pango units, layout coordinates.
-struct RawLine {
+struct PiecewiseLayout::RawLine {
   PangoLayoutLine* line;
   PangoRectangle logical;
   int baseline;
   int start;
 };
 
-}  // namespace
+std::vector<PiecewiseLayout::RawLine> PiecewiseLayout::rawLines(PangoLayout* layout) {
+  std::vector<RawLine> raw;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    RawLine r;
+    r.line = pango_layout_iter_get_line_readonly(iter);
+    pango_layout_iter_get_line_extents(iter, nullptr, &r.logical);
+    r.baseline = pango_layout_iter_get_baseline(iter);
+    r.start = r.line->start_index;
+    raw.push_back(r);
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  return raw;
+}
+
+void PiecewiseLayout::place(Piece piece, const std::vector<RawLine>& raw, size_t keep, size_t start, size_t end,
+                            const LayoutSpec& spec, bool continuation) {
+  const auto nextStart = [&](size_t i) { return i + 1 < raw.size() ? size_t(raw[i + 1].start) : end - start; };
+  // Place the piece's first line after the last one laid out, as Pango
+  // spaces lines: by the line's height and the spacing, or baseline to
+  // baseline by the spacing factor times the line's height.
+  int dy = 0;
+  if (!lines_.empty()) {
+    const LineBox& last = lines_.back();
+    if (spec.lineSpacing == 0) {
+      dy = toPango(last.top) + toPango(last.height) + spec.spacing - raw[0].logical.y;
+    } else {
+      int height = 0;
+      pango_layout_line_get_height(raw[0].line, &height);
+      const int baseline = int(float(toPango(last.baseline)) + spec.lineSpacing * float(height));
+      dy = baseline - raw[0].baseline;
+    }
+  }
+  const int dx = continuation && spec.alignment == PANGO_ALIGN_LEFT ? laterIndentOf(spec) : 0;
+  const size_t pieceIndex = pieces_.size();
+  for (size_t i = 0; i < keep; ++i) {
+    const RawLine& r = raw[i];
+    LineBox box;
+    box.x = fromPango(r.logical.x + dx);
+    box.top = fromPango(r.logical.y + dy);
+    box.width = spec.width < 0 ? std::min(fromPango(r.logical.width), kMaxLineWidth) : fromPango(r.logical.width);
+    box.height = fromPango(r.logical.height);
+    box.baseline = fromPango(r.baseline + dy);
+    box.startByte = int(start) + r.start;
+    box.endByte = box.startByte + r.line->length;
+    box.nextStartByte = int(start + nextStart(i));
+    lines_.push_back(box);
+    lineSource_.emplace_back(pieceIndex, i);
+    piece.lines.push_back(r.line);
+  }
+  pieces_.push_back(std::move(piece));
+}
 
 PiecewiseLayout::PiecewiseLayout(std::string text, const LayoutSpec& spec, double neededHeight)
     : text_(std::move(text)) {
@@ -199,12 +285,7 @@ PiecewiseLayout::PiecewiseLayout(std::string text, const LayoutSpec& spec, doubl
                         (spec.ellipsize != PANGO_ELLIPSIZE_NONE && spec.height >= 0);
   const int limit = toPango(neededHeight >= 0 && neededHeight < kMaxLaidOutHeight ? neededHeight : kMaxLaidOutHeight);
   GSList* attributes = spec.attributes && !onePiece ? pango_attr_list_get_attributes(spec.attributes) : nullptr;
-  // Later lines of a paragraph: Pango narrows them by a negative indent and
-  // shifts them by it when left aligned (right aligned they keep their right
-  // edge); centred lines ignore the indent.
-  const int laterIndent = spec.alignment == PANGO_ALIGN_CENTER ? 0 : std::max(0, -spec.indent);
-  const int laterShift = spec.alignment == PANGO_ALIGN_LEFT ? laterIndent : 0;
-  int lastTop = 0, lastHeight = 0, lastBaseline = 0;
+  const int laterIndent = laterIndentOf(spec);
   size_t start = 0, want = kPieceBytes;
   for (;;) {
     size_t end = onePiece ? length : std::min(length, start + want);
@@ -227,8 +308,9 @@ PiecewiseLayout::PiecewiseLayout(std::string text, const LayoutSpec& spec, doubl
     Piece piece;
     piece.layout = createLayout();
     PangoLayout* layout = piece.layout.get();
-    pango_layout_set_text(layout, text_.data() + start, int(end - start));
-    if (spec.font) pango_layout_set_font_description(layout, spec.font);
+    configurePiece(layout, text_, start, end, spec, continuation, laterIndent);
+    if (spec.wrap == PANGO_WRAP_WORD_CHAR && spec.width >= 0 && !onePiece && lettersAndDigitsOnly(text_, start, end))
+      pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
     if (spec.attributes) {
       if (onePiece) pango_layout_set_attributes(layout, spec.attributes);
       else {
@@ -237,28 +319,7 @@ PiecewiseLayout::PiecewiseLayout(std::string text, const LayoutSpec& spec, doubl
         pango_attr_list_unref(slice);
       }
     }
-    pango_layout_set_alignment(layout, spec.alignment);
-    pango_layout_set_justify(layout, spec.justify);
-    pango_layout_set_spacing(layout, spec.spacing);
-    pango_layout_set_line_spacing(layout, spec.lineSpacing);
-    pango_layout_set_auto_dir(layout, spec.autoDir);
-    pango_layout_set_indent(layout, continuation ? 0 : spec.indent);
-    pango_layout_set_wrap(layout, spec.wrap);
-    if (spec.width >= 0) pango_layout_set_width(layout, continuation ? std::max(1, spec.width - laterIndent) : spec.width);
-    pango_layout_set_ellipsize(layout, spec.ellipsize);
-    pango_layout_set_height(layout, spec.height);
-
-    std::vector<RawLine> raw;
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    do {
-      RawLine r;
-      r.line = pango_layout_iter_get_line_readonly(iter);
-      pango_layout_iter_get_line_extents(iter, nullptr, &r.logical);
-      r.baseline = pango_layout_iter_get_baseline(iter);
-      r.start = r.line->start_index;
-      raw.push_back(r);
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+    const std::vector<RawLine> raw = rawLines(layout);
 
     const auto nextStart = [&](size_t i) { return i + 1 < raw.size() ? size_t(raw[i + 1].start) : end - start; };
     size_t keep = raw.size();
@@ -276,49 +337,43 @@ PiecewiseLayout::PiecewiseLayout(std::string text, const LayoutSpec& spec, doubl
     }
     want = kPieceBytes;
 
-    // Place the piece's first line after the last one laid out, as Pango
-    // spaces lines: by the line's height and the spacing, or baseline to
-    // baseline by the spacing factor times the line's height.
-    int dy = 0;
-    if (!lines_.empty()) {
-      if (spec.lineSpacing == 0) {
-        dy = lastTop + lastHeight + spec.spacing - raw[0].logical.y;
-      } else {
-        int height = 0;
-        pango_layout_line_get_height(raw[0].line, &height);
-        const int baseline = int(float(lastBaseline) + spec.lineSpacing * float(height));
-        dy = baseline - raw[0].baseline;
-      }
-    }
-    const int dx = continuation ? laterShift : 0;
-    const size_t pieceIndex = pieces_.size();
-    for (size_t i = 0; i < keep; ++i) {
-      const RawLine& r = raw[i];
-      LineBox box;
-      box.x = fromPango(r.logical.x + dx);
-      box.top = fromPango(r.logical.y + dy);
-      box.width = spec.width < 0 ? std::min(fromPango(r.logical.width), kMaxLineWidth) : fromPango(r.logical.width);
-      box.height = fromPango(r.logical.height);
-      box.baseline = fromPango(r.baseline + dy);
-      box.startByte = int(start) + r.start;
-      box.endByte = box.startByte + r.line->length;
-      box.nextStartByte = int(start + nextStart(i));
-      lines_.push_back(box);
-      lineSource_.emplace_back(pieceIndex, i);
-      piece.lines.push_back(r.line);
-      lastTop = r.logical.y + dy;
-      lastHeight = r.logical.height;
-      lastBaseline = r.baseline + dy;
-    }
-    pieces_.push_back(std::move(piece));
-    start += nextStart(keep - 1);
+    const size_t next = start + nextStart(keep - 1);
+    place(std::move(piece), raw, keep, start, end, spec, continuation);
+    start = next;
     if (keep == raw.size() && end == length) {
       complete_ = true;
       break;
     }
-    if (lastTop > limit) break;
+    if (toPango(lines_.back().top) > limit) break;
   }
   if (attributes) g_slist_free_full(attributes, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
+}
+
+PiecewiseLayout::PiecewiseLayout(const PiecewiseLayout& above, size_t keep, std::string text, const LayoutSpec& spec)
+    : text_(std::move(text)) {
+  keep = std::min(keep, above.lines_.size());
+  // The pieces the kept lines come from, shared.
+  const size_t pieces = keep == 0 ? 0 : above.lineSource_[keep - 1].first + 1;
+  for (size_t p = 0; p < pieces; ++p) {
+    Piece shared;
+    shared.layout.reset(PANGO_LAYOUT(g_object_ref(above.pieces_[p].layout.get())));
+    shared.lines = above.pieces_[p].lines;
+    pieces_.push_back(std::move(shared));
+  }
+  lines_.assign(above.lines_.begin(), above.lines_.begin() + std::ptrdiff_t(keep));
+  lineSource_.assign(above.lineSource_.begin(), above.lineSource_.begin() + std::ptrdiff_t(keep));
+  const size_t start = keep == 0 ? 0 : size_t(lines_.back().nextStartByte);
+  if (start >= text_.size() && keep > 0) {
+    complete_ = true;
+    return;
+  }
+  const bool continuation = !paragraphStartsAt(text_, start);
+  Piece piece;
+  piece.layout = createLayout();
+  configurePiece(piece.layout.get(), text_, start, text_.size(), spec, continuation, laterIndentOf(spec));
+  const std::vector<RawLine> raw = rawLines(piece.layout.get());
+  place(std::move(piece), raw, raw.size(), start, text_.size(), spec, continuation);
+  complete_ = true;
 }
 
 void PiecewiseLayout::drawLines(cairo_t* cr, size_t count, double x, double y) const {

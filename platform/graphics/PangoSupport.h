@@ -104,6 +104,11 @@ class PiecewiseLayout {
   static constexpr double kMaxLineWidth = 8192;
 
   PiecewiseLayout(std::string text, const LayoutSpec& spec, double neededHeight);
+  // The lines [0, keep) of `above`, then the rest of `text` from where they
+  // end laid out by `spec` as one piece, its lines placed after them as a
+  // piece's are. `text` holds what `above` laid out up to there. For the
+  // last lines of a box, laid out with settings of their own (an ellipsis).
+  PiecewiseLayout(const PiecewiseLayout& above, size_t keep, std::string text, const LayoutSpec& spec);
   PiecewiseLayout(PiecewiseLayout&&) noexcept = default;
   PiecewiseLayout& operator=(PiecewiseLayout&&) noexcept = default;
 
@@ -121,6 +126,11 @@ class PiecewiseLayout {
     GPtr<PangoLayout> layout;
     std::vector<PangoLayoutLine*> lines;  // the kept lines, owned by the layout
   };
+  struct RawLine;
+  static std::vector<RawLine> rawLines(PangoLayout* layout);
+  // Appends lines [0, keep) of a piece laid out from text[start, end).
+  void place(Piece piece, const std::vector<RawLine>& raw, size_t keep, size_t start, size_t end,
+             const LayoutSpec& spec, bool continuation);
   std::string text_;
   std::vector<Piece> pieces_;
   std::vector<LineBox> lines_;

@@ -152,6 +152,8 @@ void UITextView::deleteBackward() {
   replace({selectedRange_.location - n, n}, "");
 }
 
+// Measured in the width down to kMaxMeasuredHeight: a text taller than that
+// scrolls to its lines that fit in it.
 CGSize UITextView::textSize() const {
   const CGFloat width = std::max<CGFloat>(0, bounds().size.width - 2 * kTextInset);
   if (text_.empty() || width <= 0) return {width, 0};
@@ -198,15 +200,21 @@ CGRect UITextView::caretRect() const {
   return TextCaret::rectOnLine(CGRectOffset(line, kTextInset, kTextInset), kTextInset, kTextInset + width);
 }
 
-void UITextView::drawRect(CGRect) {
+void UITextView::drawRect(CGRect rect) {
   auto context = UIGraphicsGetCurrentContext();
   if (!context) return;
   if (!text_.empty() && font_) {
+    // The text is laid out from its top down to the bottom of what is
+    // drawn (and a few lines more, for a line the edge cuts), never further:
+    // at most the measured height, which kMaxMeasuredHeight bounds.
     const CGSize size = textSize();
+    const CGFloat drawnBottom = CGRectGetMaxY(rect) - kTextInset + 4 * font_->lineHeight();
+    const CGFloat height = std::min(size.height, std::max<CGFloat>(0, drawnBottom));
     CGContextSaveGState(context);
     CGContextSetFillColorWithColor(context, textColor_);
-    NSStringDrawing::drawInRect(text_, CGRectMake(kTextInset, kTextInset, size.width, size.height), font_,
-                                NSLineBreakByWordWrapping, alignment_);
+    if (height > 0)
+      NSStringDrawing::drawInRect(text_, CGRectMake(kTextInset, kTextInset, size.width, height), font_,
+                                  NSLineBreakByWordWrapping, alignment_);
     CGContextRestoreGState(context);
   }
   if (editing_) TextCaret::draw(context, caretRect());

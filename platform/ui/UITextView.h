@@ -5,7 +5,9 @@
 // after the delegate's shouldChangeTextInRange agrees; the return key types
 // "\n" like any other text. Typed and set text keep only valid UTF-8
 // without NUL (UITextField::keptText). The content size follows the measured
-// text, so a long text scrolls.
+// text, so a long text scrolls; a text taller than
+// NSStringDrawing::kMaxMeasuredHeight scrolls to the lines that fit in it,
+// and drawing lays the text out only down to what shows.
 
 #include <memory>
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "graphics/CGContext.h"
 #include "graphics/CoreText.h"
@@ -184,10 +185,46 @@ const Box kBoxes[] = {
     {"word_wrapped", [] { return mixedWord(3000); }, 200, 90, NSLineBreakByCharWrapping},
     {"marks_on_one_letter", [] { return "a" + repeated(kAcute, 2000) + "bc"; }, 300, 30, NSLineBreakByTruncatingTail},
     {"many_lines_tail", [] { return repeated("第几行 line\n", 300); }, 200, 64, NSLineBreakByTruncatingTail},
+    // Many lines above the ellipsis, in a box that ends between lines.
+    {"word_many_lines_tail", [] { return mixedWord(6000); }, 300, 400, NSLineBreakByTruncatingTail},
+    {"word_many_lines_head", [] { return mixedWord(6000); }, 300, 400, NSLineBreakByTruncatingHead},
+    {"word_many_lines_middle", [] { return mixedWord(6000); }, 300, 400, NSLineBreakByTruncatingMiddle},
+    {"latin_prose_tail", [] { return repeated("latin words here and there ", 400); }, 250, 333, NSLineBreakByTruncatingTail},
+    {"paragraphs_middle", [] { return repeated(mixedWord(700) + "\n", 6); }, 280, 300, NSLineBreakByTruncatingMiddle},
     {"short_word", [] { return std::string("short"); }, 300, 30, NSLineBreakByTruncatingTail},
 };
 INSTANTIATE_TEST_SUITE_P(Boxes, ShownTextDrawing, ::testing::ValuesIn(kBoxes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With no height, or a taller one, a text measures and draws the lines
+// that fit in kMaxMeasuredHeight: as a text cut after them would.
+TEST(ShownTextMeasuring, StopsAtTheTallestMeasuredHeight) {
+  const auto font = UIFont::systemFontOfSize(15);
+  const std::string line = "第几行 a short line\n";
+  const std::string text = repeated(line, 100000);
+  const CGFloat unbounded = std::numeric_limits<float>::max();
+  const CGSize measured = NSStringDrawing::sizeWithFont(text, font, CGSizeMake(300, unbounded));
+  EXPECT_LE(measured.height, NSStringDrawing::kMaxMeasuredHeight);
+  const int lines = NSStringDrawing::lineCount(text, font, 300);
+  ASSERT_GT(lines, 100);
+  const std::string cut = repeated(line, size_t(lines));
+  const struct {
+    const char* name;
+    CGSize got, want;
+  } cases[] = {
+      {"in_a_width", measured, NSStringDrawing::sizeWithFont(cut, font, CGSizeMake(300, unbounded))},
+      {"taller_than_the_cap", NSStringDrawing::sizeWithFont(text, font, CGSizeMake(300, 50000)),
+       NSStringDrawing::sizeWithFont(cut, font, CGSizeMake(300, 50000))},
+      {"unwrapped", NSStringDrawing::sizeWithFont(text, font), NSStringDrawing::sizeWithFont(cut, font)},
+      {"ellipsized_lines", NSStringDrawing::sizeWithFont(text, font, CGSizeMake(300, unbounded), NSLineBreakByTruncatingTail),
+       NSStringDrawing::sizeWithFont(cut, font, CGSizeMake(300, unbounded), NSLineBreakByTruncatingTail)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.got, c.want) << c.name;
+    EXPECT_GT(c.got.height, NSStringDrawing::kMaxMeasuredHeight - 2 * font->lineHeight()) << c.name;
+  }
+  EXPECT_EQ(NSStringDrawing::lineCount(cut, font, 300), lines);
+}
 
 // A frame shows the same range of a 1 MB word as of its first few thousand
 // letters, which it lays out whole.
