@@ -43,6 +43,7 @@ std::optional<Data> readWholeFile(const std::string& path) {
 
 void CartoonPlayView::beginChapterOpening(ReadType type) {
   ++pageArrivalGeneration_;
+  dropPageDecode();
   readType_ = type;
   imgReqCount_ = 0;
   pageList_.clear();
@@ -310,6 +311,8 @@ void CartoonPlayView::pageArrived(const UIImage::Ptr& image, const std::string& 
     if (auto target = delegate()) target->downloadCachePage(static_cast<unsigned>(downloadPageIndex_ + 1));
   }
   if (downloadPageIndex_ == displayPageIndex_) {
+    // This arrival shows the page: a decode of it from disk is not needed.
+    dropPageDecode();
     if (auto target = delegate()) target->setHidePageLabel(false);
     readPageDic_[std::to_string(displayPageIndex_)] = "yes";
     if (autoPlayMode_ == 1) {

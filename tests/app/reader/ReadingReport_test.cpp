@@ -35,7 +35,9 @@ class ReadingReportTest : public ReaderScreenTest {
     ASSERT_TRUE(reader);
     for (int i = 0; i < turns; ++i) {
       reader->cartoonPlayView()->moveNext();
-      ASSERT_TRUE(waitFor([&] { return !reader->cartoonPlayView()->isLoading(); }));
+      ASSERT_TRUE(waitFor([&] {
+        return !reader->cartoonPlayView()->isLoading() && !reader->cartoonPlayView()->isDecodingPage();
+      }));
     }
     ASSERT_TRUE(waitForNoOverlay());
     seen = static_cast<int>(reader->cartoonPlayView()->readPageDic().size());
