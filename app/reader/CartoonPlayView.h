@@ -333,8 +333,8 @@ class CartoonPlayView : public UIView,
   // Page decodes done on the main thread by every page view: none, pages
   // are decoded on the global queue.
   static int mainThreadDecodeCount();
-  // A page moved to is being decoded: the page shown before stays until
-  // it is ready.
+  // The page on display is being decoded (or, arriving, stored) on a
+  // worker: the page shown before stays until it is ready.
   bool isDecodingPage() const { return pageDecodePending_; }
   // The index whose decode ahead has finished, or -1.
   int decodedAheadIndex() const { return ahead_.image ? ahead_.index : -1; }

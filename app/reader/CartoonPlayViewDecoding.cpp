@@ -13,7 +13,7 @@ namespace {
 
 // A decode still running after this long shows the waiting view, as a page
 // still being fetched does; a usual one ends well before, without a flash.
-constexpr double kDecodeWaitingDelay = 0.3;
+constexpr double kDecodeWaitingDelay = 0.5;
 constexpr char kDecodeWaitingPerform[] = "decodeWaitingView";
 
 }  // namespace
@@ -76,6 +76,7 @@ UIImage::Ptr CartoonPlayView::takeDecodedAhead(int index, const std::string& pat
 
 void CartoonPlayView::dropPageDecode() {
   ++pageShowTicket_;
+  if (!pageDecodePending_) return;
   pageDecodePending_ = false;
   DelayedPerform::cancelPreviousPerformRequests(this, kDecodeWaitingPerform);
 }
