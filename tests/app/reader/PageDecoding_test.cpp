@@ -57,7 +57,9 @@ class PageDecodingTest : public ReaderTest {
  protected:
   // The shown window's pixel at a point of the page view.
   RGBA8 shownPixel(double x, double y) {
-    const std::string path = std::string(KL_BINARY_DIR) + "/screens/reader/page-decoding.png";
+    // One file per test: ctest runs the tests side by side.
+    const std::string path = std::string(KL_BINARY_DIR) + "/screens/reader/page-decoding-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
     EXPECT_TRUE(HostRenderer::renderKeyWindowToPNG(path).ok());
     auto shot = UIImage::imageWithContentsOfFile(path);
     if (!shot) return RGBA8{};
