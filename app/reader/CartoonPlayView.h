@@ -20,16 +20,21 @@
 //   CartoonPlayViewChapterEnd.cpp the last-page alert, the chapter-read
 //                               report and the chapter-end tip view
 //   CartoonPlayViewGestures.cpp taps by zone, double tap, pinch, pan, zoom
+//   CartoonPlayViewDecoding.cpp page images decoded on the global queue:
+//                               ahead, after a move, and sharper
 // Roast comments are a further section; its hooks are listed at the end of
 // the public part.
 //
 // Pages are kept as files (the download folder, or the page cache
 // "ComicImgCache" under Caches), never as a list of decoded images: only the
-// page on display is decoded, from its file, each time it is shown.
+// page on display (and the next one in the reading direction) is decoded,
+// from its file, each time it is shown.
 //
-// Everything runs on the main thread. Request handlers hold the view
-// weakly; destroying the view cancels its requests and delayed messages and
-// removes the page cache.
+// The view runs on the main thread, but never decodes there: page files are
+// read, written and decoded on the global queue
+// (CartoonPlayViewDecoding.cpp), and only the finished image comes back.
+// Request handlers and decodes hold the view weakly; destroying the view
+// cancels its requests and delayed messages and removes the page cache.
 
 #include <map>
 #include <memory>
@@ -169,9 +174,16 @@ class CartoonPlayView : public UIView,
   // The page cache folder, created when missing.
   static std::string comicImgCachePath();
   static bool isExistFile(const std::string& path);
-  // The decoded page file; the quit alert and nullptr when the file is
-  // missing ("下载的章节丢失") or is no usable image (its own message).
-  UIImage::Ptr getImageCache(const std::string& path);
+  // A page file decoded for `target`, on any thread: the image, or none
+  // and whether the file was missing.
+  struct PageImage {
+    UIImage::Ptr image;
+    bool fileMissing = false;
+  };
+  static PageImage getImageCache(const std::string& path, const PageDecodeTarget& target);
+  // The quit alert of a page image that could not be had: a missing file
+  // ("下载的章节丢失") or one that is no usable image (its own message).
+  void reportMissingPageImage(const PageImage& page);
   // Where the page of an index can be read now, without fetching: the
   // chapter's download folder (also for a chapter read online while it is
   // being downloaded), else the read type's page file; none when neither is
@@ -317,10 +329,13 @@ class CartoonPlayView : public UIView,
   void zoomInFramePage(double factor);
   bool isPinching() const { return pinchGesture_; }
 
-  // ---- Decoding ahead ----
-  // Decodes done on the main thread by every page view (a turn to a page on
-  // disk whose decode ahead finished adds none).
+  // ---- Decoding ----
+  // Page decodes done on the main thread by every page view: none, pages
+  // are decoded on the global queue.
   static int mainThreadDecodeCount();
+  // The page on display is being decoded (or, arriving, stored) on a
+  // worker: the page shown before stays until it is ready.
+  bool isDecodingPage() const { return pageDecodePending_; }
   // The index whose decode ahead has finished, or -1.
   int decodedAheadIndex() const { return ahead_.image ? ahead_.index : -1; }
 
@@ -414,9 +429,11 @@ class CartoonPlayView : public UIView,
 
   // How the page of an index will be shown, for the decoder.
   PageDecodeTarget decodeTargetForPage(int index) const;
-  // Decodes the page on display again when the present decode is too small
-  // for the way it is now shown (read mode or window changed).
+  // Decodes the page on display again, on the global queue, when the
+  // present decode is too small for the way it is now shown (read mode or
+  // window changed); the sharper image replaces it if it is still shown.
   void refineImageIfNeeded();
+  int refineTicket_ = 0;
   PageInfo* displayedPage();
   const PageInfo* displayedPage() const;
   CGSize imageSize() const;
@@ -482,8 +499,11 @@ class CartoonPlayView : public UIView,
   void hideMenuForMove();
   // Whether the page on display is shown at its fitted size.
   bool isUnzoomed() const;
-  // The decoded file of a page, or nullptr when it is not on disk.
-  UIImage::Ptr decodedPageOnDisk(int index);
+  // The rest of loadNextPage, loadPrevPage and jumpPage once the page's
+  // image is decoded (nullptr: the quit alert has told why there is none).
+  void showNextPage(const UIImage::Ptr& image);
+  void showPrevPage(const UIImage::Ptr& image);
+  void showJumpedPage(const UIImage::Ptr& image);
   // Text-only overlay on the main window for one second.
   void showBriefNotice(const std::string& text);
   void slideBackFromEndRecommend(bool notify);
@@ -513,6 +533,18 @@ class CartoonPlayView : public UIView,
   // The page decoded ahead when it is that file for the present way of
   // showing; it is used up.
   UIImage::Ptr takeDecodedAhead(int index, const std::string& path);
+
+  // The page on display after a move, from `file`: `show` runs at once
+  // with the page decoded ahead; otherwise the page is decoded on the
+  // global queue and `show` runs on the main thread when it is back, only
+  // if no later move, jump or chapter change came meanwhile (a ticket).
+  // True when it was shown at once.
+  using PageShow = void (CartoonPlayView::*)(const UIImage::Ptr&);
+  bool showPageWhenDecoded(int index, const std::string& file, PageShow show);
+  // Drops the page decode in flight: its image is no longer wanted.
+  void dropPageDecode();
+  int pageShowTicket_ = 0;
+  bool pageDecodePending_ = false;
 
   // Chapters.
   std::vector<SummaryChapterItem> chapterArray_;

@@ -209,6 +209,7 @@ void CartoonPlayView::freeAllInfo() {
   frameRectList_.clear();
   readPageDic_ = Json::object();
   dropDecodedAhead();
+  dropPageDecode();
   deleteImgCache();
 }
 

@@ -76,16 +76,6 @@ PageDecodeTarget CartoonPlayView::decodeTargetForPage(int index) const {
   return target;
 }
 
-void CartoonPlayView::refineImageIfNeeded() {
-  if (!currtImage_ || currtImagePath_.empty()) return;
-  const double needed = decodeTargetForPage(displayPageIndex_).pixelWidthFor(currtImage_->size());
-  if (currtImage_->pixelWidth() + 0.5 >= needed) return;
-  auto sharper = PageImageDecoder::decodeFile(currtImagePath_, decodeTargetForPage(displayPageIndex_));
-  if (!sharper) return;
-  currtImage_ = sharper;
-  if (myImgView_) myImgView_->setImage(sharper);
-}
-
 // ---------------------------------------------------------------- fitting
 
 void CartoonPlayView::resetPaintRect() {

@@ -43,6 +43,7 @@ std::optional<Data> readWholeFile(const std::string& path) {
 
 void CartoonPlayView::beginChapterOpening(ReadType type) {
   ++pageArrivalGeneration_;
+  dropPageDecode();
   readType_ = type;
   imgReqCount_ = 0;
   pageList_.clear();
@@ -268,6 +269,12 @@ void CartoonPlayView::storeArrivingPage(std::optional<Data> bytes, const std::st
     pageArrived(nullptr, std::string());  // nothing to write or to decode
     return;
   }
+  // The page on display now comes from this arrival, not from a decode of
+  // it started by a move.
+  if (!showPath.empty()) {
+    dropPageDecode();
+    pageDecodePending_ = true;
+  }
   const PageDecodeTarget target = decodeTargetForPage(shown);
   const int generation = pageArrivalGeneration_;
   const int type = readType_;
@@ -297,7 +304,10 @@ void CartoonPlayView::storeArrivingPage(std::optional<Data> bytes, const std::st
       }
       if (!sourceRead) {
         // A missing image file: the page on display is lost; ahead, stop.
-        if (index == shown) self->showQuitAlert(ChapterMissingText);
+        if (index == shown) {
+          self->dropPageDecode();
+          self->showQuitAlert(ChapterMissingText);
+        }
         return;
       }
       self->pageArrived(image, showPath);
@@ -310,6 +320,7 @@ void CartoonPlayView::pageArrived(const UIImage::Ptr& image, const std::string& 
     if (auto target = delegate()) target->downloadCachePage(static_cast<unsigned>(downloadPageIndex_ + 1));
   }
   if (downloadPageIndex_ == displayPageIndex_) {
+    dropPageDecode();
     if (auto target = delegate()) target->setHidePageLabel(false);
     readPageDic_[std::to_string(displayPageIndex_)] = "yes";
     if (autoPlayMode_ == 1) {

@@ -207,25 +207,27 @@ void CartoonPlayView::movePrevious() {
 
 // ---------------------------------------------------------------- pages
 
-UIImage::Ptr CartoonPlayView::decodedPageOnDisk(int index) {
-  const auto file = pageFileOnDisk(index);
-  if (!file) return nullptr;
-  UIImage::Ptr image = takeDecodedAhead(index, *file);
-  if (!image) image = getImageCache(*file);
-  currtImagePath_ = image ? *file : std::string();
-  return image;
-}
-
 void CartoonPlayView::loadNextPage() {
+  dropPageDecode();
   PageInfo* page = displayedPage();
   if (!page) return;
-  if (!pageFileOnDisk(displayPageIndex_)) {
+  const auto file = pageFileOnDisk(displayPageIndex_);
+  if (!file) {
     if (fetchDisplayedPage()) {
       if (auto target = delegate()) target->setCurrPage(displayPageIndex_ + 1);
     }
     return;
   }
-  currtImage_ = decodedPageOnDisk(displayPageIndex_);
+  (void)showPageWhenDecoded(displayPageIndex_, *file, &CartoonPlayView::showNextPage);
+  // The page number follows the move at once, as it does for a page still
+  // being fetched.
+  if (auto target = delegate()) target->setCurrPage(displayPageIndex_ + 1);
+}
+
+void CartoonPlayView::showNextPage(const UIImage::Ptr& image) {
+  PageInfo* page = displayedPage();
+  if (!page) return;
+  currtImage_ = image;
   removeWaitingView();
   resetMyImageView();
   if (myReadMode_ == CartoonReadModeFrame) {
@@ -244,43 +246,50 @@ void CartoonPlayView::loadNextPage() {
   if (auto target = delegate()) target->setTCLabel(0);
   resetTCRequest();
   readPageDic_[std::to_string(displayPageIndex_)] = "yes";
-  if (auto target = delegate()) target->setCurrPage(displayPageIndex_ + 1);
   decodeAhead();
 }
 
 void CartoonPlayView::loadPrevPage() {
+  dropPageDecode();
   removeWaitingView();
   if (maxPage_ == 0 || pageList_.empty()) return;
   PageInfo* page = displayedPage();
   if (!page) return;
-  if (!pageFileOnDisk(displayPageIndex_)) {
-    if (!fetchDisplayedPage()) return;
-  } else {
-    currtImage_ = decodedPageOnDisk(displayPageIndex_);
-    resetMyImageView();
-    if (pageFlag_) {
-      if (isTallPage() && myReadMode_ != CartoonReadModePage) {
-        paintRect_ = CGRectMake(0, 0, winSize_.width, winSize_.height);
-        page->drawState = PageDrawStateSteps;
-        stepArmed_ = true;
-      }
-      drawCartoonPage();
-      if (auto target = delegate()) target->setTCLabel(0);
-      resetTCRequest();
-      readPageDic_[std::to_string(displayPageIndex_)] = "yes";
-    } else {
-      resetTCRequest();
-      drawCartoonFrame();
-    }
-    decodeAhead();
+  if (const auto file = pageFileOnDisk(displayPageIndex_)) {
+    (void)showPageWhenDecoded(displayPageIndex_, *file, &CartoonPlayView::showPrevPage);
+  } else if (!fetchDisplayedPage()) {
+    return;
   }
   if (auto target = delegate()) target->setCurrPage(displayPageIndex_ + 1);
+}
+
+void CartoonPlayView::showPrevPage(const UIImage::Ptr& image) {
+  PageInfo* page = displayedPage();
+  if (!page) return;
+  currtImage_ = image;
+  resetMyImageView();
+  if (pageFlag_) {
+    if (isTallPage() && myReadMode_ != CartoonReadModePage) {
+      paintRect_ = CGRectMake(0, 0, winSize_.width, winSize_.height);
+      page->drawState = PageDrawStateSteps;
+      stepArmed_ = true;
+    }
+    drawCartoonPage();
+    if (auto target = delegate()) target->setTCLabel(0);
+    resetTCRequest();
+    readPageDic_[std::to_string(displayPageIndex_)] = "yes";
+  } else {
+    resetTCRequest();
+    drawCartoonFrame();
+  }
+  decodeAhead();
 }
 
 // ---------------------------------------------------------------- slider
 
 void CartoonPlayView::jumpPage(int pageNumber) {
   if (maxPage_ == 0 || pageNumber < 1 || pageNumber > maxPage_ || pageNumber - 1 == displayPageIndex_) return;
+  dropPageDecode();
   displayPageIndex_ = pageNumber - 1;
   currFrameIndex_ = 0;
   currGroupNum_ = 0;
@@ -288,14 +297,20 @@ void CartoonPlayView::jumpPage(int pageNumber) {
   // A jump lands on a page, never inside the steps of the one left.
   stepMode_ = false;
   currtImage_.reset();
-  PageInfo* page = displayedPage();
-  if (!page) return;
-  if (!pageFileOnDisk(displayPageIndex_)) {
+  if (!displayedPage()) return;
+  const auto file = pageFileOnDisk(displayPageIndex_);
+  if (!file) {
     isPageJumpRequesting_ = true;
     resetCartoonWithPageNum(pageNumber);
     return;
   }
-  currtImage_ = decodedPageOnDisk(displayPageIndex_);
+  (void)showPageWhenDecoded(displayPageIndex_, *file, &CartoonPlayView::showJumpedPage);
+}
+
+void CartoonPlayView::showJumpedPage(const UIImage::Ptr& image) {
+  PageInfo* page = displayedPage();
+  if (!page) return;
+  currtImage_ = image;
   resetMyImageView();
   if (myReadMode_ == CartoonReadModeFrame && !page->frames.empty()) {
     pageFlag_ = false;

@@ -1,9 +1,11 @@
 #include "reader/PageImageDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 
+#include "foundation/Dispatch.h"
 #include "graphics/ImageCodec.h"
 
 double PageDecodeTarget::pixelWidthFor(CGSize imageSize) const {
@@ -23,6 +25,8 @@ double PageDecodeTarget::pixelWidthFor(CGSize imageSize) const {
 
 namespace {
 
+std::atomic<int> mainThreadDecodes{0};
+
 // A PNG page reduced by the largest whole factor that still keeps its zoom
 // range sharp, so a huge page never exists at full size in memory.
 UIImage::Ptr decodeReducedPNGPage(const Data& bytes, const PageDecodeTarget& target) {
@@ -38,7 +42,10 @@ UIImage::Ptr decodeReducedPNGPage(const Data& bytes, const PageDecodeTarget& tar
 
 }  // namespace
 
+int PageImageDecoder::mainThreadDecodeCount() { return mainThreadDecodes.load(); }
+
 UIImage::Ptr PageImageDecoder::decode(const Data& bytes, const PageDecodeTarget& target) {
+  if (Dispatch::isMainThread()) ++mainThreadDecodes;
   const auto format = ImageCodec::sniffFormat(bytes);
   if (format == ImageCodec::ImageFormat::PNG) return decodeReducedPNGPage(bytes, target);
   if (format != ImageCodec::ImageFormat::JPEG) return UIImage::imageWithData(bytes);

@@ -8,8 +8,9 @@
 // file's pixel size (a reduced decode gets a scale below 1), so the display
 // geometry does not depend on how the file was decoded.
 //
-// No shared state: safe on any thread (the page view may decode ahead on a
-// background queue).
+// Safe on any thread: the page view decodes on the global queue. A decode
+// on the main thread is counted, so tests and benchmarks can show there is
+// none.
 
 #include <string>
 #include <vector>
@@ -42,4 +43,6 @@ class PageImageDecoder {
   static UIImage::Ptr decode(const Data& bytes, const PageDecodeTarget& target);
   // The file's bytes decoded; nullptr for a missing or unreadable file.
   static UIImage::Ptr decodeFile(const std::string& path, const PageDecodeTarget& target);
+  // Decodes run on the main thread since the start of the process.
+  static int mainThreadDecodeCount();
 };

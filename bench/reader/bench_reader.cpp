@@ -11,8 +11,10 @@
 // 101 such pages, all in the page cache: the time of one turn on the main
 // thread (the next page having been decoded ahead on the global queue while
 // the reader looked at the page) and the decodes the turns did on the main
-// thread (counter "mainDecodes", none expected). turns-vs-shown.sh compares
-// it with BM_PageShown in one run.
+// thread (counter "mainDecodes", none expected). BM_PageTurnBack and
+// BM_SliderJump move to pages not decoded ahead: their decode runs on a
+// worker too (again "mainDecodes", none expected). turns-vs-shown.sh
+// compares them with BM_PageShown in one run.
 
 #include <benchmark/benchmark.h>
 
@@ -202,6 +204,70 @@ void BM_PageTurn(benchmark::State& state) {
   state.counters["pixelWidth"] = view.currtImage() ? view.currtImage()->pixelWidth() : 0;
 }
 BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond)->Iterations(kTurnPages - 1);
+
+// Pumps until the page moved to is shown: decoded on a worker, handed back
+// to the main thread and drawn.
+void waitForShownPage(CartoonPlayView& view) {
+  if (!NSRunLoop::main().runUntil([&] { return !view.isDecodingPage() && view.currtImage(); }, 60)) std::abort();
+}
+
+// A turn back after a turn forward: the page before was shown a moment ago
+// but is not the one decoded ahead, so it is decoded again, on a worker.
+// Wall time is the turn until the page is shown; CPU time the main
+// thread's part; "mainDecodes" the decodes on the main thread (none).
+void BM_PageTurnBack(benchmark::State& state) {
+  CartoonPlayView& view = turner();
+  long long mainDecodes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (view.displayPageIndex() + 1 >= kTurnPages) view.jumpPage(1);
+    waitForShownPage(view);
+    view.moveNext();
+    waitForShownPage(view);
+    CAAnimation::finishAllAnimations();
+    NSRunLoop::main().drain();
+    waitForDecodeAhead(view);
+    const int before = CartoonPlayView::mainThreadDecodeCount();
+    state.ResumeTiming();
+    view.movePrevious();
+    waitForShownPage(view);
+    state.PauseTiming();
+    mainDecodes += CartoonPlayView::mainThreadDecodeCount() - before;
+    CAAnimation::finishAllAnimations();
+    NSRunLoop::main().drain();
+    Dispatch::waitGlobalIdle();
+    NSRunLoop::main().drain();
+    view.moveNext();  // on again, so the next round turns back from further on
+    waitForShownPage(view);
+    state.ResumeTiming();
+  }
+  state.counters["mainDecodes"] = static_cast<double>(mainDecodes);
+}
+BENCHMARK(BM_PageTurnBack)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// Slider jumps between pages 10 and 60, neither decoded ahead: the jump
+// until the page is shown, and the decodes on the main thread (none).
+void BM_SliderJump(benchmark::State& state) {
+  CartoonPlayView& view = turner();
+  long long mainDecodes = 0;
+  int target = 10;
+  for (auto _ : state) {
+    state.PauseTiming();
+    target = target == 10 ? 60 : 10;
+    CAAnimation::finishAllAnimations();
+    Dispatch::waitGlobalIdle();
+    NSRunLoop::main().drain();
+    const int before = CartoonPlayView::mainThreadDecodeCount();
+    state.ResumeTiming();
+    view.jumpPage(target);
+    waitForShownPage(view);
+    state.PauseTiming();
+    mainDecodes += CartoonPlayView::mainThreadDecodeCount() - before;
+    state.ResumeTiming();
+  }
+  state.counters["mainDecodes"] = static_cast<double>(mainDecodes);
+}
+BENCHMARK(BM_SliderJump)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 

@@ -163,9 +163,17 @@ TEST_F(ChapterReadReportTest, ReportIsSentWhenEveryPageFromTheOpeningOneWasSeen)
     StatusBarNotificationManager::writeValue(c.pointsSwitch, StatusBarNotificationIntegralKey);
     openTwentyPages(c.startPage);
     EXPECT_EQ(view->shouldReadPageNo(), 20 - c.startPage);
-    view->moveNext();
-    if (c.jumpTo) view->jumpPage(c.jumpTo);
-    while (view->displayPageIndex() < 19) view->moveNext();
+    // Each page is shown (decoded on a worker) before the next move.
+    auto next = [&] {
+      view->moveNext();
+      EXPECT_TRUE(waitForDecodedPage());
+    };
+    next();
+    if (c.jumpTo) {
+      view->jumpPage(c.jumpTo);
+      ASSERT_TRUE(waitForDecodedPage());
+    }
+    while (view->displayPageIndex() < 19) next();
     view->moveNext();
     EXPECT_TRUE(view->isEndRecommend());
     if (!c.sent) {
@@ -190,6 +198,7 @@ TEST_F(ChapterReadReportTest, ReportIsSentOnEveryMovePastTheEnd) {
   openTwentyPages(18);
   view->setChapterArray({});
   view->moveNext();
+  ASSERT_TRUE(waitForDecodedPage());
   for (int i = 0; i < 2; ++i) {
     view->moveNext();
     ASSERT_NE(view->compleReadReq(), nullptr) << i;

@@ -33,7 +33,7 @@ class GesturesTest : public ReaderTest {
   void tapAt(CGPoint p) {
     UIDriver::tap(view, p);
     UIDriver::wait(0.5);
-    UIDriver::finishAnimations();
+    ASSERT_TRUE(waitForDecodedPage());
   }
   void doubleTapAt(CGPoint p) {
     UIDriver::doubleTap(view, p);
@@ -42,7 +42,7 @@ class GesturesTest : public ReaderTest {
   }
   void settleGesture() {
     UIDriver::wait(0.5);
-    UIDriver::finishAnimations();
+    ASSERT_TRUE(waitForDecodedPage());
   }
   CGRect imageFrame() const { return view->myImgView()->frame(); }
 };
@@ -72,7 +72,7 @@ TEST_F(GesturesTest, TapZonesMoveBackwardForwardOrToggleTheMenu) {
     } else {
       EXPECT_EQ(view->displayPageIndex(), effect == "backward" ? 0 : 2);
       view->jumpPage(2);
-      UIDriver::finishAnimations();
+      ASSERT_TRUE(waitForDecodedPage());
     }
   }
 }

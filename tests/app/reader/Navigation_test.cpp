@@ -54,7 +54,7 @@ class NavigationTest : public ReaderTest {
   void move(char direction) {
     if (direction == 'n') view->moveNext();
     if (direction == 'p') view->movePrevious();
-    UIDriver::finishAnimations();
+    ASSERT_TRUE(waitForDecodedPage());
   }
   // The current chapter as the comic's only (so last) chapter.
   void makeOnlyChapter() {
@@ -149,6 +149,7 @@ TEST_F(NavigationTest, SliderJumpsToPagesOnDiskAndIgnoresTheCurrentOneAndOutOfRa
     EXPECT_EQ(view->currtImage(), shown) << ignored;
   }
   view->jumpPage(4);
+  ASSERT_TRUE(waitForDecodedPage());
   EXPECT_EQ(view->displayPageIndex(), 3);
   ASSERT_NE(view->currtImage(), nullptr);
   EXPECT_NE(view->currtImage(), shown);
@@ -171,15 +172,16 @@ TEST_F(NavigationTest, NextPageIsDecodedAheadSoATurnDecodesNothingOnTheMainThrea
   ASSERT_TRUE(waitFor([&] { return view->decodedAheadIndex() == 2; }));
   move('n');
   EXPECT_EQ(CartoonPlayView::mainThreadDecodeCount(), before);
-  // Turning back: page 3 was ahead, so this turn decodes; then the page
-  // before is the one decoded ahead.
+  // Turning back: page 3 was ahead, so this turn decodes page 1 on a
+  // worker; then the page before is the one decoded ahead.
   ASSERT_TRUE(waitFor([&] { return view->decodedAheadIndex() == 3; }));
   move('p');
-  EXPECT_EQ(CartoonPlayView::mainThreadDecodeCount(), before + 1);
+  EXPECT_EQ(view->displayPageIndex(), 1);
+  EXPECT_EQ(CartoonPlayView::mainThreadDecodeCount(), before);
   ASSERT_TRUE(waitFor([&] { return view->decodedAheadIndex() == 0; }));
   move('p');
   EXPECT_EQ(view->displayPageIndex(), 0);
-  EXPECT_EQ(CartoonPlayView::mainThreadDecodeCount(), before + 1);
+  EXPECT_EQ(CartoonPlayView::mainThreadDecodeCount(), before);
 
   view->freeAllInfo();
   EXPECT_EQ(view->decodedAheadIndex(), -1) << "dropped at a chapter change";

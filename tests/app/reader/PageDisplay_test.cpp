@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ReaderTestSupport.h"
+#include "foundation/Dispatch.h"
 #include "foundation/NSUserDefaults.h"
 #include "host/HostRenderer.h"
 
@@ -200,11 +201,13 @@ TEST_F(PageDisplayTest, PagesAreDecodedJustLargeEnoughForTheirWayOfShowing) {
     int mode;
     Json frames;
     int pixelWidth;
+    int inFrameMode;  // after a change from page mode to frame mode (0: none made)
   };
+  const Json quarterFrame = Json::array({Json{{"rect", "0,0,0.25,0.1"}}, Json{{"rect", "0,0,1,1"}}});
   const std::vector<Case> cases = {
-      {"page mode", 0, Json::array(), 800},
-      {"frame mode, a frame of a quarter of the width", 1,
-       Json::array({Json{{"rect", "0,0,0.25,0.1"}}, Json{{"rect", "0,0,1,1"}}}), 1600},
+      {"page mode", 0, Json::array(), 800, 800},  // no frames: whole and steps need no more
+      {"page mode, then a frame of a quarter of the width", 0, quarterFrame, 800, 1600},
+      {"frame mode, a frame of a quarter of the width", 1, quarterFrame, 1600, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,10 +219,17 @@ TEST_F(PageDisplayTest, PagesAreDecodedJustLargeEnoughForTheirWayOfShowing) {
     ASSERT_NE(view->currtImage(), nullptr);
     EXPECT_EQ(view->currtImage()->pixelWidth(), c.pixelWidth);
     EXPECT_EQ(view->currtImage()->size(), (CGSize{1600, 2400}));  // geometry in the file's pixels
-    if (c.mode == 0) {
-      // Frames show the page larger: a change of mode decodes it again.
+    if (c.inFrameMode) {
+      // Frames show the page larger: a change of mode decodes it again, on
+      // a worker, and the sharper image replaces the one shown.
+      const int mainDecodes = CartoonPlayView::mainThreadDecodeCount();
       view->setReadMode(1);
-      EXPECT_EQ(view->currtImage()->pixelWidth(), 800);  // no frames: whole and steps need no more
+      Dispatch::waitGlobalIdle();
+      clock.drain();
+      EXPECT_EQ(view->currtImage()->pixelWidth(), c.inFrameMode);
+      EXPECT_EQ(view->myImgView()->image(), view->currtImage());
+      EXPECT_EQ(view->currtImage()->size(), (CGSize{1600, 2400}));
+      EXPECT_EQ(CartoonPlayView::mainThreadDecodeCount(), mainDecodes);
     }
     view->removeFromSuperview();
   }

@@ -31,7 +31,10 @@ class ReaderServiceTest : public ReaderTest {
     ASSERT_TRUE(waitForPage());
   }
   bool waitForPage() {
-    const bool shown = waitFor([&] { return view->currtImage() != nullptr && !view->isLoading(); });
+    // Neither fetched (the waiting view is up) nor decoded on a worker.
+    const bool shown = waitFor([&] {
+      return view->currtImage() != nullptr && !view->isLoading() && !view->isDecodingPage() && !view->myHud();
+    });
     UIDriver::finishAnimations();
     return shown;
   }

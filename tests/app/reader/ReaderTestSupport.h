@@ -165,6 +165,13 @@ class ReaderTest : public KLTest {
     UIDriver::finishAnimations();
     return done;
   }
+  // Pumps until the page moved to is decoded (on a worker) and shown, then
+  // finishes the animations.
+  bool waitForDecodedPage() {
+    const bool done = waitFor([&] { return !view->isDecodingPage(); });
+    UIDriver::finishAnimations();
+    return done;
+  }
   // Pumps until no page request has been in flight for a short while.
   void settle() {
     int quiet = 0;

@@ -35,7 +35,9 @@ class ReadingReportTest : public ReaderScreenTest {
     ASSERT_TRUE(reader);
     for (int i = 0; i < turns; ++i) {
       reader->cartoonPlayView()->moveNext();
-      ASSERT_TRUE(waitFor([&] { return !reader->cartoonPlayView()->isLoading(); }));
+      ASSERT_TRUE(waitFor([&] {
+        return !reader->cartoonPlayView()->isLoading() && !reader->cartoonPlayView()->isDecodingPage();
+      }));
     }
     ASSERT_TRUE(waitForNoOverlay());
     seen = static_cast<int>(reader->cartoonPlayView()->readPageDic().size());
@@ -173,7 +175,9 @@ TEST_F(ReadingReportTest, AChapterChangeReportsTheFinishedChapterAndLeavingTheNe
   auto reader = openAndShow(props({{"pageNo", 9}, {"chapterArray", chapters}}));
   ASSERT_TRUE(reader);
   reader->cartoonPlayView()->moveNext();  // page 10
-  ASSERT_TRUE(waitFor([&] { return !reader->cartoonPlayView()->isLoading(); }));
+  ASSERT_TRUE(waitFor([&] {
+    return !reader->cartoonPlayView()->isLoading() && !reader->cartoonPlayView()->isDecodingPage();
+  }));
   const int seen = static_cast<int>(reader->cartoonPlayView()->readPageDic().size());
   reader->cartoonPlayView()->moveNext();  // past the end: the next chapter
   ASSERT_TRUE(waitForReports(1));
