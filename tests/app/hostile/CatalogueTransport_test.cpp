@@ -191,10 +191,8 @@ TEST_P(CatalogueExtremesTest, KeepTheListWithinBoundsAndShowingWhatItCan) {
 }
 
 // A list near the data reply's limit: the main thread reads the reply and
-// fills the list in more than the stretch bound today (0.24 to 0.47 s at a
-// load of 40), so this case waits, disabled, for replies to be read off the
-// main thread or for a lower limit.
-TEST_P(CatalogueExtremesTest, DISABLED_ManyRecordsKeepTheListWithinBounds) {
+// fills the list within the stretch bound.
+TEST_P(CatalogueExtremesTest, ManyRecordsKeepTheListWithinBounds) {
   if (std::get<0>(GetParam()) == CatalogueScreen::Search) GTEST_SKIP() << "its records are keyed, not listed";
   ExtremeReplies::runTable(*service, screen(std::get<0>(GetParam())), ExtremeReplies::Table::ManyRecords);
 }

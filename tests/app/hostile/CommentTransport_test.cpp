@@ -93,10 +93,8 @@ TEST_F(CommentTransportTest, ExtremeRepliesKeepTheListWithinBoundsAndShowingWhat
 }
 
 // A list near the data reply's limit: the main thread reads the reply and
-// fills the list in more than the stretch bound today (0.24 to 0.47 s at a
-// load of 40), so this case waits, disabled, for replies to be read off the
-// main thread or for a lower limit.
-TEST_F(CommentTransportTest, DISABLED_ManyRecordsKeepTheListWithinBounds) {
+// fills the list within the stretch bound.
+TEST_F(CommentTransportTest, ManyRecordsKeepTheListWithinBounds) {
   ExtremeReplies::runTable(*service_, screen(CommentScreen::List), ExtremeReplies::Table::ManyRecords);
 }
 }  // namespace

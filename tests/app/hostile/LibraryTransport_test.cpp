@@ -55,10 +55,8 @@ TEST_F(LibraryTransportTest, ExtremeRepliesKeepThePageWithinBoundsAndShowingWhat
 }
 
 // A list near the data reply's limit: the main thread reads the reply and
-// fills the list in more than the stretch bound today (0.24 to 0.47 s at a
-// load of 40), so this case waits, disabled, for replies to be read off the
-// main thread or for a lower limit.
-TEST_F(LibraryTransportTest, DISABLED_ManyRecordsKeepThePageWithinBounds) {
+// fills the list within the stretch bound.
+TEST_F(LibraryTransportTest, ManyRecordsKeepThePageWithinBounds) {
   ExtremeReplies::runTable(*service_, history(), ExtremeReplies::Table::ManyRecords);
 }
 
