@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 namespace {
@@ -31,6 +32,20 @@ std::size_t decodeUtf8(std::string_view s, std::size_t pos, char32_t& out) {
   if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   out = cp;
   return length;
+}
+
+// The end of the run of ASCII bytes from `pos`, looked at eight bytes at a
+// time (a whole long text is checked and counted on every set, so the
+// common case must cost no more than a pass over the bytes).
+std::size_t asciiRunEnd(std::string_view s, std::size_t pos) {
+  while (pos + 8 <= s.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, s.data() + pos, sizeof word);
+    if (word & 0x8080808080808080ull) break;
+    pos += 8;
+  }
+  while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+  return pos;
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -116,10 +131,18 @@ std::optional<std::string> TextEncoding::fromGB18030(std::string_view bytes) {
 
 std::size_t TextEncoding::utf16Length(std::string_view utf8) {
   std::size_t total = 0;
-  forEachCharacter(utf8, [&](std::size_t, std::size_t, std::size_t units) {
-    total += units;
-    return true;
-  });
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::size_t asciiEnd = asciiRunEnd(utf8, pos);
+    total += asciiEnd - pos;  // one unit each
+    pos = asciiEnd;
+    if (pos == utf8.size()) break;
+    // An invalid byte counts as one unit of U+FFFD, as forEachCharacter has it.
+    char32_t cp = 0;
+    const std::size_t length = decodeUtf8(utf8, pos, cp);
+    total += length == 0 ? 1 : (cp >= 0x10000 ? 2 : 1);
+    pos += length == 0 ? 1 : length;
+  }
   return total;
 }
 
@@ -181,6 +204,8 @@ std::string TextEncoding::fromUtf16(std::u16string_view utf16) {
 bool TextEncoding::isValidUtf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    pos = asciiRunEnd(bytes, pos);
+    if (pos == bytes.size()) break;
     char32_t cp = 0;
     const std::size_t length = decodeUtf8(bytes, pos, cp);
     if (length == 0) return false;

@@ -53,3 +53,29 @@ TEST(TextEncoding, Utf8ValidityAndRepair) {
   EXPECT_EQ(TextEncoding::repairUtf8("漫画"), "漫画");
 }
 }  // namespace
+
+// ASCII runs are read eight bytes at a time: a character or a stray byte at
+// every place around that stride is still counted and judged as one by one.
+TEST(TextEncoding, LongAsciiRunsAroundOtherBytesAtEveryOffset) {
+  struct Piece {
+    const char* bytes;
+    std::size_t units;
+    bool valid;
+  };
+  const Piece pieces[] = {
+      {"\xC3\xA9", 1, true},          // é
+      {"\xE8\xAF\xBB", 1, true},      // 读
+      {"\xF0\x9F\x98\x80", 2, true},  // an emoji: a pair
+      {"\xFF", 1, false},             // a stray byte: one U+FFFD
+      {"\xE8\xAF", 2, false},         // a cut sequence: each byte one U+FFFD
+  };
+  for (const auto& piece : pieces) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      const std::string text = std::string(before, 'a') + piece.bytes + std::string(9, 'b');
+      SCOPED_TRACE(testing::Message() << "piece " << testing::PrintToString(std::string(piece.bytes)) << " after "
+                                      << before);
+      EXPECT_EQ(TextEncoding::isValidUtf8(text), piece.valid);
+      EXPECT_EQ(TextEncoding::utf16Length(text), before + piece.units + 9);
+    }
+  }
+}
