@@ -95,30 +95,23 @@ void freshen(std::string& text, size_t& round) {
   text.replace(0, std::min(mark.size(), text.size()), mark.substr(0, std::min(mark.size(), text.size())));
 }
 
-void StringSizeWithFont(benchmark::State& state) {
+// Measures a new text each round, 300 points wide and `height` high.
+void measureFreshTexts(benchmark::State& state, CGFloat height) {
   std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
   auto font = UIFont::systemFontOfSize(15);
   size_t round = 0;
   for (auto _ : state) {
     freshen(text, round);
     benchmark::DoNotOptimize(
-        NSStringDrawing::sizeWithFont(text, font, CGSizeMake(kWidth, kUnbounded), NSLineBreakByWordWrapping));
+        NSStringDrawing::sizeWithFont(text, font, CGSizeMake(kWidth, height), NSLineBreakByWordWrapping));
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+void StringSizeWithFont(benchmark::State& state) { measureFreshTexts(state, kUnbounded); }
+
 // Bounded: in the 300 x 600 box.
-void StringSizeWithFontInBox(benchmark::State& state) {
-  std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
-  auto font = UIFont::systemFontOfSize(15);
-  size_t round = 0;
-  for (auto _ : state) {
-    freshen(text, round);
-    benchmark::DoNotOptimize(
-        NSStringDrawing::sizeWithFont(text, font, CGSizeMake(kWidth, kHeight), NSLineBreakByWordWrapping));
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-}
+void StringSizeWithFontInBox(benchmark::State& state) { measureFreshTexts(state, kHeight); }
 
 void StringDrawInRect(benchmark::State& state) {
   std::string text = makeText(int(state.range(0)), size_t(state.range(1)));
