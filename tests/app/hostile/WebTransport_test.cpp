@@ -4,7 +4,7 @@
 // the page's start, cut at its limit, as it does any long page).
 
 #include "../common/CommonScreenTest.h"
-#include "DemoService.h"
+#include "DemoServiceTest.h"
 #include "TransportBounds.h"
 #include "common/UIAnimatedViewController.h"
 #include "common/WebViewController.h"
@@ -33,22 +33,18 @@ class EndCountingBrowser : public WebViewController {
   bool lastFinished = false;
 };
 
-class WebTransportTest : public CommonScreenTest {
+class WebTransportTest : public DemoServiceTest<CommonScreenTest, /*PointClientAtIt=*/true> {
  protected:
   void SetUp() override {
-    CommonScreenTest::SetUp();
-    auto started = DemoService::start();
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    service = std::move(started.value());
-    service->applySettings();
+    DemoServiceTest::SetUp();
+    if (HasFatalFailure()) return;
     root = std::make_shared<UIAnimatedViewController>();
     window->setRootViewController(root);
   }
   void TearDown() override {
     if (root) root->dismissModalViewControllerAnimated(false);
     browser.reset();
-    CommonScreenTest::TearDown();
-    service.reset();
+    DemoServiceTest::TearDown();
   }
 
   TransportBounds::Screen browsing() {
@@ -87,7 +83,6 @@ class WebTransportTest : public CommonScreenTest {
     return screen;
   }
 
-  std::unique_ptr<DemoService> service;
   std::shared_ptr<UIAnimatedViewController> root;
   std::shared_ptr<EndCountingBrowser> browser;
   std::string address;
