@@ -23,7 +23,12 @@ class BarsAndBundlesTest : public CommonScreenTest {
     UINavigationBarRemoveGradient::install();
   }
   static UIImage::Ptr themeImage(const std::string& name, int style) {
-    return UIImage::imageNamedIfPresent(std::string(style == 0 ? DayThemeBundleName : NightThemeBundleName) + "/" + name);
+    // Appended in place: GCC 12 warns falsely (-Warray-bounds) on the
+    // temporary strings of a chain of + here.
+    std::string path = style == 0 ? DayThemeBundleName : NightThemeBundleName;
+    path += '/';
+    path += name;
+    return UIImage::imageNamedIfPresent(path);
   }
 };
 
