@@ -84,14 +84,15 @@ bool PagedJsonRequest::requestPage(bool firstPage, int size) {
 
 void PagedJsonRequest::answered(const std::shared_ptr<HttpRequest>& done, bool firstPage) {
   request_.reset();
-  const std::string reply = done->responseString();
-  const Json object = JsonReading::parse(reply);
+  const Data& body = done->responseData();
+  Json object = JsonReading::parse(body.begin(), body.end());
   if (!object.is_object()) {
     RequestFailureLog::unusable(*done, RequestFailureLog::kNotAJsonObject);
     return failed(firstPage);
   }
   loading_ = false;
-  if (answered_) answered_(object, reply, firstPage);
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  if (answered_) answered_(std::move(object), text, firstPage);
   if (firstPage) {
     auto table = table_.lock();
     if (auto header = pagedListHeader(table)) header->notifyDataSourceDidFinishedLoading(*table);

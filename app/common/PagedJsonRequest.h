@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
+#include <string_view>
 
 #include "foundation/Types.h"
 
@@ -32,9 +32,10 @@ class PagedJsonRequest : public std::enable_shared_from_this<PagedJsonRequest> {
   using Ptr = std::shared_ptr<PagedJsonRequest>;
   // The request of the page of `size` items at `offset`.
   using MakeRequest = std::function<std::shared_ptr<HttpRequest>(int offset, int size)>;
-  // The reply of a page, a JSON object (parsed, and as it came); the header
-  // or footer ends after it.
-  using Answered = std::function<void(const Json& object, const std::string& reply, bool firstPage)>;
+  // The reply of a page: the JSON object it parsed to, the handler's to keep
+  // or take apart, and the text it came as (for a cache); the header or
+  // footer ends after it.
+  using Answered = std::function<void(Json object, std::string_view text, bool firstPage)>;
   // After a failed page (the header or footer already ended); the network
   // notice follows.
   using Failed = std::function<void(bool firstPage)>;
@@ -44,19 +45,21 @@ class PagedJsonRequest : public std::enable_shared_from_this<PagedJsonRequest> {
   static Ptr create(std::string logName, MakeRequest makeRequest, Answered answered, Failed failed,
                     int firstStep = 0);
   // The same, calling back `screen` while it lives: `first` or `next` with
-  // the reply (the parsed object when they take a Json, else the text),
-  // `failed` after a failed page.
-  template <class Screen, class Reply>
+  // the parsed object (a screen that keeps the text as well takes it as a
+  // second argument), `failed` after a failed page. The reply is parsed
+  // once, here: the screen builds its records from the object, never from
+  // the text again.
+  template <class Screen, class... FirstArgs, class... NextArgs>
   static Ptr forScreen(std::string logName, const std::weak_ptr<Screen>& screen, MakeRequest makeRequest,
-                       void (Screen::*first)(const Reply&), void (Screen::*next)(const Reply&),
+                       void (Screen::*first)(FirstArgs...), void (Screen::*next)(NextArgs...),
                        void (Screen::*failed)(), int firstStep = 0) {
     return create(
         std::move(logName), std::move(makeRequest),
-        [screen, first, next](const Json& object, const std::string& reply, bool firstPage) {
+        [screen, first, next](Json object, std::string_view text, bool firstPage) {
           auto self = screen.lock();
           if (!self) return;
-          if constexpr (std::is_same_v<Reply, Json>) ((*self).*(firstPage ? first : next))(object);
-          else ((*self).*(firstPage ? first : next))(reply);
+          if (firstPage) callPageHandler(*self, first, std::move(object), text);
+          else callPageHandler(*self, next, std::move(object), text);
         },
         [screen, failed](bool) {
           if (auto self = screen.lock()) ((*self).*failed)();
@@ -99,6 +102,12 @@ class PagedJsonRequest : public std::enable_shared_from_this<PagedJsonRequest> {
   int pageOffset() const { return pageOffset_; }
 
  private:
+  template <class Screen, class... Args>
+  static void callPageHandler(Screen& screen, void (Screen::*handler)(Args...), Json&& object, std::string_view text) {
+    static_assert(sizeof...(Args) == 1 || sizeof...(Args) == 2, "a page handler takes the object, or it and the text");
+    if constexpr (sizeof...(Args) == 1) (screen.*handler)(std::move(object));
+    else (screen.*handler)(std::move(object), text);
+  }
   void answered(const std::shared_ptr<HttpRequest>& done, bool firstPage);
   void failed(bool firstPage);
   void endLoading(bool firstPage);

@@ -325,8 +325,7 @@ void KoluDravo::authorizeViewDidCancel(const std::shared_ptr<UIResponder>&) {
 
 // ---- The access-token request ----
 
-void KoluDravo::requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request,
-                                                  const Json& result) {
+void KoluDravo::requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request, Json result) {
   if (!request || request != request_) return;
   request_.reset();
   if (result.is_object() && result.contains("error_code")) {

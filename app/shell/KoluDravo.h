@@ -118,8 +118,7 @@ class KoluDravo : public KoluDravoRequestDelegate,
   void authorizeViewDidCancel(const std::shared_ptr<UIResponder>& authorizeView) override;
 
   // ---- KoluDravoRequestDelegate (the access-token request) ----
-  void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request,
-                                         const Json& result) override;
+  void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request, Json result) override;
   void requestDidFailWithError(const std::shared_ptr<KoluDravoRequest>& request,
                                const KoluDravoError& error) override;
 

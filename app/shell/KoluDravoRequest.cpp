@@ -179,7 +179,7 @@ void KoluDravoRequest::handleResponseData(const Data& data) {
   } else if (statusCode_ != 0 && (statusCode_ < 200 || statusCode_ >= 300)) {
     logFailure("HTTP status " + std::to_string(statusCode_));
   }
-  if (auto delegate = delegate_.lock()) delegate->requestDidFinishLoadingWithResult(self, result);
+  if (auto delegate = delegate_.lock()) delegate->requestDidFinishLoadingWithResult(self, std::move(result));
 }
 
 void KoluDravoRequest::logFailure(const std::string& why) const { RequestFailureLog::line(name_, httpMethod_, url_, why); }

@@ -44,7 +44,10 @@ class KoluDravoRequestDelegate {
     (void)request;
     (void)error;
   }
-  virtual void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request, const Json& result) {
+  // The parsed reply, the receiver's to keep: it is parsed once, here, and
+  // handed over (moved), so a list builds its records without parsing the
+  // raw data again.
+  virtual void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request, Json result) {
     (void)request;
     (void)result;
   }

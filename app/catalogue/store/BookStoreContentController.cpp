@@ -8,6 +8,7 @@
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
+#include "foundation/JsonReading.h"
 #include "graphics/UIColor.h"
 #include "net/HttpRequest.h"
 
@@ -70,13 +71,17 @@ int BookStoreContentController::pageSize() const {
 }
 
 bool BookStoreContentController::parseDataByTag(const std::string& reply) {
-  if (sortMgr_) return sortMgr_->parseSeniorSortData(reply);
-  if (rankingMgr_) return rankingMgr_->parseRankingData(reply);
-  if (customMgr_) return customMgr_->parseSeniorCustomData(reply);
+  return parseObjectByTag(JsonReading::parse(reply));
+}
+
+bool BookStoreContentController::parseObjectByTag(const Json& reply) {
+  if (sortMgr_) return sortMgr_->parseSeniorSortObject(reply);
+  if (rankingMgr_) return rankingMgr_->parseRankingObject(reply);
+  if (customMgr_) return customMgr_->parseSeniorCustomObject(reply);
   return false;
 }
 
-void BookStoreContentController::writeToCache(const std::string& reply) { L::writeCache(cacheName(), reply); }
+void BookStoreContentController::writeToCache(std::string_view reply) { L::writeCache(cacheName(), reply); }
 
 // ---- Life cycle ----
 
@@ -160,10 +165,10 @@ void BookStoreContentController::sendPaged(bool firstPage) {
   paging().requestPage(firstPage, pageSize());
 }
 
-void BookStoreContentController::firstPageAnswered(const std::string& reply) {
+void BookStoreContentController::firstPageAnswered(Json reply, std::string_view text) {
   resetRecords();
-  writeToCache(reply);
-  const bool parsed = parseDataByTag(reply);
+  writeToCache(text);
+  const bool parsed = parseObjectByTag(reply);
   if (tableView_) tableView_->reloadData();
   if (contentType_ == SortType) checkTableViewCellToShowTextView(kCaptionSeconds);
   L::hideStatusView(*view(), L::kErrorViewTag);
@@ -172,10 +177,10 @@ void BookStoreContentController::firstPageAnswered(const std::string& reply) {
   if (contentType_ == SortType) isFrist_ = false;
 }
 
-void BookStoreContentController::nextPageAnswered(const std::string& reply) {
+void BookStoreContentController::nextPageAnswered(Json reply) {
   const std::size_t oldItems = itemCount();
   const long oldRows = tableView_ ? tableView_->numberOfRowsInSection(0) : 0;
-  if (parseDataByTag(reply) && tableView_) {
+  if (parseObjectByTag(reply) && tableView_) {
     const long newRows = rowsForItems(itemCount());
     std::vector<NSIndexPath> added;
     for (long row = oldRows; row < newRows; ++row) added.push_back(NSIndexPath::indexPathForRow(row, 0));

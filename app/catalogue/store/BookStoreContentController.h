@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "catalogue/store/BookStoreSeniorCustomItem.h"
 #include "catalogue/store/BookStoreSeniorRankingItem.h"
@@ -71,9 +72,10 @@ class BookStoreContentController : public UIViewController, public PagedListScre
   // Grid only: every tile of every visible row slides its name in.
   void checkTableViewCellToShowTextView(double duration);
   std::string cacheName() const { return "senior" + cateId_; }
-  void writeToCache(const std::string& reply);
+  void writeToCache(std::string_view reply);
   // Parses into the record list of the kind; false when it added nothing.
   bool parseDataByTag(const std::string& reply);
+  bool parseObjectByTag(const Json& reply);
   void setThemeInfo();
 
   bool isNeedRefresh() const { return isNeedRefresh_; }
@@ -110,8 +112,8 @@ class BookStoreContentController : public UIViewController, public PagedListScre
   long rowsForItems(std::size_t items) const;
   void sendPaged(bool firstPage);
   PagedJsonRequest& paging();
-  void firstPageAnswered(const std::string& reply);
-  void nextPageAnswered(const std::string& reply);
+  void firstPageAnswered(Json reply, std::string_view text);
+  void nextPageAnswered(Json reply);
   void requestFailed();
   void buildGridRow(UIView& content, long row);
   void fillComicCell(const std::shared_ptr<UITableViewCell>& cell, std::size_t index);

@@ -31,7 +31,10 @@ SeniorCustomItem SeniorCustomItem::fromJson(const Json& object) {
 }
 
 bool BookStoreSeniorCustomItem::parseSeniorCustomData(const std::string& reply) {
-  const Json json = JsonReading::parse(reply);
+  return parseSeniorCustomObject(JsonReading::parse(reply));
+}
+
+bool BookStoreSeniorCustomItem::parseSeniorCustomObject(const Json& json) {
   if (!json.is_object()) return false;
   total_ = D::intValueForKey(json, "total", 0);
   const Json* data = D::arrayValueForKey(json, "data");

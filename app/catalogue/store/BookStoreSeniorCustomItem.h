@@ -30,6 +30,8 @@ class BookStoreSeniorCustomItem {
  public:
   // Reads "total" first; true when "data" is an array with an element.
   bool parseSeniorCustomData(const std::string& reply);
+  // The same for a reply already parsed.
+  bool parseSeniorCustomObject(const Json& reply);
 
   int total() const { return total_; }
   const std::vector<SeniorCustomItem>& itemArray() const { return itemArray_; }

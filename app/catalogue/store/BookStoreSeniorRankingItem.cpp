@@ -16,7 +16,10 @@ RankingItem RankingItem::fromJson(const Json& object) {
 }
 
 bool BookStoreSeniorRankingItem::parseRankingData(const std::string& reply) {
-  const Json json = JsonReading::parse(reply);
+  return parseRankingObject(JsonReading::parse(reply));
+}
+
+bool BookStoreSeniorRankingItem::parseRankingObject(const Json& json) {
   if (!json.is_object()) return false;
   const Json* week = D::arrayValueForKey(json, "week");
   if (!week || week->empty()) return false;

@@ -22,6 +22,8 @@ class BookStoreSeniorRankingItem {
  public:
   // True when "week" is an array with at least one element.
   bool parseRankingData(const std::string& reply);
+  // The same for a reply already parsed.
+  bool parseRankingObject(const Json& reply);
 
   const std::vector<RankingItem>& itemArray() const { return itemArray_; }
 

@@ -15,7 +15,10 @@ SortItem SortItem::fromJson(const Json& object) {
 }
 
 bool BookStoreSeniorSortItem::parseSeniorSortData(const std::string& reply) {
-  const Json json = JsonReading::parse(reply);
+  return parseSeniorSortObject(JsonReading::parse(reply));
+}
+
+bool BookStoreSeniorSortItem::parseSeniorSortObject(const Json& json) {
   if (!json.is_object()) return false;
   total_ = D::intValueForKey(json, "total", 0);
   const Json* data = D::arrayValueForKey(json, "data");

@@ -13,8 +13,11 @@ CustomColumnItem::CustomColumnItem() {
 }
 
 bool CustomColumnItem::parseCustomColumnData(const std::string& reply) {
+  return parseCustomColumnObject(JsonReading::parse(reply));
+}
+
+bool CustomColumnItem::parseCustomColumnObject(const Json& json) {
   namespace D = NSDictionaryAdditions;
-  const Json json = JsonReading::parse(reply);
   imgType_ = D::stringValueForKey(json, "img_type", "1");
   totalCount_ = D::intValueForKey(json, "count", 0);
   chapterDataArray_ = {};

@@ -25,6 +25,8 @@ class CustomColumnItem {
   // that is not JSON parses to false with the defaults and no slider items,
   // keeping the page items parsed before.
   bool parseCustomColumnData(const std::string& reply);
+  // The same for a reply already parsed.
+  bool parseCustomColumnObject(const Json& reply);
   // 1 (two landscape tiles a row) when imgType is nil or empty, else its
   // integer value (any other: three portrait tiles a row).
   int getImageType() const;

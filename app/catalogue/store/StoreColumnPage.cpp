@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "QuoralSDK/Additions/NSString+Additions.h"
 #include "catalogue/store/BookStoreCustomPreviewView.h"
 #include "catalogue/store/BookStoreSliderView.h"
 #include "catalogue/store/BookStoreVerticalPreviewView.h"
@@ -14,6 +13,7 @@
 #include "common/ThemeImageView.h"
 #include "common/ThemeManager.h"
 #include "common/Utils.h"
+#include "foundation/JsonReading.h"
 #include "net/HttpRequest.h"
 #include "shell/AppContext.h"
 #include "ui/UIScreen.h"
@@ -60,8 +60,12 @@ bool StoreColumnPage::hasContent() const {
 }
 
 bool StoreColumnPage::takeFirstPage(const std::string& reply) {
+  return takeFirstPageObject(JsonReading::parse(reply));
+}
+
+bool StoreColumnPage::takeFirstPageObject(const Json& reply) {
   manager_ = std::make_shared<CustomColumnItem>();
-  const bool parsed = manager_->parseCustomColumnData(reply);
+  const bool parsed = manager_->parseCustomColumnObject(reply);
   sliderItems_ = manager_->chapterDataArray();
   rowCount_ = rowsFor(manager_->pageDataArray().size(), manager_->getImageType());
   return parsed;
@@ -92,24 +96,19 @@ void StoreColumnPage::cancelRequest() {
   if (paging_) paging_->cancel();
 }
 
-void StoreColumnPage::refreshAnswered(const std::string& reply) {
-  if (auto name = cacheName()) {
-    const std::string folder = NSStringAdditions::bookStoreCachePath();
-    const std::string file = NSStringAdditions::cacheFileName(*name);
-    NSStringAdditions::removeFileAtPath(folder, file);
-    NSStringAdditions::writeFileAtPath(folder, file, Data(reply.begin(), reply.end()));
-  }
-  const bool parsed = takeFirstPage(reply);
+void StoreColumnPage::refreshAnswered(Json reply, std::string_view text) {
+  if (auto name = cacheName()) StoreListParts::writeCache(*name, text);
+  const bool parsed = takeFirstPageObject(reply);
   if (tableView_) tableView_->reloadData();
   if (isFrist_) checkTableViewCellToShowTextView(kColumnCaptionSeconds);
   backgroundsAfterRefresh(parsed);
   isFrist_ = false;
 }
 
-void StoreColumnPage::nextPageAnswered(const std::string& reply) {
+void StoreColumnPage::nextPageAnswered(Json reply) {
   const std::size_t oldItems = manager_->pageDataArray().size();
   const long oldRows = tableView_ ? tableView_->numberOfRowsInSection(1) : 0;
-  if (manager_->parseCustomColumnData(reply) && tableView_) {
+  if (manager_->parseCustomColumnObject(reply) && tableView_) {
     const int imageType = manager_->getImageType();
     const int newRows = rowsFor(manager_->pageDataArray().size(), imageType);
     std::vector<NSIndexPath> added;

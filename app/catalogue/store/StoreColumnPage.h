@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/store/BookStoreTileDelegates.h"
@@ -52,6 +53,7 @@ class StoreColumnPage : public StatisticsViewController,
   // banner and the row count (the table is not reloaded). Answers the parse
   // result.
   bool takeFirstPage(const std::string& reply);
+  bool takeFirstPageObject(const Json& reply);
   // Drops the running request, if any, as if it had never been sent (a
   // next page gives its offset back); no handler of it runs.
   void cancelRequest();
@@ -122,8 +124,8 @@ class StoreColumnPage : public StatisticsViewController,
   // list that failed, that list again.
   void requestFirstPage() override;
   PagedJsonRequest& paging();
-  void refreshAnswered(const std::string& reply);
-  void nextPageAnswered(const std::string& reply);
+  void refreshAnswered(Json reply, std::string_view text);
+  void nextPageAnswered(Json reply);
   void requestFailed();
   void tapItem(const std::vector<std::shared_ptr<PageData>>& items, int index, int blockType);
   void buildSliderRow(UIView& content);

@@ -69,7 +69,7 @@ void styleLabel(const std::shared_ptr<UIView>& view, bool titleColour) {
   theme.setShadowInfo(*label);
 }
 
-void writeCache(const std::string& name, const std::string& reply) {
+void writeCache(const std::string& name, std::string_view reply) {
   const std::string folder = NSStringAdditions::bookStoreCachePath();
   const std::string file = NSStringAdditions::cacheFileName(name);
   NSStringAdditions::removeFileAtPath(folder, file);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 class UIView;
 class UIImageView;
@@ -35,7 +36,7 @@ void styleLabel(const std::shared_ptr<UIView>& view, bool titleColour);
 
 // The reply cache: the file named by the MD5 of `name` in Caches/bookStore.
 // write replaces it; read answers false when there is none.
-void writeCache(const std::string& name, const std::string& reply);
+void writeCache(const std::string& name, std::string_view reply);
 bool readCache(const std::string& name, std::string& reply);
 
 }  // namespace StoreListParts

@@ -55,9 +55,10 @@ std::optional<CommentRequests::Page> CommentRequests::readPage(const HttpRequest
   if (!body) return std::nullopt;
   Page page;
   page.total = NSDictionaryAdditions::intValueForKeyPath(*body, "result.pages.total", 0);
-  if (const Json* list = NSDictionaryAdditions::arrayValueForKey(*body, "comment")) {
-    for (const auto& comment : *list) {
-      if (comment.is_object()) page.comments.push_back(comment);
+  // The comments are moved out of the parsed reply, never copied.
+  if (auto list = body->find("comment"); list != body->end() && list->is_array()) {
+    for (auto& comment : *list) {
+      if (comment.is_object()) page.comments.push_back(std::move(comment));
     }
   }
   return page;

@@ -207,14 +207,14 @@ void CommentViewController::pageArrived(bool refresh, int previousOffset, const 
       replyTops_.clear();
       commentListView_->deleteRowsAtIndexPaths(rows, UITableViewRowAnimationFade);
     }
-    comments_ = page->comments;
+    comments_ = std::move(page->comments);
     replyTops_.clear();
     selectedCommentItem_.reset();
     if (auto header = refreshHeader(); header && commentListView_)
       header->notifyDataSourceDidFinishedLoading(*commentListView_);
   } else {
     previous = comments_.size();
-    for (const auto& comment : page->comments) comments_.push_back(comment);
+    for (auto& comment : page->comments) comments_.push_back(std::move(comment));
     UIViewControllerDataRequesting::hideBanner(sharedController());
   }
   const std::size_t added = comments_.size() - previous;

@@ -218,7 +218,8 @@ void DravoBoutiqueViewController::requestBoutiqueData(bool refresh) {
 
 void DravoBoutiqueViewController::feedAnswered(const std::shared_ptr<HttpRequest>& request, bool refresh) {
   if (!RequestFailureLog::statusOk(*request)) return feedFailed(refresh);
-  if (!handleFeedAnswer(request->responseString(), refresh)) {
+  const Data& body = request->responseData();
+  if (!handleFeedAnswer(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), refresh)) {
     // A reply that is no feed is a failed request: the held feed stays, and
     // the user hears that it was not brought up to date.
     RequestFailureLog::unusable(*request, "the reply is not a feed");
@@ -226,9 +227,11 @@ void DravoBoutiqueViewController::feedAnswered(const std::shared_ptr<HttpRequest
   }
 }
 
-bool DravoBoutiqueViewController::handleFeedAnswer(const std::string& body, bool refresh) {
+bool DravoBoutiqueViewController::handleFeedAnswer(std::string_view body, bool refresh) {
   Json reply = JsonReading::parse(body);
-  const Json* data = reply.is_object() ? NSDictionaryAdditions::arrayValueForKey(reply, "data") : nullptr;
+  // The items are moved out of the parsed reply, never copied.
+  const auto found = reply.find("data");
+  Json* data = found != reply.end() && found->is_array() ? &*found : nullptr;
   const bool accepted = data != nullptr;
   if (refresh) {
     stopSpinning();
@@ -264,9 +267,9 @@ bool DravoBoutiqueViewController::handleFeedAnswer(const std::string& body, bool
 
 // Only objects are records: a text, number, bool, array or null in the
 // list is skipped, so that every row's code can read and write its keys.
-void DravoBoutiqueViewController::appendFeedItems(const Json& data) {
-  for (const auto& entry : data) {
-    if (entry.is_object()) items_.push_back(std::make_shared<Json>(entry));
+void DravoBoutiqueViewController::appendFeedItems(Json& data) {
+  for (auto& entry : data) {
+    if (entry.is_object()) items_.push_back(std::make_shared<Json>(std::move(entry)));
   }
 }
 

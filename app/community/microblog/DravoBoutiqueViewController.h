@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/CoreTextLabel.h"
@@ -106,7 +107,7 @@ class DravoBoutiqueViewController : public StatisticsViewController,
   void requestBoutiqueData(bool refresh);
   // The body of a feed request's 2xx answer (benchmarks hand one in
   // without a service); false when it holds no feed.
-  bool handleFeedAnswer(const std::string& body, bool refresh);
+  bool handleFeedAnswer(std::string_view body, bool refresh);
   void onPrevButtonTap();
   void onNextButtonTap();
   void setThemeInfo();
@@ -187,8 +188,8 @@ class DravoBoutiqueViewController : public StatisticsViewController,
   std::string feedURL(bool refresh) const;
   void feedAnswered(const std::shared_ptr<HttpRequest>& request, bool refresh);
   void feedFailed(bool refresh);
-  // Adds the objects of a reply's "data" list to the held items.
-  void appendFeedItems(const Json& data);
+  // Moves the objects of a reply's "data" list into the held items.
+  void appendFeedItems(Json& data);
   void stopSpinning();
   void showFeedState();
   void newDataAnswered(const std::shared_ptr<HttpRequest>& request, bool ok);

@@ -12,7 +12,6 @@
 #include "common/Utils.h"
 #include "common/WebViewController.h"
 #include "community/microblog/DravoWriteCommentViewController.h"
-#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSURL.h"
 #include "shell/AppContext.h"
@@ -219,15 +218,9 @@ void DravoCommentViewController::requestComment(bool refresh) {
                     : nullptr;
 }
 
-void DravoCommentViewController::requestDidReceiveRawData(const std::shared_ptr<KoluDravoRequest>&, const Data& data) {
-  reqData_ = data;
-}
-
 void DravoCommentViewController::requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request,
-                                                                   const Json& result) {
+                                                                   Json answer) {
   if (request && endsWith(request->url(), kCommentsPath)) {
-    Json answer = JsonReading::parse(reqData_.begin(), reqData_.end());
-    if (!answer.is_object()) answer = result;
     // A refused login: the rows stay, the count goes back, and the login
     // gate asks for a new login, after which the list loads again.
     if (KoluDravo::isTokenRefusal(answer)) {
@@ -249,9 +242,9 @@ void DravoCommentViewController::requestDidFinishLoadingWithResult(const std::sh
     if (refreshRunning_) commentArray_ = Json::array();
     loadedCount_ = currtCount_;
     totalCount_ = NSDictionaryAdditions::intValueForKey(answer, "total_number", 0);
-    if (const Json* comments = NSDictionaryAdditions::arrayValueForKey(answer, "comments")) {
-      for (const auto& comment : *comments) {
-        if (comment.is_object()) commentArray_.push_back(comment);
+    if (auto comments = answer.find("comments"); comments != answer.end() && comments->is_array()) {
+      for (auto& comment : *comments) {
+        if (comment.is_object()) commentArray_.push_back(std::move(comment));
       }
     }
     if (auto picture = emptyPicture()) picture->setHidden(totalCount_ != 0);

@@ -100,8 +100,7 @@ class DravoCommentViewController : public StatisticsViewController,
   bool refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView& header) override;
 
   // ---- KoluDravoRequestDelegate ----
-  void requestDidReceiveRawData(const std::shared_ptr<KoluDravoRequest>& request, const Data& data) override;
-  void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request, const Json& result) override;
+  void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request, Json result) override;
   void requestDidFailWithError(const std::shared_ptr<KoluDravoRequest>& request, const KoluDravoError& error) override;
 
   // ---- Layout file ----
@@ -145,7 +144,6 @@ class DravoCommentViewController : public StatisticsViewController,
   bool refreshRunning_ = false;
   // A page failed: the next page waits for the user's next scroll gesture.
   bool waitsForNewScroll_ = false;
-  Data reqData_;
   std::shared_ptr<KoluDravoRequest> dravoReq_;
 
   UIButton::Ptr backButton_;

@@ -7,7 +7,6 @@
 #include "common/Utils.h"
 #include "common/WriterParts.h"
 #include "foundation/DelayedPerform.h"
-#include "foundation/JsonReading.h"
 #include "foundation/NSBundle.h"
 #include "shell/AppContext.h"
 #include "shell/KoluDravo.h"
@@ -21,12 +20,6 @@ namespace {
 
 bool textEndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The parsed body of an answer, else the result the request parsed.
-Json writerAnswerOf(const Data& raw, const Json& result) {
-  Json answer = JsonReading::parse(raw.begin(), raw.end());
-  return answer.is_discarded() ? result : answer;
 }
 
 // Takes the answers of a writer's requests once the screen has gone, so
@@ -44,11 +37,9 @@ class WriterAnswerKeeper : public KoluDravoRequestDelegate {
   }
   explicit WriterAnswerKeeper(Notices notices) : notices_(std::move(notices)) {}
 
-  void requestDidReceiveRawData(const std::shared_ptr<KoluDravoRequest>&, const Data& data) override { raw_ = data; }
-  void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request, const Json& result) override {
+  void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request, Json answer) override {
     auto self = release();
     if (!request || !textEndsWith(request->url(), notices_.mainPath)) return endProgress();
-    const Json answer = writerAnswerOf(raw_, result);
     if (KoluDravo::isTokenRefusal(answer)) {
       if (auto dravo = AppContext::sharedContext()->koludravo()) dravo->forgetRefusedLogin(notices_.mainPath, answer);
       BottomStatusBar::shared()->showError(NSLocalizedString("DravoLoginExpired"), DravoWritingViewController::kNoticeSeconds);
@@ -87,7 +78,6 @@ class WriterAnswerKeeper : public KoluDravoRequestDelegate {
   }
 
   Notices notices_;
-  Data raw_;
 };
 
 }  // namespace
@@ -259,19 +249,14 @@ std::shared_ptr<KoluDravoRequest> DravoWritingViewController::send(const std::st
   return request;
 }
 
-void DravoWritingViewController::requestDidReceiveRawData(const std::shared_ptr<KoluDravoRequest>&, const Data& data) {
-  reqData_ = data;
-}
-
 void DravoWritingViewController::requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request,
-                                                                   const Json& result) {
+                                                                   Json answer) {
   if (!request || !textEndsWith(request->url(), mainPath())) {
     // The comment screen's additional repost reports nothing of its own;
     // it ends only a notice still in progress, never the main answer's.
     if (BottomStatusBar::shared()->state() == BottomStatusBarProgress) BottomStatusBar::shared()->dismiss();
     return;
   }
-  const Json answer = writerAnswerOf(reqData_, result);
   // A refused login is not a failed comment: the text stays for the send
   // after the new login.
   if (answerRefusedDravoLogin(mainPath(), answer, nullptr)) return;

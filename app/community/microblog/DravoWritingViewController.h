@@ -64,8 +64,7 @@ class DravoWritingViewController : public StatisticsViewController,
   void textViewDidChange(UITextView& textView) override;
 
   // ---- KoluDravoRequestDelegate ----
-  void requestDidReceiveRawData(const std::shared_ptr<KoluDravoRequest>& request, const Data& data) override;
-  void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request, const Json& result) override;
+  void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>& request, Json result) override;
   void requestDidFailWithError(const std::shared_ptr<KoluDravoRequest>& request, const KoluDravoError& error) override;
 
   // ---- Layout file ----
@@ -115,7 +114,6 @@ class DravoWritingViewController : public StatisticsViewController,
   };
 
   std::string dravoId_;
-  Data reqData_;
   std::shared_ptr<KoluDravoRequest> dravoReq_;
 
   UITextView::Ptr textView_;

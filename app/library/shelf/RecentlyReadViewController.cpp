@@ -229,7 +229,8 @@ void RecentlyReadViewController::requestRecentlyReadData(bool fromFirstPage) {
 }
 
 void RecentlyReadViewController::historyAnswered(const HttpRequest& done) {
-  const Json answer = JsonReading::parse(done.responseString());
+  const Data& body = done.responseData();
+  Json answer = JsonReading::parse(body.begin(), body.end());
   const bool isObject = answer.is_object();
   if (!isObject || !NSDictionaryAdditions::arrayValueForKey(answer, "lists")) {
     // A reply that holds no history is a failed request, not an empty
@@ -254,8 +255,8 @@ void RecentlyReadViewController::historyAnswered(const HttpRequest& done) {
         for (long r = 0; r < old; ++r) rows.push_back(NSIndexPath{0, r});
         tableView_->deleteRowsAtIndexPaths(rows, UITableViewRowAnimationAutomatic);
       }
-      jsonObj_ = answer;
       added = static_cast<long>(list->size());
+      jsonObj_ = std::move(answer);  // the list is read once and kept, never copied
     }
     if (auto header = refreshHeader(); header && tableView_) header->notifyDataSourceDidFinishedLoading(*tableView_);
   } else {
@@ -270,9 +271,9 @@ void RecentlyReadViewController::historyAnswered(const HttpRequest& done) {
       return;
     }
     earlier = static_cast<long>(lists().size());
-    if (const Json* more = NSDictionaryAdditions::arrayValueForKey(answer, "lists")) {
+    if (auto more = answer.find("lists"); more != answer.end() && more->is_array()) {
       auto& list = mutableLists();
-      for (const auto& entry : *more) list.push_back(entry);
+      for (auto& entry : *more) list.push_back(std::move(entry));
       added = static_cast<long>(more->size());
     }
     UIViewControllerDataRequesting::hideBanner(sharedController());

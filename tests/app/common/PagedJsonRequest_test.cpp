@@ -37,7 +37,7 @@ class PagedJsonRequestTest : public SuiteDemoServiceTest<PagedJsonRequestTest> {
                                                                                    "/0/mark/appiphone");
           return HttpRequest::requestWithURL(url);
         },
-        [this](const Json& object, const std::string& reply, bool firstPage) {
+        [this](Json object, std::string_view reply, bool firstPage) {
           answers.push_back({firstPage, object.is_object() && !reply.empty(), current->isLoading()});
         },
         [this](bool firstPage) { failures.push_back({firstPage, true, current->isLoading()}); }, 10);

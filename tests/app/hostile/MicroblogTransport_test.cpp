@@ -121,11 +121,8 @@ TEST_P(MicroblogExtremesTest, KeepTheListWithinBoundsAndShowingWhatItCan) {
 }
 
 // A list near the data reply's limit: the main thread reads the reply and
-// fills the list in 0.07 to 0.17 s of its processor time on a quiet machine,
-// but on a loaded one (where a virtual machine's stolen time counts as the
-// thread's) up to 0.43 s. Disabled until replies are read off the main
-// thread; run it alone with --gtest_also_run_disabled_tests.
-TEST_P(MicroblogExtremesTest, DISABLED_ManyRecordsKeepTheListWithinBounds) {
+// fills the list within the stretch bound.
+TEST_P(MicroblogExtremesTest, ManyRecordsKeepTheListWithinBounds) {
   logIn();
   ExtremeReplies::runTable(*service_, screen(std::get<0>(GetParam())), ExtremeReplies::Table::ManyRecords);
 }

@@ -45,8 +45,8 @@ class RecordingRequestDelegate : public KoluDravoRequestDelegate {
     events.push_back("fail:" + std::to_string(e.code));
     if (log) log->push_back("request:fail");
   }
-  void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>&, const Json& r) override {
-    result = r;
+  void requestDidFinishLoadingWithResult(const std::shared_ptr<KoluDravoRequest>&, Json r) override {
+    result = std::move(r);
     events.push_back("result");
   }
   bool done() const { return result.has_value() || error.has_value(); }
