@@ -110,13 +110,18 @@ TEST_F(CommentListTest, AFailedRefreshKeepsTheCommentsAndTheirPageCount) {
   EXPECT_EQ(list->refreshHeader()->state(), RefreshTableHeaderView::Normal);
   EXPECT_TRUE(failureNoticeShown());
 
+  // The header closing after the failure scrolls the list, which may ask
+  // the next page while the service still fails: that one fails too and
+  // gives its page back, and the next scroll asks it again.
+  waitForList();
   setSwitch("comment_list_mode", "");
   scrollToNextPage();
   EXPECT_EQ(list->comments().size(), 25u);
   const auto sent = pageRequests();
-  ASSERT_EQ(sent.size(), 4u);
+  ASSERT_GE(sent.size(), 4u);
   EXPECT_NE(sent[2].value("path", "").find("/1001/1/10/"), std::string::npos);
-  EXPECT_NE(sent[3].value("path", "").find("/1001/3/10/"), std::string::npos);
+  for (std::size_t i = 3; i < sent.size(); ++i)
+    EXPECT_NE(sent[i].value("path", "").find("/1001/3/10/"), std::string::npos) << i;
 }
 
 TEST_F(CommentListTest, AComicWithoutCommentsFadesTheHintInAndTheNextRequestFadesItOut) {
