@@ -71,11 +71,18 @@ struct Reader {
   std::string folder;
 };
 
+// The sandbox home the benchmarks made, removed when they end.
+std::string& benchHome() {
+  static std::string home;
+  return home;
+}
+
 // A page view on a key window showing a one-page downloaded chapter.
 Reader& reader() {
   static Reader r = [] {
     std::string home = (std::filesystem::temp_directory_path() / "kl-bench-reader-XXXXXX").string();
     if (!mkdtemp(home.data())) std::abort();
+    benchHome() = home;
     (void)Sandbox::setHome(home);
     NSBundle::setMainBundlePath(KL_SOURCE_DIR "/resources");
     NSRunLoop::main().bindToCurrentThread();
@@ -282,5 +289,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // Workers may still be writing into the home: let them end first.
+  Dispatch::waitGlobalIdle();
+  std::error_code ignored;
+  if (!benchHome().empty()) std::filesystem::remove_all(benchHome(), ignored);
   return 0;
 }

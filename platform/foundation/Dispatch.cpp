@@ -11,7 +11,12 @@
 #include "NSRunLoop.h"
 
 namespace {
-// A fixed pool of detached workers; it lives for the whole process.
+// A fixed pool of detached workers; it lives for the whole process. An idle
+// worker waits on its own condition variable, and a new block is handed to
+// the one that went idle last: back-to-back blocks (a page decoded after a
+// page) run on the same warm thread, with its cache, stack and allocator
+// arena, instead of going round every worker in turn. Blocks that find every
+// worker busy wait in the queue, in order, for the first worker to finish.
 class GlobalQueue {
  public:
   GlobalQueue() {
@@ -20,42 +25,70 @@ class GlobalQueue {
   }
 
   void push(Dispatch::Block block) {
+    if (!block) return;
+    IdleWorker* woken = nullptr;
     {
       std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(block));
       ++unfinished_;
+      if (idle_.empty()) {
+        queue_.push_back(std::move(block));
+      } else {
+        woken = idle_.back();
+        idle_.pop_back();
+        woken->handed = std::move(block);
+        woken->hasBlock = true;
+      }
     }
-    wake_.notify_one();
+    if (woken) woken->wake.notify_one();
   }
 
   void waitIdle() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return unfinished_ == 0; });
+    allFinished_.wait(lock, [this] { return unfinished_ == 0; });
   }
 
  private:
+  struct IdleWorker {
+    std::condition_variable wake;
+    Dispatch::Block handed;
+    bool hasBlock = false;
+  };
+
   void work() {
+    IdleWorker self;
+    bool finishedOne = false;
     for (;;) {
       Dispatch::Block block;
       {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return !queue_.empty(); });
-        block = std::move(queue_.front());
-        queue_.pop_front();
+        // A block's end and its worker's going idle happen under one lock:
+        // once waitIdle() returns, the worker that ran last is the next one
+        // handed a block.
+        if (finishedOne && --unfinished_ == 0) allFinished_.notify_all();
+        if (!queue_.empty()) {
+          block = std::move(queue_.front());
+          queue_.pop_front();
+        } else {
+          idle_.push_back(&self);
+          self.wake.wait(lock, [&self] { return self.hasBlock; });
+          block = std::move(self.handed);
+          self.handed = nullptr;
+          self.hasBlock = false;
+        }
       }
       block();
+      // Whatever the block captured goes before it counts as finished.
       block = nullptr;
-      {
-        std::lock_guard lock(mutex_);
-        if (--unfinished_ == 0) idle_.notify_all();
-      }
+      finishedOne = true;
     }
   }
 
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
+  std::condition_variable allFinished_;
+  // Blocks posted while every worker was busy.
   std::deque<Dispatch::Block> queue_;
+  // Idle workers, the one that went idle last at the back.
+  std::vector<IdleWorker*> idle_;
   std::size_t unfinished_ = 0;
 };
 
