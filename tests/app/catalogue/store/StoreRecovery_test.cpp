@@ -67,13 +67,19 @@ TEST_F(StoreRecoveryTest, ATabReTapAsksForTheMissingListOnceAndFillsTheColumns) 
   bringTheServiceBack();
   setSwitch("title_mode", "garbage");
   clearRequests();
-  // Two re-taps while the list is still refused: one list request at a time,
-  // and no column page for a category the list never named.
+  // Two re-taps while the list is still refused: one list request at a time
+  // (a tap after the first refusal came back asks again, so a loaded machine
+  // may see two, one after the other), and no column page for a category
+  // the list never named.
   auto button = root()->bottomNavBarVC()->bookStoreBtn();
-  UIDriver::tap(button);
-  UIDriver::tap(button);
+  for (int tap = 0; tap < 2; ++tap) {
+    UIDriver::tap(button);
+    EXPECT_LE(ColumnManager::sharedManager()->runningRequestCount(), 1) << tap;
+  }
   ASSERT_TRUE(waitFor([] { return ColumnManager::sharedManager()->runningRequestCount() == 0; }));
-  EXPECT_EQ(Json::parse(serviceGet(DemoRole::Api, "/test/catalogue_requests")).size(), 1u);
+  const auto asked = Json::parse(serviceGet(DemoRole::Api, "/test/catalogue_requests")).size();
+  EXPECT_GE(asked, 1u);
+  EXPECT_LE(asked, 2u);
   EXPECT_TRUE(menRequests().empty());
 
   setSwitch("title_mode", "");
