@@ -69,7 +69,11 @@ class GlobalQueue {
           block = std::move(queue_.front());
           queue_.pop_front();
         } else {
-          idle_.push_back(&self);
+          // A worker still to run its first block is cold: it queues
+          // behind the warm ones, so a worker starting late never takes
+          // the place of the one that just ran.
+          if (finishedOne) idle_.push_back(&self);
+          else idle_.insert(idle_.begin(), &self);
           self.wake.wait(lock, [&self] { return self.hasBlock; });
           block = std::move(self.handed);
           self.handed = nullptr;
@@ -87,7 +91,8 @@ class GlobalQueue {
   std::condition_variable allFinished_;
   // Blocks posted while every worker was busy.
   std::deque<Dispatch::Block> queue_;
-  // Idle workers, the one that went idle last at the back.
+  // Idle workers, the one that went idle last at the back; those that
+  // never ran a block at the front.
   std::vector<IdleWorker*> idle_;
   std::size_t unfinished_ = 0;
 };
