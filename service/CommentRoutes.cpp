@@ -21,9 +21,9 @@
 // switches also take "refuse" (a refusal with a message) and the send
 // switch "empty" (an empty JSON object; the comment is still kept), and
 // both take "hold" (each request waits for one /test/comment_release, then
-// goes on as usual). The list switch also takes "far_times" (the usual page
-// with creation times far past any calendar) and "many_replies" (the first
-// comment of page 1 with 5,000 replies).
+// goes on as usual). The list switch also takes "hold" (the same wait),
+// "far_times" (the usual page with creation times far past any calendar)
+// and "many_replies" (the first comment of page 1 with 5,000 replies).
 // /test/comment_requests lists what these endpoints received (method,
 // decoded path, raw target, headers, form fields in wire order);
 // /test/comment_requests/clear forgets it; /test/comments/reset puts the
@@ -173,6 +173,7 @@ bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") =
 void addCommentRoutes(RecordingServer& server, ServiceContext& context) {
   server.Get(R"(/qz/getComicCommentListHtml/.*)", [&context](const httplib::Request& req, httplib::Response& res) {
     commentLog().add(RequestLog::entryOf(req));
+    if (context.store.switchValue("comment_list_mode") == "hold") holdGate().wait(context.stopping);
     const auto parts = segments(req.target, "/qz/getComicCommentListHtml/");
     if (parts.size() != 8 || parts[4] != "create_time") {
       res.status = 404;

@@ -133,9 +133,14 @@ TEST_F(CommentListTest, AComicWithoutCommentsFadesTheHintInAndTheNextRequestFade
   EXPECT_DOUBLE_EQ(hint->alpha(), 1.0);
   EXPECT_EQ(hint->image(), ThemeManager::sharedInstance().imageNamed("comment_content_empty_img"));
 
+  // The service holds the reply, so the request is still running when the
+  // fade has ended.
+  setSwitch("comment_list_mode", "hold");
   list->requestCommentsData(true);
   UIDriver::finishAnimations();
   EXPECT_DOUBLE_EQ(hint->alpha(), 0.0);  // faded out while the request runs
+  apiGet("/test/comment_release");
+  setSwitch("comment_list_mode", "");
   waitForList();
   EXPECT_DOUBLE_EQ(hint->alpha(), 1.0);  // and in again: still no comments
   EXPECT_EQ(pageRequests().size(), 2u);
