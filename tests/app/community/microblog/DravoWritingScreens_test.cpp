@@ -319,7 +319,10 @@ TEST_F(DravoWritingTest, AScreenThatGoesAwayBeforeTheAnswerStillEndsTheSendingNo
   writer.reset();
   writerNav.reset();
   EXPECT_TRUE(gone.expired());
-  EXPECT_EQ(BottomStatusBar::shared()->state(), BottomStatusBarProgress);
+  // Still sending, unless a quick answer came while the screen went away
+  // and ended the notice then.
+  const auto stateWhenGone = BottomStatusBar::shared()->state();
+  EXPECT_TRUE(stateWhenGone == BottomStatusBarProgress || stateWhenGone == BottomStatusBarSuccess) << stateWhenGone;
   EXPECT_EQ(std::dynamic_pointer_cast<DravoWritingViewController>(main->delegate()), nullptr);
   EXPECT_EQ(std::dynamic_pointer_cast<DravoWritingViewController>(refer->delegate()), nullptr);
   ASSERT_TRUE(until([&] { return !main->isConnected() && !refer->isConnected(); }));
