@@ -75,9 +75,9 @@ bool BookStoreContentController::parseDataByTag(const std::string& reply) {
 }
 
 bool BookStoreContentController::parseObjectByTag(const Json& reply) {
-  if (sortMgr_) return sortMgr_->parseSeniorSortObject(reply);
-  if (rankingMgr_) return rankingMgr_->parseRankingObject(reply);
-  if (customMgr_) return customMgr_->parseSeniorCustomObject(reply);
+  if (sortMgr_) return sortMgr_->parseSeniorSortData(reply);
+  if (rankingMgr_) return rankingMgr_->parseRankingData(reply);
+  if (customMgr_) return customMgr_->parseSeniorCustomData(reply);
   return false;
 }
 

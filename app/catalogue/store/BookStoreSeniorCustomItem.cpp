@@ -2,7 +2,6 @@
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
 #include "QuoralSDK/Additions/NSString+HTML.h"
-#include "foundation/JsonReading.h"
 
 namespace D = NSDictionaryAdditions;
 
@@ -30,11 +29,7 @@ SeniorCustomItem SeniorCustomItem::fromJson(const Json& object) {
   return item;
 }
 
-bool BookStoreSeniorCustomItem::parseSeniorCustomData(const std::string& reply) {
-  return parseSeniorCustomObject(JsonReading::parse(reply));
-}
-
-bool BookStoreSeniorCustomItem::parseSeniorCustomObject(const Json& json) {
+bool BookStoreSeniorCustomItem::parseSeniorCustomData(const Json& json) {
   if (!json.is_object()) return false;
   total_ = D::intValueForKey(json, "total", 0);
   const Json* data = D::arrayValueForKey(json, "data");

@@ -29,9 +29,8 @@ struct SeniorCustomItem {
 class BookStoreSeniorCustomItem {
  public:
   // Reads "total" first; true when "data" is an array with an element.
-  bool parseSeniorCustomData(const std::string& reply);
-  // The same for a reply already parsed.
-  bool parseSeniorCustomObject(const Json& reply);
+  // Reads a reply already parsed: the request parsed it once.
+  bool parseSeniorCustomData(const Json& reply);
 
   int total() const { return total_; }
   const std::vector<SeniorCustomItem>& itemArray() const { return itemArray_; }

@@ -1,7 +1,6 @@
 #include "catalogue/store/BookStoreSeniorRankingItem.h"
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
-#include "foundation/JsonReading.h"
 
 namespace D = NSDictionaryAdditions;
 
@@ -15,11 +14,7 @@ RankingItem RankingItem::fromJson(const Json& object) {
   return item;
 }
 
-bool BookStoreSeniorRankingItem::parseRankingData(const std::string& reply) {
-  return parseRankingObject(JsonReading::parse(reply));
-}
-
-bool BookStoreSeniorRankingItem::parseRankingObject(const Json& json) {
+bool BookStoreSeniorRankingItem::parseRankingData(const Json& json) {
   if (!json.is_object()) return false;
   const Json* week = D::arrayValueForKey(json, "week");
   if (!week || week->empty()) return false;

@@ -21,9 +21,8 @@ struct RankingItem {
 class BookStoreSeniorRankingItem {
  public:
   // True when "week" is an array with at least one element.
-  bool parseRankingData(const std::string& reply);
-  // The same for a reply already parsed.
-  bool parseRankingObject(const Json& reply);
+  // Reads a reply already parsed: the request parsed it once.
+  bool parseRankingData(const Json& reply);
 
   const std::vector<RankingItem>& itemArray() const { return itemArray_; }
 

@@ -1,7 +1,6 @@
 #include "catalogue/store/BookStoreSeniorSortItem.h"
 
 #include "QuoralSDK/Additions/NSDictionary+Additions.h"
-#include "foundation/JsonReading.h"
 
 namespace D = NSDictionaryAdditions;
 
@@ -14,11 +13,7 @@ SortItem SortItem::fromJson(const Json& object) {
   return item;
 }
 
-bool BookStoreSeniorSortItem::parseSeniorSortData(const std::string& reply) {
-  return parseSeniorSortObject(JsonReading::parse(reply));
-}
-
-bool BookStoreSeniorSortItem::parseSeniorSortObject(const Json& json) {
+bool BookStoreSeniorSortItem::parseSeniorSortData(const Json& json) {
   if (!json.is_object()) return false;
   total_ = D::intValueForKey(json, "total", 0);
   const Json* data = D::arrayValueForKey(json, "data");

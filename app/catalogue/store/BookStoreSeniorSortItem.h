@@ -24,9 +24,8 @@ class BookStoreSeniorSortItem {
   // Reads "total" first, then appends a tile per element of "data". True
   // when "data" is an array with at least one element; a reply that is not
   // JSON or has no such array appends nothing and answers false.
-  bool parseSeniorSortData(const std::string& reply);
-  // The same for a reply already parsed.
-  bool parseSeniorSortObject(const Json& reply);
+  // Reads a reply already parsed: the request parsed it once.
+  bool parseSeniorSortData(const Json& reply);
 
   int total() const { return total_; }
   const std::vector<SortItem>& itemArray() const { return itemArray_; }
